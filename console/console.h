@@ -1,0 +1,178 @@
+// The console: a screen of cells (one character byte in code page 850 and one attribute
+// byte each), a cursor with a shape, a colour table and a key queue. Rows and columns count
+// from 0.
+//
+// All drawing goes to an in-memory screen model. Whenever the update depth (DispBegin /
+// DispEnd) is 0, the model reaches the backend, which shows only the cells that changed.
+// Two backends sit behind it: the real terminal (platform/terminal, over ncursesw) and a
+// headless screen for tests (HeadlessBackend below).
+//
+// One console exists per process, installed with InstallConsole. The functions below act on
+// it; none of them raises an error.
+#ifndef CLIENTES_CONSOLE_CONSOLE_H_
+#define CLIENTES_CONSOLE_CONSOLE_H_
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/colour_spec.h"
+
+namespace clientes {
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 7;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// The screen model a backend shows.
+struct ScreenModel {
+  int rows = 0;
+  int cols = 0;
+  std::vector<Cell> cells;  // row-major
+  int cursor_row = 0;
+  int cursor_col = 0;
+  int cursor_shape = 1;  // 0 hidden, 1 normal, 2 half, 3 full, 4 two thirds
+  Cell& At(int row, int col) { return cells[static_cast<size_t>(row * cols + col)]; }
+  const Cell& At(int row, int col) const { return cells[static_cast<size_t>(row * cols + col)]; }
+};
+
+// Key codes of the keys the program names.
+namespace keys {
+inline constexpr int kEsc = 27, kEnter = 13, kUp = 5, kDown = 24, kLeft = 19, kRight = 4,
+                     kPgUp = 18, kPgDn = 3, kCtrlHome = 29, kCtrlEnd = 23, kTab = 9,
+                     kShiftTab = 271, kHome = 1, kEnd = 6, kLeftButtonDown = 1002,
+                     kAltC = 302;
+}  // namespace keys
+
+// Inkey masks.
+inline constexpr int kMaskLeftDown = 2, kMaskKeys = 128, kMaskAll = 255;
+
+struct InputEvent {
+  int code = 0;          // a key code, or kLeftButtonDown
+  int row = 0, col = 0;  // mouse position for mouse events
+};
+
+// What the console needs from a display. Implementations never throw from drawing.
+class ConsoleBackend {
+ public:
+  virtual ~ConsoleBackend() = default;
+  virtual int Rows() const noexcept = 0;
+  virtual int Cols() const noexcept = 0;
+  // Shows the model; sends only what changed since the last call.
+  virtual void Present(const ScreenModel& screen) noexcept = 0;
+  // The next input event, waiting up to timeout_ms (0: do not wait; below 0: no limit).
+  // 'want_mouse' turns mouse reporting on for this wait only.
+  virtual std::optional<InputEvent> ReadEvent(int timeout_ms, bool want_mouse) = 0;
+  // Gives the terminal back (modes, cursor, colours, mouse reporting). Safe to call twice.
+  virtual void Release() noexcept = 0;
+};
+
+// Takes over the console with 'backend' (takes ownership). The screen has the backend's
+// size, blank in attribute 7, cursor at 0,0 with shape 1; the colour table starts from the
+// colour setting.
+void InstallConsole(std::unique_ptr<ConsoleBackend> backend);
+// Gives the terminal back and drops the console. Safe when none is installed.
+void ReleaseConsole() noexcept;
+bool ConsoleInstalled() noexcept;
+// The installed backend (for tests that script input), or nullptr.
+ConsoleBackend* CurrentBackend() noexcept;
+// The screen model as it is now.
+const ScreenModel& Screen() noexcept;
+
+int MaxRow() noexcept;
+int MaxCol() noexcept;
+
+void SetPos(int row, int col) noexcept;  // off the screen: the cursor is hidden there
+int Row() noexcept;
+int Col() noexcept;
+
+// Text at the cursor in the first pair of 'colour' (current entry 1 when none is given); cut
+// at the right edge; the cursor ends after the text.
+void DispOut(std::string_view text) noexcept;
+void DispOut(std::string_view text, std::string_view colour) noexcept;
+void DispOutAt(int row, int col, std::string_view text) noexcept;
+void DispOutAt(int row, int col, std::string_view text, std::string_view colour) noexcept;
+
+// A box: 8 frame characters clockwise from the top left; a 9th fills the inside.
+void DispBox(int top, int left, int bottom, int right, std::string_view frame,
+             std::string_view colour) noexcept;
+// A box of single (line_kind 1) or double (2) lines.
+void DispBox(int top, int left, int bottom, int right, int line_kind,
+             std::string_view colour) noexcept;
+
+// Scroll a region clamped to the screen (whole screen by default): rows > 0 up, < 0 down,
+// 0 clears. New cells are blanks in entry 1.
+void Scroll() noexcept;
+void Scroll(int top, int left, int bottom, int right, int rows) noexcept;
+// As Scroll, with the region not clamped (cells outside the screen are left alone).
+void ScrollFixed(int top, int left, int bottom, int right, int rows) noexcept;
+
+void DispBegin() noexcept;
+void DispEnd() noexcept;  // never below 0; at 0 the screen is shown
+int DispCount() noexcept;
+
+// Returns the old shape; sets a shape 0..4 when given (above 4 ignored).
+int SetCursor() noexcept;
+int SetCursor(int shape) noexcept;
+
+// A region as text, row by row, 2 bytes a cell (character, attribute).
+std::string SaveScreen(int top, int left, int bottom, int right);
+void RestScreen(int top, int left, int bottom, int right, std::string_view saved) noexcept;
+
+// Returns the colour table's text, then reads 'spec' into the table when given.
+std::string SetColor();
+std::string SetColor(std::string_view spec);
+// The current colour table.
+const ColourTable& CurrentColours() noexcept;
+
+// Text at the cursor in entry 1; QOut starts a new line (CR LF) first. CR, LF and BS move
+// the cursor; wraps at the right edge and scrolls at the bottom; character 7 is skipped.
+void QQOut(std::string_view text) noexcept;
+void QOut(std::string_view text) noexcept;
+// The same text to standard output.
+void OutStd(std::string_view text) noexcept;
+
+// Next queued code, or 0. Without arguments: does not wait (it may idle up to 10 ms for
+// terminal input when nothing is queued), keys only. seconds 0 waits without limit.
+int Inkey();
+int Inkey(double seconds, int mask = kMaskKeys);
+int MRow() noexcept;
+int MCol() noexcept;
+
+// A fixed-size screen with a scripted queue of keys and mouse events, for tests.
+class HeadlessBackend : public ConsoleBackend {
+ public:
+  explicit HeadlessBackend(int rows = 25, int cols = 80) : rows_(rows), cols_(cols) {}
+  int Rows() const noexcept override { return rows_; }
+  int Cols() const noexcept override { return cols_; }
+  void Present(const ScreenModel& screen) noexcept override;
+  std::optional<InputEvent> ReadEvent(int timeout_ms, bool want_mouse) override;
+  void Release() noexcept override { released_ = true; }
+
+  void PushKey(int code) { events_.push_back(InputEvent{code, 0, 0}); }
+  void PushClick(int row, int col) { events_.push_back(InputEvent{keys::kLeftButtonDown, row, col}); }
+  size_t Pending() const noexcept { return events_.size(); }
+  int presents() const noexcept { return presents_; }
+  bool released() const noexcept { return released_; }
+  // What was last presented.
+  const ScreenModel& shown() const noexcept { return shown_; }
+  // Row r of the last presented screen as text (bytes of the cells).
+  std::string RowText(int r) const;
+
+ private:
+  int rows_, cols_;
+  std::deque<InputEvent> events_;
+  ScreenModel shown_;
+  int presents_ = 0;
+  bool released_ = false;
+};
+
+}  // namespace clientes
+
+#endif  // CLIENTES_CONSOLE_CONSOLE_H_

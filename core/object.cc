@@ -1,0 +1,69 @@
+#include "core/object.h"
+
+#include <cctype>
+
+#include "core/raise.h"
+#include "core/trace.h"
+
+namespace clientes {
+
+std::string UpperName(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+Value Object::Dispatch(const std::string& upper_name, std::span<Value> args) {
+  if (upper_name == "CLASSNAME") return Value::String(ClassName());
+  if (const MethodTable* table = Methods()) {
+    if (MethodTable::Method m = table->Find(upper_name)) return m(*this, args);
+  }
+  return OnUnknownMessage(upper_name, args);
+}
+
+Value Object::OnUnknownMessage(const std::string& upper_name, std::span<Value> args) {
+  Array reported;
+  reported.push_back(Value::MakeObject(shared_from_this()));
+  reported.insert(reported.end(), args.begin(), args.end());
+  RuntimeError e;
+  e.report_caller = true;
+  e.args = std::move(reported);
+  if (upper_name.size() > 1 && upper_name[0] == '_' && args.size() == 1) {
+    e.gen_code = 16;
+    e.sub_code = 1005;
+    e.description = "Class: '" + ClassName() + "' has no property";
+    e.operation = upper_name.substr(1);
+  } else {
+    e.gen_code = 13;
+    e.sub_code = 1004;
+    e.description = "Class: '" + ClassName() + "' has no exported method";
+    e.operation = upper_name;
+  }
+  return RaiseSubstitutable(std::move(e));
+}
+
+Value Send(const Value& receiver, std::string_view name, std::span<Value> args,
+           std::source_location at) {
+  TraceHere(at);
+  std::string upper = UpperName(name);
+  if (!receiver.IsObject()) {
+    RuntimeError e;
+    e.gen_code = 19;
+    e.sub_code = 1004;
+    e.description = "Not object";
+    e.operation = upper;
+    e.args = Array{receiver};
+    return RaiseSubstitutable(std::move(e), at);
+  }
+  // Keep the receiver alive for the whole send, whatever the message does to its owner.
+  ObjectRef target = receiver.Obj();
+  return target->Dispatch(upper, args);
+}
+
+Value Send(const Value& receiver, std::string_view name, std::initializer_list<Value> args,
+           std::source_location at) {
+  Array copy(args);
+  return Send(receiver, name, std::span<Value>(copy), at);
+}
+
+}  // namespace clientes

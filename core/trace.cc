@@ -1,0 +1,77 @@
+#include "core/trace.h"
+
+#include <cstring>
+
+namespace clientes {
+
+namespace {
+// Frames above 'active' are kept, not destroyed, so their name buffers are reused: pushing a
+// frame on a hot path allocates nothing once the trace has been that deep.
+struct Trace {
+  std::vector<TraceFrame> frames;
+  size_t active = 0;
+  std::vector<TraceFrame> snapshot;
+};
+Trace& TheTrace() noexcept {
+  static Trace trace;
+  return trace;
+}
+
+const TraceFrame* FrameAt(int level) noexcept {
+  const Trace& t = TheTrace();
+  if (level < 0 || static_cast<size_t>(level) >= t.active) return nullptr;
+  return &t.frames[t.active - 1 - static_cast<size_t>(level)];
+}
+}  // namespace
+
+std::vector<TraceFrame> TraceFrames() {
+  const Trace& t = TheTrace();
+  return std::vector<TraceFrame>(t.frames.begin(), t.frames.begin() + static_cast<long>(t.active));
+}
+
+void TraceHere(std::source_location at) noexcept {
+  Trace& t = TheTrace();
+  if (t.active > 0) t.frames[t.active - 1].line = static_cast<int>(at.line());
+}
+
+std::string ProcName(int level) {
+  const TraceFrame* f = FrameAt(level);
+  return f ? f->name : std::string();
+}
+
+int ProcLine(int level) {
+  const TraceFrame* f = FrameAt(level);
+  return f ? f->line : 0;
+}
+
+std::string ProcFile(int level) {
+  const TraceFrame* f = FrameAt(level);
+  return f ? std::string(ModuleOf(f->module)) : std::string();
+}
+
+const char* ModuleOf(const char* file_name) noexcept {
+  // Compilers see absolute paths; reports show the path below the project's top folder.
+  static const char* const kFolders[] = {"/core/", "/console/", "/browse/", "/automation/",
+                                         "/errors/", "/app/", "/platform/", "/bench/", "/demo/"};
+  const char* best = nullptr;
+  for (const char* folder : kFolders) {
+    const char* hit = nullptr;
+    for (const char* p = std::strstr(file_name, folder); p; p = std::strstr(p + 1, folder)) hit = p;
+    if (hit && (!best || hit > best)) best = hit;
+  }
+  return best ? best + 1 : file_name;
+}
+
+Routine::Routine(std::string_view name, std::source_location at) noexcept {
+  Trace& t = TheTrace();
+  depth_ = t.active;
+  if (t.active == t.frames.size()) t.frames.emplace_back();
+  TraceFrame& f = t.frames[t.active++];
+  f.name.assign(name);
+  f.module = at.file_name();  // made readable only when a report asks
+  f.line = static_cast<int>(at.line());
+}
+
+Routine::~Routine() { TheTrace().active = depth_; }
+
+}  // namespace clientes
