@@ -1,0 +1,1 @@
+#include "console/colour_spec.h"
