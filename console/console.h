@@ -48,6 +48,10 @@ inline constexpr int kEsc = 27, kEnter = 13, kUp = 5, kDown = 24, kLeft = 19, kR
                      kPgUp = 18, kPgDn = 3, kCtrlHome = 29, kCtrlEnd = 23, kTab = 9,
                      kShiftTab = 271, kHome = 1, kEnd = 6, kLeftButtonDown = 1002,
                      kAltC = 302;
+// Not a key: the user asked to end the program (Ctrl+Break, the window closed, a
+// termination signal). Backends report it as an event; Inkey answers it, like Alt+C, by the
+// cancel path.
+inline constexpr int kCancelRequest = -1000;
 }  // namespace keys
 
 // Inkey masks.
@@ -67,7 +71,8 @@ class ConsoleBackend {
   // Shows the model; sends only what changed since the last call.
   virtual void Present(const ScreenModel& screen) noexcept = 0;
   // The next input event, waiting up to timeout_ms (0: do not wait; below 0: no limit).
-  // 'want_mouse' turns mouse reporting on for this wait only.
+  // 'want_mouse' turns mouse reporting on for this wait only. Nothing after an unlimited
+  // wait means no event can come any more (a script ran out).
   virtual std::optional<InputEvent> ReadEvent(int timeout_ms, bool want_mouse) = 0;
   // Gives the terminal back (modes, cursor, colours, mouse reporting). Safe to call twice.
   virtual void Release() noexcept = 0;
@@ -140,6 +145,9 @@ void OutStd(std::string_view text) noexcept;
 
 // Next queued code, or 0. Without arguments: does not wait (it may idle up to 10 ms for
 // terminal input when nothing is queued), keys only. seconds 0 waits without limit.
+// Alt+C and a cancel request end the program: the terminal is given back, "Cancelled at:
+// NAME (LINE)" and a "Called from NAME(LINE)" line per caller go to standard error, and the
+// process exits with code 1.
 int Inkey();
 int Inkey(double seconds, int mask = kMaskKeys);
 int MRow() noexcept;

@@ -1,0 +1,417 @@
+#include "console/console.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "core/settings.h"
+#include "core/trace.h"
+#include "core/value.h"
+
+namespace clientes {
+
+namespace {
+
+struct Console {
+  std::unique_ptr<ConsoleBackend> backend;
+  ScreenModel screen;
+  ColourTable colours;
+  int depth = 0;
+  int mouse_row = 0;
+  int mouse_col = 0;
+};
+
+std::unique_ptr<Console>& TheConsole() noexcept {
+  static std::unique_ptr<Console> console;
+  return console;
+}
+
+Console* Current() noexcept { return TheConsole().get(); }
+
+// Shows the model when no update is open.
+void Show(Console& c) noexcept {
+  if (c.depth == 0) c.backend->Present(c.screen);
+}
+
+bool OnScreen(const ScreenModel& s, int row, int col) noexcept {
+  return row >= 0 && row < s.rows && col >= 0 && col < s.cols;
+}
+
+uint8_t TextAttribute(const Console& c) noexcept {
+  return c.colours.empty() ? uint8_t{7} : c.colours.front().attr;
+}
+
+// What text written in 'colour' looks like: entry 1 of the table after reading the colour
+// over a copy of the current one (an empty text reads as the start table).
+uint8_t AttributeOf(const Console& c, std::string_view colour) {
+  ColourTable table = c.colours;
+  ReadColourSpec(colour, table);
+  return table.empty() ? uint8_t{7} : table.front().attr;
+}
+
+void Put(ScreenModel& s, int row, int col, uint8_t ch, uint8_t attr) noexcept {
+  if (OnScreen(s, row, col)) s.At(row, col) = Cell{ch, attr};
+}
+
+void WriteAt(Console& c, int row, int col, std::string_view text, uint8_t attr) noexcept {
+  for (size_t i = 0; i < text.size(); ++i) {
+    Put(c.screen, row, col + static_cast<int>(i), static_cast<uint8_t>(text[i]), attr);
+  }
+  c.screen.cursor_row = row;
+  c.screen.cursor_col = col + static_cast<int>(text.size());
+}
+
+// Moves the cells of the region up (rows > 0) or down (rows < 0); a count of 0 or one
+// at least the region's height clears it. Only cells on the screen are read or written; a
+// cell whose source lies off the screen becomes a blank.
+void ScrollRegion(ScreenModel& s, int top, int left, int bottom, int right, int rows,
+                  uint8_t attr) noexcept {
+  if (top > bottom || left > right) return;
+  const int height = bottom - top + 1;
+  const bool clear = rows == 0 || rows >= height || -rows >= height;
+  const Cell blank{' ', attr};
+  auto source = [&](int row, int col) -> Cell {
+    const int from = row + rows;
+    if (clear || from < top || from > bottom || !OnScreen(s, from, col)) return blank;
+    return s.At(from, col);
+  };
+  const int first_col = std::max(left, 0);
+  const int last_col = std::min(right, s.cols - 1);
+  // Upward moves read rows below the one written, so go top down; downward moves bottom up.
+  for (int i = 0; i < height; ++i) {
+    const int row = rows >= 0 ? top + i : bottom - i;
+    if (row < 0 || row >= s.rows) continue;
+    for (int col = first_col; col <= last_col; ++col) s.At(row, col) = source(row, col);
+  }
+}
+
+// The console's own line output: control characters move the cursor, text wraps at the
+// right edge and the screen scrolls up at the bottom.
+void WriteConsole(Console& c, std::string_view text) noexcept {
+  ScreenModel& s = c.screen;
+  const uint8_t attr = TextAttribute(c);
+  int row = std::clamp(s.cursor_row, 0, s.rows - 1);
+  int col = std::max(s.cursor_col, 0);
+  auto new_line = [&] {
+    if (row < s.rows - 1) {
+      ++row;
+    } else {
+      ScrollRegion(s, 0, 0, s.rows - 1, s.cols - 1, 1, attr);
+    }
+  };
+  for (char byte : text) {
+    switch (byte) {
+      case '\a':
+        break;
+      case '\r':
+        col = 0;
+        break;
+      case '\n':
+        new_line();
+        break;
+      case '\b':
+        if (col > 0) --col;
+        break;
+      default:
+        if (col >= s.cols) {
+          col = 0;
+          new_line();
+        }
+        s.At(row, col) = Cell{static_cast<uint8_t>(byte), attr};
+        if (++col >= s.cols) {
+          col = 0;
+          new_line();
+        }
+    }
+  }
+  s.cursor_row = row;
+  s.cursor_col = col;
+}
+
+[[noreturn]] void Cancel() {
+  std::string report = "Cancelled at: " + ProcName(0) + " (" + std::to_string(ProcLine(0)) + ")\n";
+  for (int level = 1; !ProcName(level).empty(); ++level) {
+    report += "Called from " + ProcName(level) + "(" + std::to_string(ProcLine(level)) + ")\n";
+  }
+  ReleaseConsole();
+  std::fwrite(report.data(), 1, report.size(), stderr);
+  std::fflush(stderr);
+  std::exit(1);
+}
+
+bool Wanted(const InputEvent& event, int mask) noexcept {
+  if (event.code == keys::kLeftButtonDown) return (mask & kMaskLeftDown) != 0;
+  return (mask & kMaskKeys) != 0;
+}
+
+// Reads events until one that 'mask' takes; 0 when the wait ends first. A timeout below 0
+// waits without limit.
+int NextCode(Console& c, int timeout_ms, int mask) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+  const bool want_mouse = (mask & kMaskLeftDown) != 0;
+  for (;;) {
+    int wait_ms = timeout_ms;
+    if (timeout_ms > 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      wait_ms = static_cast<int>(std::max<long long>(left.count(), 0));
+    }
+    std::optional<InputEvent> event = c.backend->ReadEvent(wait_ms, want_mouse);
+    if (!event) return 0;  // the backend waited as long as it was asked to
+    if (event->code == keys::kAltC || event->code == keys::kCancelRequest) Cancel();
+    if (event->code == keys::kLeftButtonDown) {
+      c.mouse_row = event->row;
+      c.mouse_col = event->col;
+    }
+    if (Wanted(*event, mask)) return event->code;
+    if (timeout_ms > 0 && Clock::now() >= deadline) return 0;
+  }
+}
+
+const ScreenModel kNoScreen;
+const ColourTable kNoColours;
+
+}  // namespace
+
+void InstallConsole(std::unique_ptr<ConsoleBackend> backend) {
+  ReleaseConsole();
+  auto c = std::make_unique<Console>();
+  c->backend = std::move(backend);
+  ScreenModel& s = c->screen;
+  s.rows = c->backend->Rows();
+  s.cols = c->backend->Cols();
+  s.cells.assign(static_cast<size_t>(s.rows * s.cols), Cell{});
+  c->colours = StartColourTable();
+  ReadColourSpec(ColorSetting(), c->colours);
+  SetSetting("CURSOR", Value::Integer(s.cursor_shape));
+  TheConsole() = std::move(c);
+  Show(*Current());
+}
+
+void ReleaseConsole() noexcept {
+  std::unique_ptr<Console> c = std::move(TheConsole());
+  if (c) c->backend->Release();
+}
+
+bool ConsoleInstalled() noexcept { return Current() != nullptr; }
+
+ConsoleBackend* CurrentBackend() noexcept {
+  return Current() ? Current()->backend.get() : nullptr;
+}
+
+const ScreenModel& Screen() noexcept { return Current() ? Current()->screen : kNoScreen; }
+
+int MaxRow() noexcept { return Screen().rows - 1; }
+int MaxCol() noexcept { return Screen().cols - 1; }
+
+void SetPos(int row, int col) noexcept {
+  Console* c = Current();
+  if (!c) return;
+  c->screen.cursor_row = row;
+  c->screen.cursor_col = col;
+  Show(*c);
+}
+
+int Row() noexcept { return Screen().cursor_row; }
+int Col() noexcept { return Screen().cursor_col; }
+
+void DispOut(std::string_view text) noexcept {
+  Console* c = Current();
+  if (!c) return;
+  WriteAt(*c, c->screen.cursor_row, c->screen.cursor_col, text, TextAttribute(*c));
+  Show(*c);
+}
+
+void DispOut(std::string_view text, std::string_view colour) noexcept {
+  Console* c = Current();
+  if (!c) return;
+  WriteAt(*c, c->screen.cursor_row, c->screen.cursor_col, text, AttributeOf(*c, colour));
+  Show(*c);
+}
+
+void DispOutAt(int row, int col, std::string_view text) noexcept {
+  Console* c = Current();
+  if (!c) return;
+  WriteAt(*c, row, col, text, TextAttribute(*c));
+  Show(*c);
+}
+
+void DispOutAt(int row, int col, std::string_view text, std::string_view colour) noexcept {
+  Console* c = Current();
+  if (!c) return;
+  WriteAt(*c, row, col, text, AttributeOf(*c, colour));
+  Show(*c);
+}
+
+void DispBox(int top, int left, int bottom, int right, std::string_view frame,
+             std::string_view colour) noexcept {
+  Console* c = Current();
+  if (!c) return;
+  if (top > bottom) std::swap(top, bottom);
+  if (left > right) std::swap(left, right);
+  auto part = [&](size_t i) -> uint8_t {
+    return i < frame.size() ? static_cast<uint8_t>(frame[i]) : uint8_t{' '};
+  };
+  const uint8_t attr = AttributeOf(*c, colour);
+  ScreenModel& s = c->screen;
+  if (frame.size() > 8) {
+    for (int row = top + 1; row < bottom; ++row) {
+      for (int col = left + 1; col < right; ++col) Put(s, row, col, part(8), attr);
+    }
+  }
+  for (int col = left + 1; col < right; ++col) {
+    Put(s, top, col, part(1), attr);
+    Put(s, bottom, col, part(5), attr);
+  }
+  for (int row = top + 1; row < bottom; ++row) {
+    Put(s, row, left, part(7), attr);
+    Put(s, row, right, part(3), attr);
+  }
+  Put(s, top, left, part(0), attr);
+  Put(s, top, right, part(2), attr);
+  Put(s, bottom, right, part(4), attr);
+  Put(s, bottom, left, part(6), attr);
+  s.cursor_row = top + 1;
+  s.cursor_col = left + 1;
+  Show(*c);
+}
+
+void DispBox(int top, int left, int bottom, int right, int line_kind,
+             std::string_view colour) noexcept {
+  // Code page 850 box characters, clockwise from the top left corner.
+  static constexpr char kSingle[] = {'\xDA', '\xC4', '\xBF', '\xB3',
+                                     '\xD9', '\xC4', '\xC0', '\xB3'};
+  static constexpr char kDouble[] = {'\xC9', '\xCD', '\xBB', '\xBA',
+                                     '\xBC', '\xCD', '\xC8', '\xBA'};
+  const char* frame = line_kind == 2 ? kDouble : kSingle;
+  DispBox(top, left, bottom, right, std::string_view(frame, 8), colour);
+}
+
+void Scroll() noexcept {
+  const ScreenModel& s = Screen();
+  Scroll(0, 0, s.rows - 1, s.cols - 1, 0);
+}
+
+void Scroll(int top, int left, int bottom, int right, int rows) noexcept {
+  Console* c = Current();
+  if (!c) return;
+  ScreenModel& s = c->screen;
+  ScrollRegion(s, std::max(top, 0), std::max(left, 0), std::min(bottom, s.rows - 1),
+               std::min(right, s.cols - 1), rows, TextAttribute(*c));
+  Show(*c);
+}
+
+void ScrollFixed(int top, int left, int bottom, int right, int rows) noexcept {
+  Console* c = Current();
+  if (!c) return;
+  ScrollRegion(c->screen, top, left, bottom, right, rows, TextAttribute(*c));
+  Show(*c);
+}
+
+void DispBegin() noexcept {
+  if (Console* c = Current()) ++c->depth;
+}
+
+void DispEnd() noexcept {
+  Console* c = Current();
+  if (!c) return;
+  if (c->depth > 0) --c->depth;
+  Show(*c);
+}
+
+int DispCount() noexcept { return Current() ? Current()->depth : 0; }
+
+int SetCursor() noexcept { return Screen().cursor_shape; }
+
+int SetCursor(int shape) noexcept {
+  Console* c = Current();
+  if (!c) return 0;
+  const int old = c->screen.cursor_shape;
+  if (shape >= 0 && shape <= 4) {
+    c->screen.cursor_shape = shape;
+    SetSetting("CURSOR", Value::Integer(shape));
+    Show(*c);
+  }
+  return old;
+}
+
+std::string SaveScreen(int top, int left, int bottom, int right) {
+  std::string saved;
+  const ScreenModel& s = Screen();
+  for (int row = top; row <= bottom; ++row) {
+    for (int col = left; col <= right; ++col) {
+      const Cell cell = OnScreen(s, row, col) ? s.At(row, col) : Cell{};
+      saved.push_back(static_cast<char>(cell.ch));
+      saved.push_back(static_cast<char>(cell.attr));
+    }
+  }
+  return saved;
+}
+
+void RestScreen(int top, int left, int bottom, int right, std::string_view saved) noexcept {
+  Console* c = Current();
+  if (!c) return;
+  size_t i = 0;
+  for (int row = top; row <= bottom; ++row) {
+    for (int col = left; col <= right && i + 1 < saved.size(); ++col, i += 2) {
+      Put(c->screen, row, col, static_cast<uint8_t>(saved[i]), static_cast<uint8_t>(saved[i + 1]));
+    }
+  }
+  Show(*c);
+}
+
+std::string SetColor() { return Current() ? ColourTableText(Current()->colours) : std::string(); }
+
+std::string SetColor(std::string_view spec) {
+  Console* c = Current();
+  if (!c) return std::string();
+  std::string old = ColourTableText(c->colours);
+  ReadColourSpec(spec, c->colours);
+  return old;
+}
+
+const ColourTable& CurrentColours() noexcept { return Current() ? Current()->colours : kNoColours; }
+
+void QQOut(std::string_view text) noexcept {
+  Console* c = Current();
+  if (!c) return;
+  WriteConsole(*c, text);
+  Show(*c);
+}
+
+void QOut(std::string_view text) noexcept {
+  Console* c = Current();
+  if (!c) return;
+  WriteConsole(*c, "\r\n");
+  WriteConsole(*c, text);
+  Show(*c);
+}
+
+void OutStd(std::string_view text) noexcept {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+int Inkey() {
+  Console* c = Current();
+  if (!c) return 0;
+  // A short wait for terminal input keeps a polling loop from spinning a processor core.
+  return NextCode(*c, 10, kMaskKeys);
+}
+
+int Inkey(double seconds, int mask) {
+  Console* c = Current();
+  if (!c) return 0;
+  const int timeout_ms = seconds == 0 ? -1 : seconds < 0 ? 0 : static_cast<int>(seconds * 1000);
+  return NextCode(*c, timeout_ms, mask);
+}
+
+int MRow() noexcept { return Current() ? Current()->mouse_row : 0; }
+int MCol() noexcept { return Current() ? Current()->mouse_col : 0; }
+
+}  // namespace clientes
