@@ -33,8 +33,8 @@ Decimal ToDecimal(const Number& n) {
   if (n.is_integer) {
     d.negative = n.integer < 0;
     // Through unsigned so that the most negative integer keeps its magnitude.
-    uint64_t magnitude = d.negative ? 0 - static_cast<uint64_t>(n.integer)
-                                    : static_cast<uint64_t>(n.integer);
+    uint64_t magnitude =
+        d.negative ? 0 - static_cast<uint64_t>(n.integer) : static_cast<uint64_t>(n.integer);
     d.digits = std::to_string(magnitude);
     d.point = static_cast<int>(d.digits.size());
     return d;
@@ -222,15 +222,19 @@ std::string Transform(const Value& v, const Value& picture) {
   // every picture is read as the empty one.
   switch (v.kind()) {
     case Kind::kString:
-    case Kind::kMemo: return v.Str();
+    case Kind::kMemo:
+      return v.Str();
     case Kind::kNumber: {
       const Number& n = v.Num();
       return FixedSetting() ? NumberText(n, std::min(n.width, kMaxNumberWidth), DecimalsSetting())
                             : Str(v);
     }
-    case Kind::kDate: return DateText(v.DateVal(), DateFormatSetting());
-    case Kind::kLogical: return v.Bool() ? "T" : "F";
-    default: return SubstituteText(ArgumentError(1122, "TRANSFORM", Array{v, picture}));
+    case Kind::kDate:
+      return DateText(v.DateVal(), DateFormatSetting());
+    case Kind::kLogical:
+      return v.Bool() ? "T" : "F";
+    default:
+      return SubstituteText(ArgumentError(1122, "TRANSFORM", Array{v, picture}));
   }
 }
 
@@ -269,26 +273,34 @@ int LenVal(const Value& v, const Value& kind, const Value& picture) {
 
 std::string CStr(const Value& v) {
   switch (v.kind()) {
-    case Kind::kNil: return "NIL";
+    case Kind::kNil:
+      return "NIL";
     case Kind::kString:
-    case Kind::kMemo: return v.Str();
+    case Kind::kMemo:
+      return v.Str();
     case Kind::kDate: {
       if (v.DateVal().IsEmpty()) return std::string(8, ' ');
       int year = 0, month = 0, day = 0;
       CivilDate(v.DateVal().day, year, month, day);
       return LastDigits(year, 4) + LastDigits(month, 2) + LastDigits(day, 2);
     }
-    case Kind::kLogical: return v.Bool() ? ".T." : ".F.";
-    case Kind::kNumber: return Str(v);
-    case Kind::kArray: return "{ Array of " + std::to_string(v.Arr()->size()) + " Items }";
-    case Kind::kCallback: return "{|| Block }";
-    case Kind::kObject: return "{ " + v.Obj()->ClassName() + " Object }";
+    case Kind::kLogical:
+      return v.Bool() ? ".T." : ".F.";
+    case Kind::kNumber:
+      return Str(v);
+    case Kind::kArray:
+      return "{ Array of " + std::to_string(v.Arr()->size()) + " Items }";
+    case Kind::kCallback:
+      return "{|| Block }";
+    case Kind::kObject:
+      return "{ " + v.Obj()->ClassName() + " Object }";
     case Kind::kPointer: {
       char buf[32];
       std::snprintf(buf, sizeof buf, "%" PRIxPTR, reinterpret_cast<uintptr_t>(v.Ptr()));
       return buf;
     }
-    case Kind::kHash: return "{ Hash of " + std::to_string(v.HashVal()->size()) + " Items }";
+    case Kind::kHash:
+      return "{ Hash of " + std::to_string(v.HashVal()->size()) + " Items }";
   }
   return std::string("Type: ") + v.Type();
 }

@@ -33,7 +33,7 @@ TEST(ValueText, StrWithTheNumbersOwnWidth) {
       {Value::Float(3.5), "         3.50"},
       {Value::Float(-0.5), "        -0.50"},
       {Value::Float(-0.001), "         0.00"},  // rounds to zero: no sign
-      {Value::Float(2.675), "         2.68"},  // 2.67499999... in binary
+      {Value::Float(2.675), "         2.68"},   // 2.67499999... in binary
       {Value::Float(1.005), "         1.01"},
       {Value::Float(-2.675), "        -2.68"},
       {Value::Float(9.996), "        10.00"},  // the carry adds a digit
@@ -41,8 +41,8 @@ TEST(ValueText, StrWithTheNumbersOwnWidth) {
       {Value::Float(2e10), "         20000000000.00"},
       {Value::Integer(-9223372036854775807), "-9223372036854775807"},
       {Value::Integer(9223372036854775807), "**********"},  // width 10
-      {Num(123456, 5, 0), "*****"},             // digits do not fit
-      {Num(-12345, 5, 0), "*****"},             // nor the sign
+      {Num(123456, 5, 0), "*****"},                         // digits do not fit
+      {Num(-12345, 5, 0), "*****"},                         // nor the sign
       {Num(-1234, 5, 1), "-1234.0"},
       {Num(1e300, 20, 2), std::string(23, '*')},
       {Num(5, 0, 0), ""},
@@ -60,7 +60,7 @@ TEST(ValueText, StrWithWidthAndDecimalsArguments) {
     std::optional<int> width, decimals;
     std::string text;
   } cases[] = {
-      {Value::Float(3.5), 5, std::nullopt, "    4"},  // a width sets decimals to 0
+      {Value::Float(3.5), 5, std::nullopt, "    4"},        // a width sets decimals to 0
       {Value::Integer(42), 0, std::nullopt, "        42"},  // below 1 counts as 10
       {Value::Integer(42), -3, std::nullopt, "        42"},
       {Value::Float(3.14159), 8, 3, "   3.142"},  // decimals come off the width
@@ -81,7 +81,8 @@ TEST(ValueText, DayNumbersAreJulian) {
   EXPECT_EQ(DayNumber(2000, 1, 1), 2451545);
   struct Ymd {
     int y, m, d;
-  } dates[] = {{2000, 1, 1}, {2008, 10, 13}, {2000, 2, 29}, {1900, 3, 1}, {1, 1, 1}, {9999, 12, 31}};
+  } dates[] = {{2000, 1, 1}, {2008, 10, 13}, {2000, 2, 29},
+               {1900, 3, 1}, {1, 1, 1},      {9999, 12, 31}};
   for (const Ymd& c : dates) {
     int y = -1, m = -1, d = -1;
     CivilDate(DayNumber(c.y, c.m, c.d), y, m, d);
@@ -102,15 +103,12 @@ TEST(ValueText, DateTextFollowsTheFormat) {
     const char* format;
     const char* text;
   } cases[] = {
-      {oct13, "mm/dd/yy", "10/13/08"},
-      {empty, "mm/dd/yy", "  /  /  "},
-      {oct13, "DD.MM.YYYY", "13.10.2008"},
-      {empty, "dd.mm.yyyy", "  .  .    "},
-      {jan5, "yyyy-mm-dd", "2003-01-05"},
-      {jan5, "d/m/y", "5/1/3"},
+      {oct13, "mm/dd/yy", "10/13/08"},        {empty, "mm/dd/yy", "  /  /  "},
+      {oct13, "DD.MM.YYYY", "13.10.2008"},    {empty, "dd.mm.yyyy", "  .  .    "},
+      {jan5, "yyyy-mm-dd", "2003-01-05"},     {jan5, "d/m/y", "5/1/3"},
       {oct13, "dd.mm.yyyy mm", "13.10.2008"},  // read up to 10 characters
-      {oct13, "dd/mm/dd", "13/10/DD"},      // a second run is the letter
-      {oct13, "yy a-mm", "08 A-10"},        // other letters in upper case
+      {oct13, "dd/mm/dd", "13/10/DD"},         // a second run is the letter
+      {oct13, "yy a-mm", "08 A-10"},           // other letters in upper case
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DateText(c.date, c.format), c.text) << c.format;
@@ -175,10 +173,12 @@ TEST_F(ValueTextRaise, TransformByKind) {
 
 TEST_F(ValueTextRaise, TransformOfAKindWithoutTextRaises1122) {
   const Value picture = Value::String("");
-  const Value kinds[] = {
-      Value(), Value::MakeArray(), Value::MakeObject(std::make_shared<TFoo>()),
-      MakeBlock("MAIN", [](std::span<Value>) { return Value(); }),
-      Value::MakeHash(std::make_shared<Hash>()), Value::Pointer(&g_raised)};
+  const Value kinds[] = {Value(),
+                         Value::MakeArray(),
+                         Value::MakeObject(std::make_shared<TFoo>()),
+                         MakeBlock("MAIN", [](std::span<Value>) { return Value(); }),
+                         Value::MakeHash(std::make_shared<Hash>()),
+                         Value::Pointer(&g_raised)};
   for (const Value& v : kinds) {
     g_raised = 0;
     EXPECT_EQ(Transform(v, picture), "subst") << v.Type();
@@ -218,11 +218,9 @@ TEST(ValueText, PadCutsOrFills) {
     const char* right;
     const char* left;
   } cases[] = {
-      {"abc", 5, "abc  ", "  abc"},
-      {"abcdefg", 3, "abc", "abc"},  // both keep the first n characters
-      {"abc", 0, "", ""},
-      {"abc", -2, "", ""},
-      {"", 2, "  ", "  "},
+      {"abc", 5, "abc  ", "  abc"}, {"abcdefg", 3, "abc", "abc"},  // both keep the first n
+                                                                   // characters
+      {"abc", 0, "", ""},           {"abc", -2, "", ""},          {"", 2, "  ", "  "},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PadR(c.text, c.n), c.right) << c.text << " " << c.n;
