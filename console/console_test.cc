@@ -1,0 +1,299 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "core/trace.h"
+
+namespace clientes {
+namespace {
+
+// A console on a small headless screen; 'backend' stays owned by the console.
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void Install(int rows, int cols) {
+    auto owned = std::make_unique<HeadlessBackend>(rows, cols);
+    backend = owned.get();
+    InstallConsole(std::move(owned));
+  }
+  void SetUp() override { Install(5, 10); }
+  void TearDown() override { ReleaseConsole(); }
+
+  // Row r of the model as text.
+  static std::string RowOf(int r) {
+    std::string text;
+    for (int c = 0; c <= MaxCol(); ++c) text.push_back(static_cast<char>(Screen().At(r, c).ch));
+    return text;
+  }
+  static std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    for (int r = 0; r <= MaxRow(); ++r) rows.push_back(RowOf(r));
+    return rows;
+  }
+  // Rows "0000000000", "1111111111", ... so moves are easy to read.
+  static void FillWithRowDigits() {
+    for (int r = 0; r <= MaxRow(); ++r) DispOutAt(r, 0, std::string(10, static_cast<char>('0' + r)));
+  }
+
+  HeadlessBackend* backend = nullptr;
+};
+
+const std::string kBlank(10, ' ');
+
+TEST_F(ConsoleTest, StartsBlankWithCursorHome) {
+  EXPECT_EQ(MaxRow(), 4);
+  EXPECT_EQ(MaxCol(), 9);
+  EXPECT_EQ(Row(), 0);
+  EXPECT_EQ(Col(), 0);
+  EXPECT_EQ(Screen().At(2, 3), (Cell{' ', 7}));
+  EXPECT_EQ(SetCursor(), 1);
+  EXPECT_EQ(backend->presents(), 1);  // the blank screen is shown at once
+}
+
+TEST_F(ConsoleTest, DispOutCutsAtTheRightEdgeAndLeavesTheCursorAfterTheText) {
+  DispOutAt(1, 7, "abcdef");
+  EXPECT_EQ(RowOf(1), "       abc");
+  EXPECT_EQ(Row(), 1);
+  EXPECT_EQ(Col(), 13);
+  DispOutAt(2, -2, "xyz");
+  EXPECT_EQ(RowOf(2), "z         ");
+  DispOutAt(7, 0, "off");  // below the screen: nothing drawn
+  EXPECT_EQ(Rows(), (std::vector<std::string>{kBlank, "       abc", "z         ", kBlank, kBlank}));
+}
+
+TEST_F(ConsoleTest, DispOutWritesInTheFirstPairOfItsColour) {
+  struct Case {
+    std::string colour;
+    uint8_t attr;
+  } cases[] = {{"B/W", 113}, {"N/W*,W/N", 240}, {"", 7}, {"GR+/B", 30}};
+  for (const Case& c : cases) {
+    DispOutAt(0, 0, "x", c.colour);
+    EXPECT_EQ(Screen().At(0, 0).attr, c.attr) << c.colour;
+  }
+  SetPos(3, 4);
+  DispOut("y");
+  EXPECT_EQ(Screen().At(3, 4), (Cell{'y', 7}));  // entry 1 of the table
+  EXPECT_EQ(CurrentColours().front().attr, 7);   // a colour never changes the table
+}
+
+TEST_F(ConsoleTest, SetColorReturnsTheOldTableAndTextUsesTheNewEntryOne) {
+  EXPECT_EQ(SetColor("B/W"), "W/N,N/W,N/N,N/N,N/W");
+  DispOutAt(0, 0, "x");
+  EXPECT_EQ(Screen().At(0, 0).attr, 113);
+  EXPECT_EQ(SetColor(), "B/W,N/W,N/N,N/N,N/W");
+  EXPECT_EQ(SetColor(""), "B/W,N/W,N/N,N/N,N/W");
+  DispOutAt(0, 0, "x");
+  EXPECT_EQ(Screen().At(0, 0).attr, 7);
+}
+
+TEST_F(ConsoleTest, ScrollMovesRegionsUpDownOrClearsThem) {
+  struct Case {
+    const char* name;
+    int top, left, bottom, right, rows;
+    bool fixed;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"up one", 1, 0, 3, 9, 1, false,
+       {"0000000000", "2222222222", "3333333333", kBlank, "4444444444"}},
+      {"down two", 0, 0, 4, 9, -2, false,
+       {kBlank, kBlank, "0000000000", "1111111111", "2222222222"}},
+      {"clear", 1, 2, 2, 5, 0, false,
+       {"0000000000", "11    1111", "22    2222", "3333333333", "4444444444"}},
+      {"at least the height clears", 0, 0, 1, 9, 2, false,
+       {kBlank, kBlank, "2222222222", "3333333333", "4444444444"}},
+      {"columns only", 0, 8, 4, 20, 1, false,
+       {"0000000011", "1111111122", "2222222233", "3333333344", "44444444  "}},
+      {"clamped to the screen", -3, -3, 40, 40, 1, false,
+       {"1111111111", "2222222222", "3333333333", "4444444444", kBlank}},
+      {"fixed region partly off the screen", 3, 0, 9, 9, -1, true,
+       {"0000000000", "1111111111", "2222222222", kBlank, "3333333333"}},
+      {"fixed region above the screen", -4, 0, 1, 9, 2, true,
+       {kBlank, kBlank, "2222222222", "3333333333", "4444444444"}},
+      {"fixed region off the screen", 6, 0, 9, 9, 1, true,
+       {"0000000000", "1111111111", "2222222222", "3333333333", "4444444444"}},
+  };
+  for (const Case& c : cases) {
+    FillWithRowDigits();
+    if (c.fixed) {
+      ScrollFixed(c.top, c.left, c.bottom, c.right, c.rows);
+    } else {
+      Scroll(c.top, c.left, c.bottom, c.right, c.rows);
+    }
+    EXPECT_EQ(Rows(), c.expected) << c.name;
+  }
+  FillWithRowDigits();
+  Scroll();
+  EXPECT_EQ(Rows(), std::vector<std::string>(5, kBlank));
+}
+
+TEST_F(ConsoleTest, ScrollFillsWithBlanksInEntryOne) {
+  SetColor("W+/B");
+  FillWithRowDigits();
+  Scroll(0, 0, 4, 9, 1);
+  EXPECT_EQ(Screen().At(4, 0), (Cell{' ', 31}));
+}
+
+TEST_F(ConsoleTest, BoxesDrawTheirFramesClockwise) {
+  DispBox(0, 0, 3, 4, "12345678", "W/B");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"12223     ", "8   4     ", "8   4     ",
+                                              "76665     ", kBlank}));
+  EXPECT_EQ(Screen().At(0, 0).attr, 23);
+  EXPECT_EQ(Row(), 1);
+  EXPECT_EQ(Col(), 1);
+
+  DispBox(1, 5, 3, 9, "abcdefgh.", "");
+  EXPECT_EQ(RowOf(1).substr(5), "abbbc");
+  EXPECT_EQ(RowOf(2).substr(5), "h...d");
+  EXPECT_EQ(RowOf(3).substr(5), "gfffe");
+}
+
+TEST_F(ConsoleTest, LineBoxesUseCodePage850Characters) {
+  DispBox(0, 0, 2, 2, 1, "");
+  EXPECT_EQ(RowOf(0).substr(0, 3), "\xDA\xC4\xBF");
+  EXPECT_EQ(RowOf(1).substr(0, 3), "\xB3 \xB3");
+  EXPECT_EQ(RowOf(2).substr(0, 3), "\xC0\xC4\xD9");
+  DispBox(0, 0, 2, 2, 2, "");
+  EXPECT_EQ(RowOf(0).substr(0, 3), "\xC9\xCD\xBB");
+  EXPECT_EQ(RowOf(1).substr(0, 3), "\xBA \xBA");
+  EXPECT_EQ(RowOf(2).substr(0, 3), "\xC8\xCD\xBC");
+}
+
+TEST_F(ConsoleTest, BoxesReachingOffTheScreenDrawWhatIsOnIt) {
+  DispBox(3, 7, 6, 12, "12345678", "");
+  EXPECT_EQ(RowOf(3), "       122");
+  EXPECT_EQ(RowOf(4), "       8  ");
+}
+
+TEST_F(ConsoleTest, SaveAndRestoreKeepCharactersAndAttributes) {
+  DispOutAt(1, 1, "ab", "B/W");
+  DispOutAt(2, 1, "cd");
+  const std::string saved = SaveScreen(1, 1, 2, 2);
+  EXPECT_EQ(saved, std::string("a\x71" "b\x71" "c\x07" "d\x07"));
+  Scroll();
+  RestScreen(2, 5, 3, 6, saved);
+  EXPECT_EQ(RowOf(2), "     ab   ");
+  EXPECT_EQ(RowOf(3), "     cd   ");
+  EXPECT_EQ(Screen().At(2, 5).attr, 0x71);
+  // A short text restores what it holds; the rest of the region stays.
+  RestScreen(0, 0, 0, 9, "x\x07y");
+  EXPECT_EQ(RowOf(0), "x         ");
+}
+
+TEST_F(ConsoleTest, QOutMovesWrapsAndScrollsAtTheBottom) {
+  QQOut("abc\rX");
+  EXPECT_EQ(RowOf(0), "Xbc       ");
+  QQOut("\b\bY");
+  EXPECT_EQ(RowOf(0), "Ybc       ");
+  QOut("line1");
+  EXPECT_EQ(RowOf(1), "line1     ");
+  EXPECT_EQ(Row(), 1);
+  EXPECT_EQ(Col(), 5);
+  QQOut("\a\a67\a890123");  // the bell draws nothing
+  EXPECT_EQ(RowOf(1), "line167890");
+  EXPECT_EQ(RowOf(2), "123       ");
+  QOut("a");
+  QOut("b");
+  QOut("c");  // the cursor was on the last row: the whole screen moves up
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"line167890", "123       ", "a         ",
+                                              "b         ", "c         "}));
+  EXPECT_EQ(Row(), 4);
+  QQOut("\n");
+  EXPECT_EQ(RowOf(4), kBlank);
+  EXPECT_EQ(RowOf(3), "c         ");
+}
+
+TEST_F(ConsoleTest, UpdateDepthNestsNeverGoesBelowZeroAndShowsOnlyAtZero) {
+  const int before = backend->presents();
+  DispBegin();
+  DispBegin();
+  DispOutAt(0, 0, "hidden");
+  EXPECT_EQ(DispCount(), 2);
+  DispEnd();
+  EXPECT_EQ(DispCount(), 1);
+  EXPECT_EQ(backend->presents(), before);
+  EXPECT_EQ(backend->RowText(0), kBlank);
+  DispEnd();
+  EXPECT_EQ(DispCount(), 0);
+  EXPECT_EQ(backend->presents(), before + 1);
+  EXPECT_EQ(backend->RowText(0), "hidden    ");
+  DispEnd();
+  EXPECT_EQ(DispCount(), 0);
+  DispBegin();
+  EXPECT_EQ(DispCount(), 1);
+  DispEnd();
+  DispOutAt(1, 0, "shown");
+  EXPECT_EQ(backend->RowText(1), "shown     ");
+}
+
+TEST_F(ConsoleTest, SetCursorReturnsTheOldShapeAndKeepsTheSetting) {
+  EXPECT_EQ(SetCursor(0), 1);
+  EXPECT_EQ(SetCursor(5), 0);  // above 4: ignored
+  EXPECT_EQ(SetCursor(-1), 0);
+  EXPECT_EQ(SetCursor(3), 0);
+  EXPECT_EQ(SetCursor(), 3);
+  EXPECT_EQ(GetSetting("CURSOR").Int(), 3);
+  EXPECT_EQ(backend->shown().cursor_shape, 3);
+  SetCursor(1);
+}
+
+TEST_F(ConsoleTest, SetPosOffTheScreenIsKept) {
+  SetPos(-1, 30);
+  EXPECT_EQ(Row(), -1);
+  EXPECT_EQ(Col(), 30);
+}
+
+TEST_F(ConsoleTest, InkeyTakesQueuedCodesByMask) {
+  EXPECT_EQ(Inkey(), 0);
+  backend->PushClick(3, 4);
+  backend->PushKey('a');
+  EXPECT_EQ(Inkey(), 'a');  // keys only: the click is passed over
+  EXPECT_EQ(MRow(), 3);
+  EXPECT_EQ(MCol(), 4);
+  backend->PushKey('b');
+  backend->PushClick(2, 7);
+  EXPECT_EQ(Inkey(0.1, kMaskLeftDown), keys::kLeftButtonDown);
+  EXPECT_EQ(MRow(), 2);
+  EXPECT_EQ(MCol(), 7);
+  backend->PushClick(1, 1);
+  backend->PushKey(keys::kShiftTab);
+  EXPECT_EQ(Inkey(0, kMaskAll), keys::kLeftButtonDown);
+  EXPECT_EQ(Inkey(0, kMaskAll), keys::kShiftTab);
+  EXPECT_EQ(Inkey(0, kMaskAll), 0);  // nothing more can come
+  EXPECT_EQ(backend->Pending(), 0u);
+}
+
+TEST_F(ConsoleTest, AnotherInstallReplacesTheConsoleAndReleaseIsSafeTwice) {
+  InstallConsole(std::make_unique<HeadlessBackend>(25, 80));
+  EXPECT_EQ(MaxRow(), 24);
+  EXPECT_EQ(MaxCol(), 79);
+  ReleaseConsole();
+  EXPECT_FALSE(ConsoleInstalled());
+  EXPECT_EQ(CurrentBackend(), nullptr);
+  ReleaseConsole();
+  EXPECT_EQ(Inkey(), 0);
+  DispOutAt(0, 0, "nothing installed");
+  EXPECT_EQ(MaxRow(), -1);
+}
+
+void ReadCancelKey(HeadlessBackend* backend, int code) {
+  Routine outer("OUTER");
+  Routine inner("INNER");
+  backend->PushKey('x');
+  backend->PushKey(code);
+  Inkey();
+  Inkey();
+}
+
+TEST_F(ConsoleTest, CancelKeysEndTheProgramWithTheTrace) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int code : {keys::kAltC, keys::kCancelRequest}) {
+    EXPECT_EXIT(ReadCancelKey(backend, code), ::testing::ExitedWithCode(1),
+                "Cancelled at: INNER \\([0-9]+\\)\nCalled from OUTER\\([0-9]+\\)\n");
+  }
+}
+
+}  // namespace
+}  // namespace clientes
