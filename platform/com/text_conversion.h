@@ -1,0 +1,33 @@
+// Text conversion between byte strings and UTF-16.
+//
+// The "ANSI code page" of this platform is code page 850: every byte is one character, and
+// the table maps all 256 bytes one to one onto Unicode, so AnsiToUtf16 never fails and
+// Utf16ToAnsi(AnsiToUtf16(b)) == b for every byte string b. A character that code page
+// 850 cannot hold becomes one "?" (a surrogate pair counts as one character, and so does an
+// unpaired surrogate).
+//
+// UTF-8 helpers for the data-access layer: invalid UTF-8 sequences and unpaired surrogates
+// become U+FFFD, one per offending byte or code unit. Nothing here throws except
+// std::bad_alloc.
+#ifndef CLIENTES_PLATFORM_COM_TEXT_CONVERSION_H_
+#define CLIENTES_PLATFORM_COM_TEXT_CONVERSION_H_
+
+#include <string>
+#include <string_view>
+
+namespace clientes::com {
+
+inline constexpr int kAnsiCodePage = 850;
+
+// Code page 850 bytes to UTF-16, one character per byte (NUL bytes included).
+std::u16string AnsiToUtf16(std::string_view ansi);
+
+// UTF-16 to code page 850, one byte per character; "?" for what the code page cannot hold.
+std::string Utf16ToAnsi(std::u16string_view text);
+
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+}  // namespace clientes::com
+
+#endif  // CLIENTES_PLATFORM_COM_TEXT_CONVERSION_H_
