@@ -80,8 +80,10 @@ std::string TextOf(const Value& field, std::string_view fallback = "");
 ErrorRef AsError(const Value& v) noexcept;
 
 // What ErrorNew stores; a field left nil keeps its start value or default.
+// Meant for designated initializers: ErrorNew({.GenCode = Value::Integer(5)}).
 struct ErrorNewArgs {
-  Value SubSystem, GenCode, SubCode, Operation, Description, Args, ModuleName, ProcName, ProcLine;
+  Value SubSystem{}, GenCode{}, SubCode{}, Operation{}, Description{}, Args{}, ModuleName{},
+      ProcName{}, ProcLine{};
 };
 
 // Makes a new error object. Every given, non-nil argument is stored in the field of that
@@ -91,6 +93,9 @@ struct ErrorNewArgs {
 // nullptr (the raising family treats that as unrecoverable).
 ErrorRef ErrorNew(const ErrorNewArgs& given = {},
                   std::source_location at = std::source_location::current());
+// As ErrorNew, taking the calling routine's current line as it stands: for raisers that have
+// already moved it to the failing call.
+ErrorRef ErrorNewAtCurrentLine(const ErrorNewArgs& given = {});
 
 // Marks an ErrorNew in progress for its lifetime. ErrorNew holds one while it builds the
 // object; code that must keep error objects from being made meanwhile may hold one too.

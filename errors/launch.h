@@ -80,7 +80,7 @@ Value LaunchErrorSubst(const ErrorRef& error);
 // LaunchErrorSubst and returns its result. Any other value, an object of another class
 // included, raises instead a substitutable BASE error: GenCode 1, SubCode 9101, Operation
 // "THROW", Args {value}.
-Value Throw(const Value& error);
+Value Throw(const Value& error, std::source_location at = std::source_location::current());
 
 // a / b. A zero divisor raises BASE GenCode 5 SubCode 1340 Operation "/" Args {a, b},
 // substitutable (the default handler answers 0); an operand that is not a number raises

@@ -1,0 +1,37 @@
+#include "errors/guarded.h"
+
+#include "core/raise.h"
+
+namespace clientes {
+
+namespace {
+
+int g_regions = 0;
+
+class RegionScope {
+ public:
+  RegionScope() noexcept { ++g_regions; }
+  ~RegionScope() { --g_regions; }
+  RegionScope(const RegionScope&) = delete;
+  RegionScope& operator=(const RegionScope&) = delete;
+};
+
+}  // namespace
+
+bool InGuardedRegion() noexcept { return g_regions > 0; }
+
+Value Guarded(const std::function<Value()>& body,
+              const std::function<Value(const ErrorRef&)>& recover) {
+  ErrorRef caught;
+  {
+    RegionScope region;
+    try {
+      return body();
+    } catch (const SequenceBreak& to_region) {
+      caught = AsError(to_region.error);
+    }
+  }
+  return recover(caught);
+}
+
+}  // namespace clientes

@@ -1,0 +1,167 @@
+#include "errors/launch.h"
+
+#include <limits>
+#include <utility>
+
+#include "core/settings.h"
+#include "core/trace.h"
+#include "errors/guarded.h"
+#include "errors/internal_error.h"
+
+namespace clientes {
+
+namespace {
+
+struct ErrorState {
+  Value handler;
+  int depth = 0;
+  int exit_code = 0;
+  int64_t last_os_code = 0;
+  bool quit = false;
+};
+ErrorState g_state;
+
+// Keeps the launch depth right however the handler call ends: normally, by ProgramEnd from a
+// nested launch, or by SequenceBreak.
+class LaunchDepthScope {
+ public:
+  LaunchDepthScope() noexcept { ++g_state.depth; }
+  ~LaunchDepthScope() { --g_state.depth; }
+  LaunchDepthScope(const LaunchDepthScope&) = delete;
+  LaunchDepthScope& operator=(const LaunchDepthScope&) = delete;
+};
+
+// The steps both protocols share: hands the error to the handler (or to the guarded region)
+// and returns the handler's result. Returns false, without calling the handler, when an end
+// request is pending.
+bool CallHandler(const ErrorRef& error, Value& result) {
+  if (g_state.quit) return false;
+  if (InGuardedRegion()) throw SequenceBreak{Value::MakeObject(error)};
+  if (!g_state.handler.IsCallback()) InternalError(9002);
+  if (g_state.depth >= ErrorLoopSetting()) InternalError(9003);
+  {
+    LaunchDepthScope in_handler;
+    g_state.last_os_code = NumberOf(error->OsCode);
+    Value argument = Value::MakeObject(error);
+    result = Eval(g_state.handler, std::span<Value>(&argument, 1));
+  }
+  if (g_state.quit) throw ProgramEnd{};
+  return true;
+}
+
+ErrorRef MakeRaisedError(const RuntimeError& raised) {
+  std::string description =
+      raised.description ? *raised.description : std::string(GenericErrorText(raised.gen_code));
+  if (g_state.quit) {
+    InternalError(9000, "Error object cannot be made while the program is ending: %s '%s'",
+                  raised.operation, description);
+  }
+  ErrorRef error = ErrorNewAtCurrentLine();
+  if (!error) {
+    InternalError(9000, "Error object cannot be made while another is being made: %s '%s'",
+                  raised.operation, description);
+  }
+  const int level = raised.report_caller ? 1 : 0;
+  error->ModuleName = Value::String(ProcFile(0));
+  error->Severity = Value::Integer(2);
+  error->SubSystem = Value::String(raised.subsystem.empty() ? "BASE" : raised.subsystem);
+  error->GenCode = Value::Integer(raised.gen_code);
+  error->SubCode = Value::Integer(raised.sub_code);
+  error->Description = Value::String(std::move(description));
+  error->Operation = Value::String(raised.operation);
+  error->FileName = Value::String(raised.file_name);
+  error->OsCode = Value::Integer(raised.os_code);
+  error->SetPermissions(raised.permissions);
+  error->ProcName = Value::String(ProcName(level));
+  error->ProcLine = Value::Integer(ProcLine(level));
+  if (raised.args) error->Args = Value::MakeArray(*raised.args);
+  return error;
+}
+
+// core/raise.h has set CanSubstitute in the permissions already.
+Value LaunchRaisedSubst(const RuntimeError& raised) {
+  return LaunchErrorSubst(MakeRaisedError(raised));
+}
+
+LaunchAnswer LaunchRaised(const RuntimeError& raised) {
+  return LaunchError(MakeRaisedError(raised));
+}
+
+}  // namespace
+
+void InstallErrorSystem() noexcept { InstallErrorLauncher({LaunchRaisedSubst, LaunchRaised}); }
+
+void ResetErrorState() noexcept { g_state = ErrorState{}; }
+
+Value ErrorBlock() { return g_state.handler; }
+
+Value ErrorBlock(const Value& handler) {
+  Value previous = g_state.handler;
+  if (handler.IsCallback()) g_state.handler = handler;
+  return previous;
+}
+
+int ErrorLevel() noexcept { return g_state.exit_code; }
+
+int ErrorLevel(int code) noexcept { return std::exchange(g_state.exit_code, code); }
+
+void RequestQuit() noexcept { g_state.quit = true; }
+bool QuitRequested() noexcept { return g_state.quit; }
+int LaunchDepth() noexcept { return g_state.depth; }
+int64_t LastOsErrorCode() noexcept { return g_state.last_os_code; }
+
+LaunchAnswer LaunchError(const ErrorRef& error) {
+  Value answer;
+  if (!CallHandler(error, answer)) return LaunchAnswer::kBreak;
+  if (answer.IsLogical() && !FlagOf(error->CanSubstitute)) {
+    if (answer.Bool() && FlagOf(error->CanRetry)) {
+      error->Tries = Value::Integer(NumberOf(error->Tries) + 1);
+      return LaunchAnswer::kRetry;
+    }
+    if (!answer.Bool() && FlagOf(error->CanDefault)) return LaunchAnswer::kDefault;
+  }
+  InternalError(9001);
+}
+
+Value LaunchErrorSubst(const ErrorRef& error) {
+  Value substitute;
+  if (!CallHandler(error, substitute)) return Value();
+  if (!FlagOf(error->CanSubstitute)) InternalError(9001);
+  return substitute;
+}
+
+Value Throw(const Value& error, std::source_location at) {
+  TraceHere(at);
+  if (ErrorRef object = AsError(error)) return LaunchErrorSubst(object);
+  RuntimeError refused;
+  refused.gen_code = 1;
+  refused.sub_code = 9101;
+  refused.operation = "THROW";
+  refused.args = Array{error};
+  return RaiseSubstitutable(std::move(refused), at);
+}
+
+Value Divide(const Value& a, const Value& b, std::source_location at) {
+  RuntimeError failure;
+  failure.operation = "/";
+  failure.args = Array{a, b};
+  if (!a.IsNumber() || !b.IsNumber()) {
+    failure.gen_code = 1;
+    failure.sub_code = 1084;
+    return RaiseSubstitutable(std::move(failure), at);
+  }
+  if (b.Dbl() == 0.0) {
+    failure.gen_code = 5;
+    failure.sub_code = 1340;
+    return RaiseSubstitutable(std::move(failure), at);
+  }
+  const Number& x = a.Num();
+  const Number& y = b.Num();
+  const bool overflows = x.integer == std::numeric_limits<int64_t>::min() && y.integer == -1;
+  if (x.is_integer && y.is_integer && !overflows && x.integer % y.integer == 0) {
+    return Value::Integer(x.integer / y.integer);
+  }
+  return Value::Float(x.AsDouble() / y.AsDouble());
+}
+
+}  // namespace clientes
