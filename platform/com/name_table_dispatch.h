@@ -128,6 +128,7 @@ class NameTableDispatch : public ComObject<IDispatch> {
   ~NameTableDispatch() override = default;
 
   // Adds members; a later member with the name or DISPID of an earlier one replaces it.
+  // Not to be called from a handler while it runs.
   void AddMembers(std::vector<DispatchMember> members);
 
  private:
