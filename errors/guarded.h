@@ -2,7 +2,8 @@
 // the handler answer them (the automation bridge's element assignment and operators).
 //
 // While Guarded's body runs, every launch (LaunchError, LaunchErrorSubst, Throw and the
-// raises of core/raise.h) skips the handler: it throws SequenceBreak with the error object,
+// raises of core/raise.h) skips the handler, unless the program is already ending (then the
+// launch protocols' own rules apply): it throws SequenceBreak with the error object,
 // which unwinds the body (destructors run) back to Guarded. Guarded then calls 'recover'
 // with that error object, outside the region, so errors raised by the recovery reach the
 // handler as usual. Regions nest; the innermost takes the error. ProgramEnd and any other

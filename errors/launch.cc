@@ -43,7 +43,9 @@ bool CallHandler(const ErrorRef& error, Value& result) {
     LaunchDepthScope in_handler;
     g_state.last_os_code = NumberOf(error->OsCode);
     Value argument = Value::MakeObject(error);
-    result = Eval(g_state.handler, std::span<Value>(&argument, 1));
+    // Called directly rather than through Eval: the running routine's line must stay at
+    // the failing call, where the reports show it.
+    result = g_state.handler.Block()->Call(std::span<Value>(&argument, 1));
   }
   if (g_state.quit) throw ProgramEnd{};
   return true;

@@ -81,7 +81,11 @@ TEST_F(LaunchTest, SubstituteProtocolReturnsAnyValueOnlyWithCanSubstitute) {
 }
 
 TEST_F(LaunchTest, RaisedErrorsBecomeErrorObjects) {
-  SetHandler([](const ErrorRef&) { return Value::String("instead"); });
+  int line_seen_by_handler = 0;
+  SetHandler([&](const ErrorRef&) {
+    line_seen_by_handler = ProcLine(1);  // level 0 is the handler's own callback
+    return Value::String("instead");
+  });
   Routine r("RUNNER");
   RuntimeError raised;
   raised.gen_code = 5;
@@ -103,6 +107,7 @@ TEST_F(LaunchTest, RaisedErrorsBecomeErrorObjects) {
   EXPECT_EQ(seen_->Permissions(), unsigned{kCanSubstitute});
   EXPECT_EQ(seen_->ProcName.Str(), "RUNNER");
   EXPECT_EQ(seen_->ProcLine.Int(), line);
+  EXPECT_EQ(line_seen_by_handler, line);
   EXPECT_EQ(seen_->ModuleName.Str(), "errors/launch_test.cc");
   EXPECT_EQ(seen_->Args.Arr()->size(), 2u);
 
