@@ -21,12 +21,13 @@ Value Object::Dispatch(const std::string& upper_name, std::span<Value> args) {
   return OnUnknownMessage(upper_name, args);
 }
 
+// Sends push no frame of their own, so the routine running when an unknown message is
+// raised is already the one that sent it: the report names the sender.
 Value Object::OnUnknownMessage(const std::string& upper_name, std::span<Value> args) {
   Array reported;
   reported.push_back(Value::MakeObject(shared_from_this()));
   reported.insert(reported.end(), args.begin(), args.end());
   RuntimeError e;
-  e.report_caller = true;
   e.args = std::move(reported);
   if (upper_name.size() > 1 && upper_name[0] == '_' && args.size() == 1) {
     e.gen_code = 16;

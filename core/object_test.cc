@@ -72,7 +72,6 @@ TEST_F(ObjectTest, UnknownMessagesRaiseByTheTable) {
     EXPECT_EQ(g_last.sub_code, k.sub) << k.name;
     EXPECT_EQ(g_last.operation, k.operation);
     EXPECT_EQ(*g_last.description, k.description);
-    EXPECT_TRUE(g_last.report_caller);
     EXPECT_TRUE(g_last.permissions & kCanSubstitute);
     ASSERT_TRUE(g_last.args.has_value());
     EXPECT_EQ(g_last.args->size(), 1 + k.nargs);

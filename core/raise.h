@@ -32,9 +32,6 @@ struct RuntimeError {
   int os_code = 0;
   unsigned permissions = 0;
   std::optional<Array> args;  // none: Args stays nil
-  // ProcName/ProcLine of the running routine's caller rather than the routine itself (the
-  // "no exported method" and "no property" errors).
-  bool report_caller = false;
 };
 
 enum class LaunchAnswer { kRetry, kDefault, kBreak };
@@ -51,8 +48,8 @@ void InstallErrorLauncher(const ErrorLauncher& launcher) noexcept;
 // Raises a substitutable error (CanSubstitute set): returns the substitute value.
 Value RaiseSubstitutable(RuntimeError error,
                          std::source_location at = std::source_location::current());
-// Raises a retry/default error: returns the handler's answer. A kBreak answer means the
-// operation is abandoned; callers throw SequenceBreak for it with ThrowBreak().
+// Raises a retry/default error: returns the handler's answer (retry or default; the
+// operation is abandoned by the launch's own unwinding otherwise).
 LaunchAnswer RaiseError(RuntimeError error,
                         std::source_location at = std::source_location::current());
 

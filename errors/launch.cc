@@ -63,7 +63,6 @@ ErrorRef MakeRaisedError(const RuntimeError& raised) {
     InternalError(9000, "Error object cannot be made while another is being made: %s '%s'",
                   raised.operation, description);
   }
-  const int level = raised.report_caller ? 1 : 0;
   error->ModuleName = Value::String(ProcFile(0));
   error->Severity = Value::Integer(2);
   error->SubSystem = Value::String(raised.subsystem.empty() ? "BASE" : raised.subsystem);
@@ -74,8 +73,8 @@ ErrorRef MakeRaisedError(const RuntimeError& raised) {
   error->FileName = Value::String(raised.file_name);
   error->OsCode = Value::Integer(raised.os_code);
   error->SetPermissions(raised.permissions);
-  error->ProcName = Value::String(ProcName(level));
-  error->ProcLine = Value::Integer(ProcLine(level));
+  error->ProcName = Value::String(ProcName(0));
+  error->ProcLine = Value::Integer(ProcLine(0));
   if (raised.args) error->Args = Value::MakeArray(*raised.args);
   return error;
 }

@@ -129,7 +129,7 @@ class Plain : public Object {
   std::string ClassName() const override { return "TPLAIN"; }
 };
 
-TEST_F(LaunchTest, UnknownMessagesReportTheCallerOfTheRunningRoutine) {
+TEST_F(LaunchTest, UnknownMessagesReportTheSendingRoutine) {
   SetHandler([](const ErrorRef&) { return Value(); });
   Value plain = Value::MakeObject(std::make_shared<Plain>());
   struct Case {
@@ -138,16 +138,14 @@ TEST_F(LaunchTest, UnknownMessagesReportTheCallerOfTheRunningRoutine) {
     const char* message;
     size_t nargs;
     int gen, sub;
-    bool reports_caller;
   };
   const Case cases[] = {
-      {"no exported method", plain, "NOPE", 0, 13, 1004, true},
-      {"no property", plain, "_NOPE", 1, 16, 1005, true},
-      {"not an object", Value::Integer(3), "NOPE", 0, 19, 1004, false},
+      {"no exported method", plain, "NOPE", 0, 13, 1004},
+      {"no property", plain, "_NOPE", 1, 16, 1005},
+      {"not an object", Value::Integer(3), "NOPE", 0, 19, 1004},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const int outer_line = __LINE__ + 1;
     Routine outer("OUTER");
     int inner_line = 0;
     [&] {
@@ -159,8 +157,8 @@ TEST_F(LaunchTest, UnknownMessagesReportTheCallerOfTheRunningRoutine) {
     ASSERT_NE(seen_, nullptr);
     EXPECT_EQ(seen_->GenCode.Int(), c.gen);
     EXPECT_EQ(seen_->SubCode.Int(), c.sub);
-    EXPECT_EQ(seen_->ProcName.Str(), c.reports_caller ? "OUTER" : "INNER");
-    EXPECT_EQ(seen_->ProcLine.Int(), c.reports_caller ? outer_line : inner_line);
+    EXPECT_EQ(seen_->ProcName.Str(), "INNER");
+    EXPECT_EQ(seen_->ProcLine.Int(), inner_line);
   }
 }
 
