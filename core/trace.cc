@@ -31,7 +31,13 @@ std::vector<TraceFrame> TraceFrames() {
 
 void TraceHere(std::source_location at) noexcept {
   Trace& t = TheTrace();
-  if (t.active > 0) t.frames[t.active - 1].line = static_cast<int>(at.line());
+  if (t.active == 0) return;
+  TraceFrame& f = t.frames[t.active - 1];
+  // Only a site in the routine's own source file is one of its lines; a helper elsewhere
+  // (value text, message dispatch) raising on its behalf leaves the line at the call site.
+  if (f.module == at.file_name() || std::strcmp(f.module, at.file_name()) == 0) {
+    f.line = static_cast<int>(at.line());
+  }
 }
 
 std::string ProcName(int level) {

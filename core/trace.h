@@ -29,7 +29,8 @@ struct TraceFrame {
 // A copy of the active routines, outermost first (the back is level 0).
 std::vector<TraceFrame> TraceFrames();
 
-// Moves the current routine's line to 'at' (a call site).
+// Moves the current routine's line to 'at' (a call site) when 'at' lies in the routine's own
+// source file; a site elsewhere is a helper working on the routine's behalf.
 void TraceHere(std::source_location at = std::source_location::current()) noexcept;
 
 // Name, line and module of the routine at 'level'; "", 0 and "" above the outermost.
