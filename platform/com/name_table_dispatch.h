@@ -106,13 +106,14 @@ class DispatchCall {
 
 using DispatchHandler = std::function<HRESULT(DispatchCall& call)>;
 
+// One member; the ways of calling it that it does not answer stay empty.
 struct DispatchMember {
-  std::string name;  // ASCII; matched without regard to case
-  DISPID dispid;
-  DispatchHandler method;
-  DispatchHandler get;
-  DispatchHandler put;
-  DispatchHandler put_ref;
+  std::string name = {};  // ASCII; matched without regard to case
+  DISPID dispid = DISPID_UNKNOWN;
+  DispatchHandler method = {};
+  DispatchHandler get = {};
+  DispatchHandler put = {};
+  DispatchHandler put_ref = {};
 };
 
 class NameTableDispatch : public ComObject<IDispatch> {
