@@ -1,16 +1,26 @@
 // Test support for the report's tests: a headless 25 by 80 console whose backend keeps a
 // copy of the screen model each time input is read, so a test can see what an alert box
-// looked like while it waited.
+// looked like while it waited; and a fixture with the default handler installed that runs
+// in a fresh working directory of its own, where the error log lands.
 #ifndef CLIENTES_ERRORS_REPORT_TEST_SUPPORT_H_
 #define CLIENTES_ERRORS_REPORT_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
+#include "core/raise.h"
+#include "errors/alert.h"
+#include "errors/default_handler.h"
+#include "errors/launch.h"
 
 namespace clientes {
 
@@ -44,6 +54,61 @@ class ConsoleFixture : public ::testing::Test {
   }
 
   RecordingBackend* backend = nullptr;  // owned by the console
+};
+
+// Launches 'error' as a substitutable error is launched; true when the launch ended the
+// program.
+inline bool EndsProgram(const ErrorRef& error) {
+  try {
+    LaunchErrorSubst(error);
+  } catch (const ProgramEnd&) {
+    return true;
+  }
+  return false;
+}
+
+class ReportFixture : public ConsoleFixture {
+ protected:
+  void SetUp() override {
+    ConsoleFixture::SetUp();
+    ResetErrorState();
+    InstallErrorSystem();
+    ErrorSys();
+    __NoNoAlert();
+    NetErr(Value::Logical(false));
+    home_ = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "report_test_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(home_);
+    std::filesystem::remove_all(dir_);
+    ResetErrorState();
+    InstallErrorLauncher({nullptr, nullptr});
+    ConsoleFixture::TearDown();
+  }
+
+  // The bytes of the file, or "" when there is none.
+  static std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  // The rows of the screen model, trailing blanks removed, up to the last row with text.
+  static std::vector<std::string> ScreenLines() {
+    std::vector<std::string> lines;
+    for (int r = 0; r <= MaxRow(); ++r) {
+      std::string text;
+      for (int c = 0; c <= MaxCol(); ++c) text.push_back(static_cast<char>(Screen().At(r, c).ch));
+      lines.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+  }
+
+  std::filesystem::path home_, dir_;
 };
 
 }  // namespace clientes
