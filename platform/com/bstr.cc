@@ -10,8 +10,8 @@ namespace {
 using Prefix = uint32_t;  // byte length, stored just before the characters
 
 Prefix* PrefixOf(const OLECHAR* text) noexcept {
-  return reinterpret_cast<Prefix*>(
-      reinterpret_cast<char*>(const_cast<OLECHAR*>(text)) - sizeof(Prefix));
+  return reinterpret_cast<Prefix*>(reinterpret_cast<char*>(const_cast<OLECHAR*>(text)) -
+                                   sizeof(Prefix));
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ class ComPtr {
   ComPtr& operator=(const ComPtr&) = delete;
   ComPtr(ComPtr&& other) noexcept : pointer_(other.Detach()) {}
   template <class U>
-    requires std::convertible_to<U*, T*>
-  ComPtr(ComPtr<U>&& other) noexcept : pointer_(other.Detach()) {}  // NOLINT: upcast
+  requires std::convertible_to<U*, T*> ComPtr(ComPtr<U>&& other)
+  noexcept : pointer_(other.Detach()) {}  // NOLINT: upcast
   ComPtr& operator=(ComPtr&& other) noexcept {
     if (this != &other) {
       Reset();

@@ -29,8 +29,8 @@ using CLSID = GUID;
 inline constexpr IID IID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 inline constexpr IID IID_IUnknown = {0x636C6965, 0x6E74, 0x6573, {0x80, 0, 0, 0, 0, 0, 0, 0x01}};
 inline constexpr IID IID_IDispatch = {0x636C6965, 0x6E74, 0x6573, {0x80, 0, 0, 0, 0, 0, 0, 0x02}};
-inline constexpr IID IID_IEnumVARIANT = {0x636C6965, 0x6E74, 0x6573,
-                                         {0x80, 0, 0, 0, 0, 0, 0, 0x03}};
+inline constexpr IID IID_IEnumVARIANT = {
+    0x636C6965, 0x6E74, 0x6573, {0x80, 0, 0, 0, 0, 0, 0, 0x03}};
 
 // The GUID written by `text` in the braced form, or nothing when the text is not exactly
 // that form (wrong length, missing braces or dashes, a character that is not a hex digit).

@@ -28,24 +28,62 @@ bool ReadScalar(const VARIANT& v, VARIANT* out) noexcept {
   value.vt = v.vt & VT_TYPEMASK;
   if (v.byref == nullptr) return false;
   switch (value.vt) {
-    case VT_I1: value.cVal = *v.pcVal; break;
-    case VT_UI1: value.bVal = *v.pbVal; break;
-    case VT_I2: value.iVal = *v.piVal; break;
-    case VT_UI2: value.uiVal = *v.puiVal; break;
-    case VT_I4: case VT_INT: value.lVal = *v.plVal; break;
-    case VT_UI4: case VT_UINT: value.ulVal = *v.pulVal; break;
-    case VT_I8: value.llVal = *v.pllVal; break;
-    case VT_UI8: value.ullVal = *v.pullVal; break;
-    case VT_R4: value.fltVal = *v.pfltVal; break;
-    case VT_R8: case VT_DATE: value.dblVal = *v.pdblVal; break;
-    case VT_CY: value.cyVal = *v.pcyVal; break;
-    case VT_DECIMAL: value.decVal = *v.pdecVal; break;
-    case VT_BOOL: value.boolVal = *v.pboolVal; break;
-    case VT_ERROR: value.scode = *v.pscode; break;
-    case VT_BSTR: value.bstrVal = *v.pbstrVal; break;
-    case VT_DISPATCH: value.pdispVal = *v.ppdispVal; break;
-    case VT_UNKNOWN: value.punkVal = *v.ppunkVal; break;
-    default: return false;
+    case VT_I1:
+      value.cVal = *v.pcVal;
+      break;
+    case VT_UI1:
+      value.bVal = *v.pbVal;
+      break;
+    case VT_I2:
+      value.iVal = *v.piVal;
+      break;
+    case VT_UI2:
+      value.uiVal = *v.puiVal;
+      break;
+    case VT_I4:
+    case VT_INT:
+      value.lVal = *v.plVal;
+      break;
+    case VT_UI4:
+    case VT_UINT:
+      value.ulVal = *v.pulVal;
+      break;
+    case VT_I8:
+      value.llVal = *v.pllVal;
+      break;
+    case VT_UI8:
+      value.ullVal = *v.pullVal;
+      break;
+    case VT_R4:
+      value.fltVal = *v.pfltVal;
+      break;
+    case VT_R8:
+    case VT_DATE:
+      value.dblVal = *v.pdblVal;
+      break;
+    case VT_CY:
+      value.cyVal = *v.pcyVal;
+      break;
+    case VT_DECIMAL:
+      value.decVal = *v.pdecVal;
+      break;
+    case VT_BOOL:
+      value.boolVal = *v.pboolVal;
+      break;
+    case VT_ERROR:
+      value.scode = *v.pscode;
+      break;
+    case VT_BSTR:
+      value.bstrVal = *v.pbstrVal;
+      break;
+    case VT_DISPATCH:
+      value.pdispVal = *v.ppdispVal;
+      break;
+    case VT_UNKNOWN:
+      value.punkVal = *v.ppunkVal;
+      break;
+    default:
+      return false;
   }
   *out = value;
   return true;
@@ -113,21 +151,43 @@ HRESULT DispatchCall::GetInt32(size_t i, int32_t* out) const noexcept {
   if (!ReadScalar(Arg(i), &v)) return ArgError(i, DISP_E_TYPEMISMATCH);
   HRESULT hr = S_OK;
   switch (v.vt) {
-    case VT_I1: *out = v.cVal; break;
-    case VT_UI1: *out = v.bVal; break;
-    case VT_I2: *out = v.iVal; break;
-    case VT_UI2: *out = v.uiVal; break;
-    case VT_BOOL: *out = v.boolVal; break;
-    case VT_I4: case VT_INT: *out = v.lVal; break;
-    case VT_UI4: case VT_UINT: hr = Int32FromInt64(v.ulVal, out); break;
-    case VT_I8: hr = Int32FromInt64(v.llVal, out); break;
+    case VT_I1:
+      *out = v.cVal;
+      break;
+    case VT_UI1:
+      *out = v.bVal;
+      break;
+    case VT_I2:
+      *out = v.iVal;
+      break;
+    case VT_UI2:
+      *out = v.uiVal;
+      break;
+    case VT_BOOL:
+      *out = v.boolVal;
+      break;
+    case VT_I4:
+    case VT_INT:
+      *out = v.lVal;
+      break;
+    case VT_UI4:
+    case VT_UINT:
+      hr = Int32FromInt64(v.ulVal, out);
+      break;
+    case VT_I8:
+      hr = Int32FromInt64(v.llVal, out);
+      break;
     case VT_UI8:
       hr = v.ullVal > uint64_t{std::numeric_limits<int32_t>::max()}
                ? DISP_E_OVERFLOW
                : Int32FromInt64(static_cast<int64_t>(v.ullVal), out);
       break;
-    case VT_R4: hr = Int32FromDouble(v.fltVal, out); break;
-    case VT_R8: hr = Int32FromDouble(v.dblVal, out); break;
+    case VT_R4:
+      hr = Int32FromDouble(v.fltVal, out);
+      break;
+    case VT_R8:
+      hr = Int32FromDouble(v.dblVal, out);
+      break;
     case VT_CY: {
       double value;
       VarR8FromCy(v.cyVal, &value);
@@ -261,9 +321,8 @@ HRESULT NameTableDispatch::GetIDsOfNames(const IID& iid, const OLECHAR* const* n
   if (names == nullptr || dispids == nullptr || count == 0) return E_INVALIDARG;
   HRESULT hr = S_OK;
   for (uint32_t k = 0; k < count; ++k) dispids[k] = DISPID_UNKNOWN;
-  auto found = names[0] == nullptr
-                   ? dispids_by_upper_name_.end()
-                   : dispids_by_upper_name_.find(UpperAscii(Utf16ToUtf8(names[0])));
+  auto found = names[0] == nullptr ? dispids_by_upper_name_.end()
+                                   : dispids_by_upper_name_.find(UpperAscii(Utf16ToUtf8(names[0])));
   if (found == dispids_by_upper_name_.end()) {
     hr = DISP_E_UNKNOWNNAME;
   } else {

@@ -15,27 +15,35 @@ class Sample : public NameTableDispatch {
  public:
   Sample() {
     AddMembers({
-        {.name = "Move", .dispid = 1,
-         .method = [this](DispatchCall& call) {
-           if (HRESULT hr = call.RequireArgs(1, 1); FAILED(hr)) return hr;
-           int32_t rows = 0;
-           if (HRESULT hr = call.GetInt32(0, &rows); FAILED(hr)) return hr;
-           position_ += rows;
-           return S_OK;
-         }},
-        {.name = "EOF", .dispid = 2,
+        {.name = "Move",
+         .dispid = 1,
+         .method =
+             [this](DispatchCall& call) {
+               if (HRESULT hr = call.RequireArgs(1, 1); FAILED(hr)) return hr;
+               int32_t rows = 0;
+               if (HRESULT hr = call.GetInt32(0, &rows); FAILED(hr)) return hr;
+               position_ += rows;
+               return S_OK;
+             }},
+        {.name = "EOF",
+         .dispid = 2,
          .get = [this](DispatchCall& call) { return call.ReturnBool(position_ > 3); }},
-        {.name = "AbsolutePosition", .dispid = 3,
+        {.name = "AbsolutePosition",
+         .dispid = 3,
          .get = [this](DispatchCall& call) { return call.ReturnInt32(position_); },
          .put = [this](DispatchCall& call) { return call.GetInt32(0, &position_); }},
-        {.name = "Fields", .dispid = 4,
-         .method = [](DispatchCall& call) {
-           int32_t k = 0;
-           if (HRESULT hr = call.GetInt32(0, &k); FAILED(hr)) return hr;
-           if (k < 0) return call.Raise(u"Sample", u"Item cannot be found.");
-           return call.ReturnString(u"field " + std::u16string(1, static_cast<char16_t>(u'0' + k)));
-         }},
-        {.name = "ActiveConnection", .dispid = 5,
+        {.name = "Fields",
+         .dispid = 4,
+         .method =
+             [](DispatchCall& call) {
+               int32_t k = 0;
+               if (HRESULT hr = call.GetInt32(0, &k); FAILED(hr)) return hr;
+               if (k < 0) return call.Raise(u"Sample", u"Item cannot be found.");
+               return call.ReturnString(u"field " +
+                                        std::u16string(1, static_cast<char16_t>(u'0' + k)));
+             }},
+        {.name = "ActiveConnection",
+         .dispid = 5,
          .get = [this](DispatchCall& call) { return call.ReturnDispatch(connection_.Get()); },
          .put_ref = [this](DispatchCall& call) { return call.GetDispatch(0, &connection_); }},
     });
@@ -61,8 +69,8 @@ HRESULT Call(IDispatch* object, DISPID dispid, uint16_t flags, std::vector<VARIA
       !args.empty() && (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
   DISPPARAMS params{reversed.data(), is_put ? &put : nullptr,
                     static_cast<uint32_t>(reversed.size()), is_put ? 1u : 0u};
-  return object->Invoke(dispid, IID_NULL, LOCALE_SYSTEM_DEFAULT, flags, &params, result,
-                        excepinfo, arg_error);
+  return object->Invoke(dispid, IID_NULL, LOCALE_SYSTEM_DEFAULT, flags, &params, result, excepinfo,
+                        arg_error);
 }
 
 VARIANT I4(int32_t value) {
@@ -125,9 +133,9 @@ TEST(NameTableDispatch, PutNeedsTheNamedArgument) {
   EXPECT_EQ(object->position_, 4);
   VARIANT value = I4(9);
   DISPPARAMS unnamed{&value, nullptr, 1, 0};
-  EXPECT_EQ(object->Invoke(3, IID_NULL, 0, DISPATCH_PROPERTYPUT, &unnamed, nullptr, nullptr,
-                           nullptr),
-            DISP_E_PARAMNOTFOUND);
+  EXPECT_EQ(
+      object->Invoke(3, IID_NULL, 0, DISPATCH_PROPERTYPUT, &unnamed, nullptr, nullptr, nullptr),
+      DISP_E_PARAMNOTFOUND);
   DISPID put = DISPID_PROPERTYPUT;
   DISPPARAMS named{&value, &put, 1, 1};
   VARIANT result{};

@@ -64,8 +64,7 @@ HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, uint32_t context, 
 
 // Enters `object` in the running-object table under `clsid`, holding a reference to it;
 // *token identifies the entry for RevokeActiveObject. E_INVALIDARG for nullptr arguments.
-HRESULT RegisterActiveObject(IUnknown* object, const CLSID& clsid, uint32_t flags,
-                             uint32_t* token);
+HRESULT RegisterActiveObject(IUnknown* object, const CLSID& clsid, uint32_t flags, uint32_t* token);
 
 // Removes the entry and releases its reference; E_INVALIDARG for an unknown token.
 HRESULT RevokeActiveObject(uint32_t token, void* reserved);

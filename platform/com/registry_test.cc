@@ -49,9 +49,9 @@ TEST_F(Registry, UnknownProgIdAndBadClassText) {
 
 TEST_F(Registry, CreatesRegisteredClasses) {
   ComPtr<IDispatch> object;
-  ASSERT_EQ(CoCreateInstance(kConnection, nullptr, CLSCTX_SERVER, IID_IDispatch,
-                             object.ReceiveVoid()),
-            S_OK);
+  ASSERT_EQ(
+      CoCreateInstance(kConnection, nullptr, CLSCTX_SERVER, IID_IDispatch, object.ReceiveVoid()),
+      S_OK);
   EXPECT_TRUE(object);
   EXPECT_EQ(live_, 1);
   object.Reset();
@@ -76,8 +76,7 @@ TEST_F(Registry, CreationRefusals) {
   };
   for (const Case& c : cases) {
     void* object = &outer_live;
-    EXPECT_EQ(CoCreateInstance(c.clsid, c.outer ? outer.Get() : nullptr, c.context, c.iid,
-                               &object),
+    EXPECT_EQ(CoCreateInstance(c.clsid, c.outer ? outer.Get() : nullptr, c.context, c.iid, &object),
               c.expected);
     EXPECT_EQ(object, nullptr);
   }
@@ -94,7 +93,7 @@ TEST_F(Registry, NeedsInitialisationAndCountsIt) {
             CO_E_NOTINITIALIZED);
   IUnknown* running = nullptr;
   EXPECT_EQ(GetActiveObject(kConnection, nullptr, &running), CO_E_NOTINITIALIZED);
-  OleUninitialize();  // an extra call is ignored
+  OleUninitialize();                        // an extra call is ignored
   ASSERT_EQ(OleInitialize(nullptr), S_OK);  // for TearDown
 }
 
@@ -129,8 +128,7 @@ TEST_F(Registry, RunningObjects) {
 
 TEST_F(Registry, RegistrationReplacesAndUnregisters) {
   constexpr CLSID kOther = {0x0C0E0C7, 0x1, 0x2, {0, 0, 0, 0, 0, 0, 0, 0x22}};
-  ASSERT_EQ(RegisterClass("TEST.CONNECTION", kOther, FactoryOf<EmptyDispatch>()),
-            S_OK);
+  ASSERT_EQ(RegisterClass("TEST.CONNECTION", kOther, FactoryOf<EmptyDispatch>()), S_OK);
   CLSID clsid{};
   ASSERT_EQ(CLSIDFromProgID(u"test.connection", &clsid), S_OK);
   EXPECT_EQ(clsid, kOther);  // the ProgID now names the new class
@@ -138,9 +136,9 @@ TEST_F(Registry, RegistrationReplacesAndUnregisters) {
   EXPECT_EQ(CoCreateInstance(kConnection, nullptr, CLSCTX_SERVER, IID_IDispatch, &object),
             REGDB_E_CLASSNOTREG);
   ComPtr<IDispatch> made;
-  EXPECT_EQ(CoCreateInstance(kOther, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                             made.ReceiveVoid()),
-            S_OK);
+  EXPECT_EQ(
+      CoCreateInstance(kOther, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, made.ReceiveVoid()),
+      S_OK);
   EXPECT_EQ(UnregisterClass(kOther), S_OK);
   EXPECT_EQ(UnregisterClass(kOther), REGDB_E_CLASSNOTREG);
   EXPECT_EQ(RegisterClass("", kOther, FactoryOf<EmptyDispatch>()), E_INVALIDARG);

@@ -23,17 +23,30 @@ namespace {
 
 uint32_t ElementSize(VARTYPE vt) noexcept {
   switch (vt) {
-    case VT_I1: case VT_UI1:
+    case VT_I1:
+    case VT_UI1:
       return 1;
-    case VT_I2: case VT_UI2: case VT_BOOL:
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
       return 2;
-    case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR:
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR:
       return 4;
-    case VT_I8: case VT_UI8: case VT_R8: case VT_CY: case VT_DATE:
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
       return 8;
     case VT_BSTR:
       return sizeof(BSTR);
-    case VT_DISPATCH: case VT_UNKNOWN:
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
       return sizeof(void*);
     case VT_VARIANT:
       return sizeof(VARIANT);
@@ -175,8 +188,8 @@ HRESULT SafeArrayCopy(const SAFEARRAY* array, SAFEARRAY** out) noexcept {
   if (out == nullptr) return E_INVALIDARG;
   *out = nullptr;
   if (array == nullptr) return S_OK;
-  SAFEARRAY* copy = SafeArrayCreate(array->vt, static_cast<uint32_t>(array->bounds.size()),
-                                    array->bounds.data());
+  SAFEARRAY* copy =
+      SafeArrayCreate(array->vt, static_cast<uint32_t>(array->bounds.size()), array->bounds.data());
   if (copy == nullptr) return E_OUTOFMEMORY;
   for (size_t k = 0; k < array->count; ++k) {
     const size_t offset = k * array->element_size;

@@ -20,9 +20,17 @@ TEST(TextConversion, SpanishAndGermanLetters) {
     std::string ansi;
   };
   const Case cases[] = {
-      {u"ñ", "\xA4"}, {u"Ñ", "\xA5"}, {u"Ü", "\x9A"}, {u"á", "\xA0"},
-      {u"é", "\x82"}, {u"ç", "\x87"}, {u"─", "\xC4"}, {u"\u00A0", "\xFF"},
-      {u"Peña Müller", "Pe\xA4" "a M\x81ller"},
+      {u"ñ", "\xA4"},
+      {u"Ñ", "\xA5"},
+      {u"Ü", "\x9A"},
+      {u"á", "\xA0"},
+      {u"é", "\x82"},
+      {u"ç", "\x87"},
+      {u"─", "\xC4"},
+      {u"\u00A0", "\xFF"},
+      {u"Peña Müller",
+       "Pe\xA4"
+       "a M\x81ller"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Utf16ToAnsi(c.text), c.ansi);
@@ -45,9 +53,11 @@ TEST(TextConversion, Utf8RoundTrip) {
 }
 
 TEST(TextConversion, BadUtf8AndLoneSurrogatesBecomeReplacement) {
-  EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
-  EXPECT_EQ(Utf8ToUtf16("\xC3"), u"\uFFFD");               // truncated sequence
-  EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");     // overlong
+  EXPECT_EQ(Utf8ToUtf16("a\xFF"
+                        "b"),
+            u"a\uFFFDb");
+  EXPECT_EQ(Utf8ToUtf16("\xC3"), u"\uFFFD");                      // truncated sequence
+  EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");            // overlong
   EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
   EXPECT_EQ(Utf16ToUtf8(std::u16string_view(u"\xDC00", 1)), "\xEF\xBF\xBD");
 }

@@ -14,10 +14,31 @@ __extension__ using Uint128 = unsigned __int128;
 
 bool IsKnownBaseType(VARTYPE base) noexcept {
   switch (base) {
-    case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY:
-    case VT_DATE: case VT_BSTR: case VT_DISPATCH: case VT_ERROR: case VT_BOOL: case VT_VARIANT:
-    case VT_UNKNOWN: case VT_DECIMAL: case VT_I1: case VT_UI1: case VT_UI2: case VT_UI4:
-    case VT_I8: case VT_UI8: case VT_INT: case VT_UINT: case VT_PTR: case VT_RECORD:
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_ERROR:
+    case VT_BOOL:
+    case VT_VARIANT:
+    case VT_UNKNOWN:
+    case VT_DECIMAL:
+    case VT_I1:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
+    case VT_PTR:
+    case VT_RECORD:
       return true;
     default:
       return false;
@@ -103,9 +124,8 @@ HRESULT VarR8FromDec(const DECIMAL* value, double* out) noexcept {
     // Both operands exact, so the quotient is the nearest double.
     magnitude = static_cast<double>(value->Lo64) / std::pow(10.0, value->scale);
   } else {
-    const long double mantissa =
-        static_cast<long double>(value->Hi32) * 18446744073709551616.0L +
-        static_cast<long double>(value->Lo64);
+    const long double mantissa = static_cast<long double>(value->Hi32) * 18446744073709551616.0L +
+                                 static_cast<long double>(value->Lo64);
     magnitude = static_cast<double>(mantissa / std::pow(10.0L, value->scale));
   }
   *out = (value->sign & DECIMAL_NEG) != 0 ? -magnitude : magnitude;

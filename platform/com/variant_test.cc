@@ -150,8 +150,11 @@ TEST(Variant, CurrencyToDouble) {
     int64_t scaled;
     double expected;
   };
-  const Case cases[] = {{12345678, 1234.5678}, {-12345678, -1234.5678}, {0, 0.0},
-                        {1, 0.0001}, {922337203685477LL * 10000 + 5807, 922337203685477.5807}};
+  const Case cases[] = {{12345678, 1234.5678},
+                        {-12345678, -1234.5678},
+                        {0, 0.0},
+                        {1, 0.0001},
+                        {922337203685477LL * 10000 + 5807, 922337203685477.5807}};
   for (const Case& c : cases) {
     double value = -1;
     ASSERT_EQ(VarR8FromCy(CY{c.scaled}, &value), S_OK);
