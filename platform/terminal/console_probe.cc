@@ -1,0 +1,52 @@
+// A small console program for trying the terminal by hand and in tests: it draws a box,
+// the 16 colours and code page 850 text, then shows the code of each key (and click) it
+// reads until Esc. Something is written to standard error at start, which must show only
+// after the program ends. With --abort-key, the key '!' aborts the program.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "console/console.h"
+#include "core/trace.h"
+#include "platform/terminal/terminal.h"
+
+using namespace clientes;
+
+int main(int argc, char** argv) {
+  const bool abort_key = argc > 1 && std::strcmp(argv[1], "--abort-key") == 0;
+  std::string error;
+  std::unique_ptr<ConsoleBackend> backend = OpenTerminal(&error);
+  if (!backend) {
+    std::fprintf(stderr, "console_probe: %s\n", error.c_str());
+    return 1;
+  }
+  InstallConsole(std::move(backend));
+  Routine routine("MAIN");
+  std::fprintf(stderr, "console_probe: held standard error\n");
+
+  DispBegin();
+  DispBox(0, 0, 4, 45, 1, "W+/B");
+  DispOutAt(1, 2, "Box, colours and code page 850:", "W+/B");
+  DispOutAt(2, 2, "Espa\xA4" "a, \x82t\x82, G\x9A" "nter \xB3 \xC9\xCD\xBB \xDB\xB1", "GR+/B");
+  DispOutAt(3, 2, "controls: \x01\x02\x1b\x07\x7f", "W+/B");
+  for (int colour = 0; colour < 16; ++colour) {
+    const std::string spec = std::to_string(colour) + "/" + std::to_string(15 - colour);
+    DispOutAt(5, colour * 4, " " + std::to_string(colour) + " ", spec);
+  }
+  DispOutAt(7, 0, "Keys (Esc ends):");
+  SetPos(8, 0);
+  DispEnd();
+
+  for (;;) {
+    TraceHere();
+    const int code = Inkey(0, kMaskAll);
+    if (code == keys::kEsc) break;
+    if (abort_key && code == '!') std::abort();
+    std::string text = std::to_string(code);
+    if (code == keys::kLeftButtonDown) text += "@" + std::to_string(MRow()) + "," + std::to_string(MCol());
+    QQOut(text + " ");
+  }
+  ReleaseConsole();
+  return 0;
+}

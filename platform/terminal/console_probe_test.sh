@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Runs console_probe in a real terminal (a detached tmux session of 80 by 25) for each
+# terminal type at hand: keys read as their codes, the box shows as lines and code page 850
+# text as its letters, standard error shows only after the end, and SIGTERM, Esc and an
+# abort all leave the shell's terminal in its normal mode.
+# Usage: console_probe_test.sh PATH_TO_CONSOLE_PROBE. Exit 77 (skipped) without tmux.
+set -u
+probe=$1
+command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
+
+socket="clientes-probe-$$-$RANDOM"
+work=$(mktemp -d)
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() { tm kill-server 2>/dev/null; sleep 0.1; rm -rf "$work"; }
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL [$term]: $*"; failures=$((failures + 1)); }
+screen_text() { tm capture-pane -p -t probe; }
+# Waits up to 5 s for the screen to show a text (a fixed string).
+wait_for() {
+  for _ in $(seq 100); do
+    screen_text | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+probe_pid() { pgrep -P "$(tm display -p -t probe '#{pane_pid}')" -f console_probe; }
+
+start_shell() {
+  tm kill-session -t probe 2>/dev/null
+  tm new-session -d -s probe -x 80 -y 25 \
+    "env -i PATH=$PATH HOME=$work LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=$term PS1='$ ' bash --norc --noprofile"
+  wait_for '$' || fail "no shell prompt"
+}
+
+run_probe() {
+  tm send-keys -t probe "clear; $probe $*; echo EXIT=\$?" Enter
+  wait_for "Keys (Esc ends):" || fail "the probe did not start"
+}
+
+# The shell's terminal is in its normal mode again: canonical input, echo, and a typed
+# command shows its output.
+check_terminal_back() {
+  tm send-keys -t probe "stty -a > $work/stty.txt; echo BACK\$((40+2))" Enter
+  wait_for "BACK42" || fail "$1: a typed command shows no output"
+  grep -qw -- "icanon" "$work/stty.txt" && ! grep -qw -- "-icanon" "$work/stty.txt" ||
+    fail "$1: icanon is off"
+  grep -qw -- "echo" "$work/stty.txt" && ! grep -qw -- "-echo" "$work/stty.txt" ||
+    fail "$1: echo is off"
+}
+
+terms=()
+for t in screen tmux-256color xterm-256color; do
+  infocmp "$t" >/dev/null 2>&1 && terms+=("$t")
+done
+[ ${#terms[@]} -gt 0 ] || terms=(screen)
+
+for term in "${terms[@]}"; do
+  start_shell
+  run_probe
+  screen=$(screen_text)
+  grep -qF "┌────" <<<"$screen" && grep -qF "│ Box" <<<"$screen" && grep -qF "└────" <<<"$screen" ||
+    fail "the box is not drawn in lines"
+  grep -qF "España, été, GÜnter │ ╔═╗ █▒" <<<"$screen" || fail "code page 850 text is wrong"
+  grep -qF "controls: ☺☻←•⌂" <<<"$screen" || fail "control bytes are not shown as symbols"
+  grep -qF "held standard error" <<<"$screen" && fail "standard error reached the screen"
+  tm capture-pane -p -e -t probe | grep -q $'\e\\[[0-9;]*44m' || fail "no blue background"
+
+  tm send-keys -t probe Up Down Left Right PgUp PgDn C-Home C-End Tab BTab Enter C-c x Home End
+  expected="5 24 19 4 18 3 29 23 9 271 13 3 120 1 6"
+  wait_for "$expected" || fail "keys read as: $(screen_text | sed -n 9p)"
+  tm send-keys -t probe Escape
+  wait_for "EXIT=0" || fail "Esc did not end the probe"
+  check_terminal_back "after Esc"
+
+  # SIGTERM: the cancel path, with the trace and the held standard error afterwards.
+  start_shell
+  run_probe
+  kill -TERM "$(probe_pid)"
+  wait_for "EXIT=1" || fail "SIGTERM did not end the probe with exit code 1"
+  screen=$(screen_text)
+  grep -qE "^Cancelled at: MAIN \([0-9]+\)$" <<<"$screen" || fail "no cancel line: $screen"
+  grep -qF "console_probe: held standard error" <<<"$screen" || fail "held standard error was lost"
+  check_terminal_back "after SIGTERM"
+
+  # Ctrl+\ stands in for Ctrl+Break; Alt+C cancels too.
+  for cancel_key in 'C-\' 'M-c'; do
+    start_shell
+    run_probe
+    tm send-keys -t probe "$cancel_key"
+    wait_for "EXIT=1" || fail "$cancel_key did not cancel"
+    screen_text | grep -qE "^Cancelled at: MAIN \([0-9]+\)$" || fail "$cancel_key: no cancel line"
+  done
+
+  # A crash: the terminal is given back, then the signal ends the program.
+  start_shell
+  run_probe --abort-key
+  tm send-keys -t probe '!'
+  wait_for "EXIT=134" || fail "abort did not end the probe by SIGABRT"
+  check_terminal_back "after abort"
+done
+
+echo "$((${#terms[@]})) terminal types, $failures failures"
+[ "$failures" -eq 0 ]

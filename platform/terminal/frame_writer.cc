@@ -1,0 +1,290 @@
+#include "platform/terminal/frame_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string_view>
+
+#include "platform/terminal/code_page_850.h"
+
+namespace clientes {
+
+namespace {
+
+void AppendUtf8(char32_t ch, std::string& out) {
+  if (ch < 0x80) {
+    out.push_back(static_cast<char>(ch));
+  } else if (ch < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
+    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  }
+}
+
+// The letter of the line-drawing set that stands for a code page 850 box or block
+// character (single and double lines alike), or 0.
+char LineLetter(uint8_t byte) {
+  switch (byte) {
+    case 0xB3: case 0xBA: return 'x';
+    case 0xC4: case 0xCD: return 'q';
+    case 0xDA: case 0xC9: return 'l';
+    case 0xBF: case 0xBB: return 'k';
+    case 0xC0: case 0xC8: return 'm';
+    case 0xD9: case 0xBC: return 'j';
+    case 0xC3: case 0xCC: return 't';
+    case 0xB4: case 0xB9: return 'u';
+    case 0xC2: case 0xCB: return 'w';
+    case 0xC1: case 0xCA: return 'v';
+    case 0xC5: case 0xCE: return 'n';
+    case 0xB0: return 'h';
+    case 0xB1: case 0xB2: return 'a';
+    case 0xDB: return '0';
+    default: return 0;
+  }
+}
+
+char AsciiStandIn(char letter) {
+  switch (letter) {
+    case 'x': return '|';
+    case 'q': return '-';
+    case 'h': case 'a': case '0': return '#';
+    default: return '+';
+  }
+}
+
+// The attribute byte's colour numbers (blue 1, green 2, red 4) as ANSI numbers (red 1,
+// green 2, blue 4); the bright bit stays bit 3.
+int AnsiColour(int colour) {
+  return ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2) | (colour & 8);
+}
+
+size_t RowHash(const Cell* row, int cols) {
+  static_assert(sizeof(Cell) == 2);
+  return std::hash<std::string_view>()(
+      std::string_view(reinterpret_cast<const char*>(row), static_cast<size_t>(cols) * sizeof(Cell)));
+}
+
+}  // namespace
+
+FrameWriter::FrameWriter(const TerminalCaps& caps, bool utf8) : caps_(caps) {
+  for (int byte = 0; byte < 256; ++byte) {
+    Glyph& glyph = glyphs_[static_cast<size_t>(byte)];
+    if (utf8) {
+      AppendUtf8(kCodePage850[static_cast<size_t>(byte)], glyph.text);
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      glyph.text = std::string(1, static_cast<char>(byte));
+    } else if (const char letter = LineLetter(static_cast<uint8_t>(byte))) {
+      const char acs = caps.smacs.empty() ? 0 : caps.AcsChar(letter);
+      glyph.line_drawing = acs != 0;
+      glyph.text = std::string(1, acs ? acs : AsciiStandIn(letter));
+    } else {
+      glyph.text = "?";
+    }
+  }
+}
+
+void FrameWriter::ForgetAttributes() noexcept {
+  fg_ = bg_ = bold_ = blink_ = reverse_ = line_drawing_ = -1;
+}
+
+void FrameWriter::Start(int rows, int cols, std::string& out) {
+  frame_rows_ = rows;
+  frame_cols_ = cols;
+  shown_.assign(static_cast<size_t>(rows * cols), Cell{});
+  row_known_.assign(static_cast<size_t>(rows), false);
+  out += caps_.sgr0;
+  out += caps_.clear;
+  ForgetAttributes();
+  cursor_row_ = cursor_col_ = -1;
+  cursor_visible_ = -1;
+  cleared_ = true;
+}
+
+void FrameWriter::MoveTo(int row, int col, std::string& out) {
+  if (row == cursor_row_ && col == cursor_col_) return;
+  out += caps_.Cup(row, col);
+  cursor_row_ = row;
+  cursor_col_ = col;
+}
+
+void FrameWriter::SetLineDrawing(bool on, std::string& out) {
+  if (line_drawing_ == static_cast<int>(on)) return;
+  out += on ? caps_.smacs : caps_.rmacs;
+  line_drawing_ = on;
+}
+
+void FrameWriter::SetAttribute(uint8_t attr, std::string& out) {
+  const int fg = attr & 0x0F;
+  const int bg = attr >> 4;
+  const bool colour = caps_.colors >= 8 && !caps_.Foreground(0).empty();
+  const bool sixteen = colour && caps_.colors >= 16;
+  // What the terminal is asked for: with 16 colours the colours alone; with 8 the bright
+  // halves as bold and blink; without colours a non-black background as reverse video.
+  const int want_fg = sixteen ? fg : fg & 7;
+  const int want_bg = sixteen ? bg : bg & 7;
+  const int want_bold = !sixteen && (fg & 8) && !caps_.bold.empty();
+  const int want_blink = !sixteen && (bg & 8) && !caps_.blink.empty();
+  const int want_reverse = !colour && (bg & 7) != 0 && !caps_.reverse.empty();
+  if (colour && fg_ == want_fg && bg_ == want_bg && bold_ == want_bold && blink_ == want_blink) return;
+  if (!colour && bold_ == want_bold && reverse_ == want_reverse) return;
+  if (bold_ < 0 || (bold_ && !want_bold) || (blink_ && !want_blink) || (reverse_ && !want_reverse)) {
+    out += caps_.sgr0;  // the only way to turn bold, blink or reverse off
+    ForgetAttributes();
+    bold_ = blink_ = reverse_ = 0;
+  }
+  if (want_bold && !bold_) out += caps_.bold;
+  if (want_blink && !blink_) out += caps_.blink;
+  if (want_reverse && !reverse_) out += caps_.reverse;
+  bold_ = want_bold;
+  blink_ = want_blink;
+  reverse_ = want_reverse;
+  if (colour) {
+    if (fg_ != want_fg) out += caps_.Foreground(AnsiColour(want_fg));
+    if (bg_ != want_bg) out += caps_.Background(AnsiColour(want_bg));
+    fg_ = want_fg;
+    bg_ = want_bg;
+  }
+}
+
+bool FrameWriter::RowUnchanged(const ScreenModel& screen, int new_row, int old_row) const {
+  if (!row_known_[static_cast<size_t>(old_row)]) return false;
+  if (new_hash_[static_cast<size_t>(new_row)] != old_hash_[static_cast<size_t>(old_row)]) return false;
+  return std::memcmp(&screen.At(new_row, 0), &shown_[static_cast<size_t>(old_row * frame_cols_)],
+                     static_cast<size_t>(frame_cols_) * sizeof(Cell)) == 0;
+}
+
+// Finds the longest block of rows that is the last frame moved up or down, and moves it on
+// the terminal with its scroll region (or by deleting and inserting lines), so that only
+// the rows uncovered need drawing.
+void FrameWriter::ScrollMovedRows(const ScreenModel& screen, int rows, int term_rows,
+                                  std::string& out) {
+  const bool region = caps_.HasScrollRegion();
+  if (!region && !caps_.HasLineEditing()) return;
+  new_hash_.resize(static_cast<size_t>(rows));
+  old_hash_.resize(static_cast<size_t>(rows));
+  int changed_rows = 0;
+  std::vector<bool> changed(static_cast<size_t>(rows));
+  for (int r = 0; r < rows; ++r) {
+    new_hash_[static_cast<size_t>(r)] = RowHash(&screen.At(r, 0), frame_cols_);
+    old_hash_[static_cast<size_t>(r)] = RowHash(&shown_[static_cast<size_t>(r * frame_cols_)], frame_cols_);
+    changed[static_cast<size_t>(r)] = !RowUnchanged(screen, r, r);
+    changed_rows += changed[static_cast<size_t>(r)];
+  }
+  if (changed_rows < 2) return;
+
+  int best_gain = 1;  // moving pays once it saves drawing two rows
+  int best_shift = 0, best_first = 0, best_last = 0;
+  for (int shift = 1 - rows; shift < rows; ++shift) {
+    if (shift == 0) continue;
+    for (int r = std::max(0, -shift); r < rows && r + shift < rows;) {
+      if (!RowUnchanged(screen, r, r + shift)) {
+        ++r;
+        continue;
+      }
+      const int first = r;
+      int gain = 0;
+      for (; r < rows && r + shift < rows && RowUnchanged(screen, r, r + shift); ++r) {
+        gain += changed[static_cast<size_t>(r)];
+      }
+      if (gain > best_gain) {
+        best_gain = gain;
+        best_shift = shift;
+        best_first = first;
+        best_last = r - 1;
+      }
+    }
+  }
+  if (best_shift == 0) return;
+
+  // The region holds the moved rows where they were and where they go.
+  const int lines = std::abs(best_shift);
+  const int top = best_shift > 0 ? best_first : best_first + best_shift;
+  const int bottom = best_shift > 0 ? best_last + best_shift : best_last;
+  if (region) {
+    out += caps_.ScrollRegion(top, bottom);
+    if (best_shift > 0) {
+      out += caps_.Cup(bottom, 0);
+      out += caps_.ScrollForward(lines);
+    } else {
+      out += caps_.Cup(top, 0);
+      out += caps_.ScrollReverse(lines);
+    }
+    out += caps_.ScrollRegion(0, term_rows - 1);
+  } else if (best_shift > 0) {
+    out += caps_.Cup(top, 0);
+    out += caps_.DeleteLines(lines);
+    if (bottom < term_rows - 1) {
+      out += caps_.Cup(bottom - lines + 1, 0);
+      out += caps_.InsertLines(lines);
+    }
+  } else {
+    if (bottom < term_rows - 1) {
+      out += caps_.Cup(bottom - lines + 1, 0);
+      out += caps_.DeleteLines(lines);
+    }
+    out += caps_.Cup(top, 0);
+    out += caps_.InsertLines(lines);
+  }
+  cursor_row_ = cursor_col_ = -1;
+
+  // Mirror the move in what the terminal is known to show; uncovered rows are unknown.
+  auto row_begin = [&](int r) { return shown_.begin() + static_cast<long>(r) * frame_cols_; };
+  if (best_shift > 0) {
+    std::copy(row_begin(top + lines), row_begin(bottom + 1), row_begin(top));
+    for (int r = bottom - lines + 1; r <= bottom; ++r) row_known_[static_cast<size_t>(r)] = false;
+    for (int r = top; r <= bottom - lines; ++r) row_known_[static_cast<size_t>(r)] = true;
+  } else {
+    std::copy_backward(row_begin(top), row_begin(bottom - lines + 1), row_begin(bottom + 1));
+    for (int r = top; r < top + lines; ++r) row_known_[static_cast<size_t>(r)] = false;
+  }
+}
+
+void FrameWriter::Render(const ScreenModel& screen, int term_rows, int term_cols, std::string& out) {
+  const int rows = std::min(screen.rows, term_rows);
+  const int cols = std::min(screen.cols, term_cols);
+  if (!cleared_ || screen.rows != frame_rows_ || screen.cols != frame_cols_) {
+    Start(screen.rows, screen.cols, out);
+  } else {
+    ScrollMovedRows(screen, rows, term_rows, out);
+  }
+  // Without a way to turn automatic margins off, the bottom right cell would scroll.
+  const bool skip_corner = caps_.rmam.empty();
+  for (int r = 0; r < rows; ++r) {
+    const bool known = row_known_[static_cast<size_t>(r)];
+    for (int c = 0; c < cols; ++c) {
+      const Cell& cell = screen.At(r, c);
+      Cell& shown = shown_[static_cast<size_t>(r * frame_cols_ + c)];
+      if (known && shown == cell) continue;
+      if (skip_corner && r == term_rows - 1 && c == term_cols - 1) continue;
+      MoveTo(r, c, out);
+      SetAttribute(cell.attr, out);
+      const Glyph& glyph = glyphs_[cell.ch];
+      if (!caps_.smacs.empty()) SetLineDrawing(glyph.line_drawing, out);
+      out += glyph.text;
+      shown = cell;
+      // At the last column the cursor stays put or wraps, by terminal.
+      cursor_col_ = c + 1 < term_cols ? c + 1 : -1;
+    }
+    if (cols == screen.cols) row_known_[static_cast<size_t>(r)] = true;
+  }
+
+  const bool visible = screen.cursor_shape != 0 && screen.cursor_row >= 0 &&
+                       screen.cursor_row < rows && screen.cursor_col >= 0 && screen.cursor_col < cols;
+  if (visible) MoveTo(screen.cursor_row, screen.cursor_col, out);
+  const int visibility = visible ? (screen.cursor_shape == 1 ? 1 : 2) : 0;
+  if (visibility != cursor_visible_) {
+    if (visibility == 0) {
+      out += caps_.civis;
+    } else if (visibility == 2 && !caps_.cvvis.empty()) {
+      out += caps_.cvvis;
+    } else {
+      out += caps_.cnorm;
+    }
+    cursor_visible_ = visibility;
+  }
+}
+
+}  // namespace clientes

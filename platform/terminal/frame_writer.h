@@ -1,0 +1,61 @@
+// Turns screen models into the bytes that bring a terminal from the last frame it was sent
+// to the next one: only cells that changed are sent, a block of rows that moved is moved
+// with the terminal's own line scrolling, and each byte is drawn as its code page 850 glyph.
+//
+// Cell bytes never reach the terminal raw: in a UTF-8 locale each becomes its glyph's UTF-8
+// text; elsewhere lines come from the terminal's line-drawing set and every other character
+// outside ASCII shows as "?". Attribute bytes give the 16 colours (bright foreground and
+// background included; with 8 colours the bright halves become bold and blink).
+#ifndef CLIENTES_PLATFORM_TERMINAL_FRAME_WRITER_H_
+#define CLIENTES_PLATFORM_TERMINAL_FRAME_WRITER_H_
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "platform/terminal/terminal_caps.h"
+
+namespace clientes {
+
+class FrameWriter {
+ public:
+  // 'caps' must outlive this object.
+  FrameWriter(const TerminalCaps& caps, bool utf8);
+
+  // Appends to 'out' what turns the last frame into 'screen', drawn in the part of it that
+  // fits a terminal of term_rows by term_cols. The first frame, and the first after
+  // Invalidate, clears the terminal and draws every cell.
+  void Render(const ScreenModel& screen, int term_rows, int term_cols, std::string& out);
+  // The terminal's content is unknown (it was resized or written to by someone else).
+  void Invalidate() noexcept { cleared_ = false; }
+
+ private:
+  struct Glyph {
+    std::string text;
+    bool line_drawing = false;  // drawn from the terminal's alternate character set
+  };
+  void Start(int rows, int cols, std::string& out);
+  void ScrollMovedRows(const ScreenModel& screen, int rows, int term_rows, std::string& out);
+  bool RowUnchanged(const ScreenModel& screen, int new_row, int old_row) const;
+  void MoveTo(int row, int col, std::string& out);
+  void SetAttribute(uint8_t attr, std::string& out);
+  void SetLineDrawing(bool on, std::string& out);
+  void ForgetAttributes() noexcept;
+
+  const TerminalCaps& caps_;
+  std::array<Glyph, 256> glyphs_;
+  bool cleared_ = false;
+  int frame_rows_ = 0, frame_cols_ = 0;
+  std::vector<Cell> shown_;       // what the terminal shows, in the frame's layout
+  std::vector<bool> row_known_;   // rows whose cells the terminal shows as in shown_
+  std::vector<size_t> new_hash_, old_hash_;
+  // The terminal's state as far as known; -1 unknown.
+  int cursor_row_ = -1, cursor_col_ = -1;
+  int fg_ = -1, bg_ = -1, bold_ = -1, blink_ = -1, reverse_ = -1, line_drawing_ = -1;
+  int cursor_visible_ = -1;
+};
+
+}  // namespace clientes
+
+#endif  // CLIENTES_PLATFORM_TERMINAL_FRAME_WRITER_H_

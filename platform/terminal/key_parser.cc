@@ -1,0 +1,183 @@
+#include "platform/terminal/key_parser.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/terminal/code_page_850.h"
+
+namespace clientes {
+
+namespace {
+
+constexpr char kEsc = '\x1b';
+constexpr int kF1 = 28;  // F2..F10 read as -1..-9
+
+// What xterm, tmux, screen, rxvt and the Linux console send, in both cursor-key modes.
+const std::vector<KeySequence>& BuiltinSequences() {
+  static const std::vector<KeySequence> sequences = {
+      {"\x1b[A", keys::kUp},        {"\x1bOA", keys::kUp},
+      {"\x1b[B", keys::kDown},      {"\x1bOB", keys::kDown},
+      {"\x1b[C", keys::kRight},     {"\x1bOC", keys::kRight},
+      {"\x1b[D", keys::kLeft},      {"\x1bOD", keys::kLeft},
+      {"\x1b[H", keys::kHome},      {"\x1bOH", keys::kHome},
+      {"\x1b[1~", keys::kHome},     {"\x1b[7~", keys::kHome},
+      {"\x1b[F", keys::kEnd},       {"\x1bOF", keys::kEnd},
+      {"\x1b[4~", keys::kEnd},      {"\x1b[8~", keys::kEnd},
+      {"\x1b[2~", 22},              {"\x1b[3~", 7},
+      {"\x1b[5~", keys::kPgUp},     {"\x1b[6~", keys::kPgDn},
+      {"\x1b[1;5H", keys::kCtrlHome}, {"\x1b[1;5~", keys::kCtrlHome},
+      {"\x1b[7^", keys::kCtrlHome}, {"\x1b[1^", keys::kCtrlHome},
+      {"\x1bO5H", keys::kCtrlHome},
+      {"\x1b[1;5F", keys::kCtrlEnd}, {"\x1b[4;5~", keys::kCtrlEnd},
+      {"\x1b[8^", keys::kCtrlEnd},  {"\x1b[4^", keys::kCtrlEnd},
+      {"\x1bO5F", keys::kCtrlEnd},
+      {"\x1b[Z", keys::kShiftTab},
+      {"\x1bOM", keys::kEnter},
+      {"\x1bOP", kF1},    {"\x1bOQ", -1},     {"\x1bOR", -2},     {"\x1bOS", -3},
+      {"\x1b[11~", kF1},  {"\x1b[12~", -1},   {"\x1b[13~", -2},   {"\x1b[14~", -3},
+      {"\x1b[15~", -4},   {"\x1b[17~", -5},   {"\x1b[18~", -6},   {"\x1b[19~", -7},
+      {"\x1b[20~", -8},   {"\x1b[21~", -9},
+      {"\x1b[[A", kF1},   {"\x1b[[B", -1},    {"\x1b[[C", -2},    {"\x1b[[D", -3},
+      {"\x1b[[E", -4},
+  };
+  return sequences;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+KeyParser::Result Key(size_t used, int code) { return {used, InputEvent{code, 0, 0}}; }
+KeyParser::Result Nothing(size_t used) { return {used, std::nullopt}; }
+
+// An SGR mouse report: ESC [ < button ; column ; row, then M (press) or m (release).
+KeyParser::Result ParseSgrMouse(std::string_view input, bool final) {
+  size_t end = 3;
+  while (end < input.size() && ((input[end] >= '0' && input[end] <= '9') || input[end] == ';')) ++end;
+  if (end == input.size()) return final ? Nothing(input.size()) : Nothing(0);
+  const size_t used = end + 1;
+  if (input[end] != 'M' && input[end] != 'm') return Nothing(used);
+  int fields[3] = {0, 0, 0};
+  const char* p = input.data() + 3;
+  const char* stop = input.data() + end;
+  for (int& field : fields) {
+    p = std::from_chars(p, stop, field).ptr;
+    if (p < stop && *p == ';') ++p;
+  }
+  const int button = fields[0];
+  // Left button (0) pressed, whatever Shift, Meta or Ctrl were held; no motion or wheel.
+  if (input[end] == 'M' && (button & ~(4 | 8 | 16)) == 0 && fields[1] > 0 && fields[2] > 0) {
+    return {used, InputEvent{keys::kLeftButtonDown, fields[2] - 1, fields[1] - 1}};
+  }
+  return Nothing(used);
+}
+
+// An X10 mouse report: ESC [ M and three bytes of button, column and row, each plus 32.
+KeyParser::Result ParseX10Mouse(std::string_view input, bool final) {
+  if (input.size() < 6) return final ? Nothing(input.size()) : Nothing(0);
+  const int button = static_cast<unsigned char>(input[3]) - 32;
+  const int col = static_cast<unsigned char>(input[4]) - 33;
+  const int row = static_cast<unsigned char>(input[5]) - 33;
+  if ((button & ~(4 | 8 | 16)) == 0 && row >= 0 && col >= 0) {
+    return {6, InputEvent{keys::kLeftButtonDown, row, col}};
+  }
+  return Nothing(6);
+}
+
+}  // namespace
+
+const std::vector<KeyCapability>& KeyCapabilities() {
+  static const std::vector<KeyCapability> capabilities = {
+      {"kcuu1", keys::kUp},     {"kcud1", keys::kDown},       {"kcub1", keys::kLeft},
+      {"kcuf1", keys::kRight},  {"kpp", keys::kPgUp},         {"knp", keys::kPgDn},
+      {"khome", keys::kHome},   {"kend", keys::kEnd},         {"kdch1", 7},
+      {"kich1", 22},            {"kcbt", keys::kShiftTab},    {"kent", keys::kEnter},
+      {"kHOM5", keys::kCtrlHome}, {"kEND5", keys::kCtrlEnd},  {"kf1", kF1},
+      {"kf2", -1}, {"kf3", -2}, {"kf4", -3}, {"kf5", -4}, {"kf6", -5}, {"kf7", -6},
+      {"kf8", -7}, {"kf9", -8}, {"kf10", -9},
+  };
+  return capabilities;
+}
+
+KeyParser::KeyParser(bool utf8, const std::vector<KeySequence>& extra)
+    : utf8_(utf8), sequences_(BuiltinSequences()) {
+  for (const KeySequence& s : extra) {
+    if (s.bytes.size() > 1 && s.bytes[0] == kEsc) sequences_.push_back(s);
+  }
+}
+
+KeyParser::Result KeyParser::Parse(std::string_view input, bool final) const {
+  const auto first = static_cast<unsigned char>(input.front());
+  if (first == kEsc) return ParseEscape(input, final);
+  if (first >= 0x80) return ParseText(input, final);
+  switch (first) {
+    case 0x7F:
+      return Key(1, 8);  // the Backspace key of most terminals
+    case 0x1C:
+      return Key(1, keys::kCancelRequest);  // Ctrl+\ stands in for Ctrl+Break
+    default:
+      return Key(1, first);
+  }
+}
+
+KeyParser::Result KeyParser::ParseEscape(std::string_view input, bool final) const {
+  if (input.size() == 1) return final ? Key(1, keys::kEsc) : Nothing(0);
+  if (StartsWith(input, "\x1b[<")) return ParseSgrMouse(input, final);
+  if (StartsWith(input, "\x1b[M")) return ParseX10Mouse(input, final);
+
+  const KeySequence* best = nullptr;
+  bool longer_possible = false;
+  for (const KeySequence& s : sequences_) {
+    if (StartsWith(input, s.bytes)) {
+      if (!best || s.bytes.size() > best->bytes.size()) best = &s;
+    } else if (StartsWith(s.bytes, input)) {
+      longer_possible = true;
+    }
+  }
+  if (best) return Key(best->bytes.size(), best->code);
+  if (longer_possible && !final) return Nothing(0);
+
+  const char second = input[1];
+  if (second == '[') {
+    // A control sequence: parameters and intermediates, then one final byte.
+    size_t i = 2;
+    while (i < input.size() && input[i] >= 0x20 && input[i] <= 0x3F) ++i;
+    if (i == input.size()) return final ? Nothing(input.size()) : Nothing(0);
+    return Nothing(i + 1);
+  }
+  if (second == 'O') {
+    if (input.size() < 3) return final ? Nothing(2) : Nothing(0);
+    return Nothing(3);
+  }
+  if (second == 'c' || second == 'C') return Key(2, keys::kAltC);
+  if (second > 0x20 && second < 0x7F) return Nothing(2);  // another Alt key
+  return Key(1, keys::kEsc);  // Esc, then whatever follows on its own
+}
+
+KeyParser::Result KeyParser::ParseText(std::string_view input, bool final) const {
+  const auto first = static_cast<unsigned char>(input.front());
+  char32_t ch = first;
+  size_t length = 1;
+  if (utf8_) {
+    if (first >= 0xC2 && first <= 0xDF) {
+      length = 2, ch = first & 0x1F;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+      length = 3, ch = first & 0x0F;
+    } else if (first >= 0xF0 && first <= 0xF4) {
+      length = 4, ch = first & 0x07;
+    } else {
+      return Nothing(1);
+    }
+    if (input.size() < length) return final ? Nothing(input.size()) : Nothing(0);
+    for (size_t i = 1; i < length; ++i) {
+      const auto next = static_cast<unsigned char>(input[i]);
+      if ((next & 0xC0) != 0x80) return Nothing(i);
+      ch = (ch << 6) | (next & 0x3F);
+    }
+  }
+  const std::optional<uint8_t> byte = CodePage850Byte(ch);
+  if (!byte) return Nothing(length);
+  return Key(length, *byte);
+}
+
+}  // namespace clientes

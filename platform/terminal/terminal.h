@@ -1,0 +1,29 @@
+// The console on the real terminal: the controlling terminal (standard input and output),
+// described by the terminfo entry that TERM names.
+//
+// OpenTerminal takes the terminal over for the console (see terminal_session.h for what
+// that changes and how it is always given back) and returns the backend to install with
+// InstallConsole; the screen keeps the terminal's size at start. It refuses, touching
+// nothing, when standard input or output is not a terminal, when the terminal is smaller
+// than 80 columns by 25 rows or when its type is unknown: the result is then null and
+// 'error_message' holds one line for the caller to print on standard error before it exits
+// with code 1.
+#ifndef CLIENTES_PLATFORM_TERMINAL_TERMINAL_H_
+#define CLIENTES_PLATFORM_TERMINAL_TERMINAL_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+
+namespace clientes {
+
+std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message);
+
+// Bytes sent to the terminal since the program started (for benchmarks).
+uint64_t TerminalBytesWritten() noexcept;
+
+}  // namespace clientes
+
+#endif  // CLIENTES_PLATFORM_TERMINAL_TERMINAL_H_

@@ -1,0 +1,196 @@
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/terminal/frame_writer.h"
+#include "platform/terminal/key_parser.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_caps.h"
+#include "platform/terminal/terminal_session.h"
+
+namespace clientes {
+
+namespace {
+
+constexpr int kMinRows = 25, kMinCols = 80;
+// How long the rest of an escape sequence may take to arrive before a lone Esc is the Esc
+// key.
+constexpr int kEscapeDelayMs = 25;
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
+
+bool LocaleIsUtf8() {
+  locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return false;
+  const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
+  freelocale(locale);
+  return utf8;
+}
+
+bool TerminalSize(int& rows, int& cols) {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+  rows = size.ws_row;
+  cols = size.ws_col;
+  return true;
+}
+
+class TerminalBackend final : public ConsoleBackend {
+ public:
+  // Takes ownership of 'caps'; the session must have begun.
+  TerminalBackend(std::unique_ptr<TerminalCaps> caps, bool utf8, int rows, int cols)
+      : caps_(std::move(caps)), writer_(*caps_, utf8), parser_(utf8, caps_->keys), rows_(rows),
+        cols_(cols), term_rows_(rows), term_cols_(cols) {}
+  ~TerminalBackend() override { Release(); }
+
+  int Rows() const noexcept override { return rows_; }
+  int Cols() const noexcept override { return cols_; }
+
+  void Present(const ScreenModel& screen) noexcept override {
+    if (released_) return;
+    model_ = screen;
+    Draw();
+  }
+
+  std::optional<InputEvent> ReadEvent(int timeout_ms, bool want_mouse) override {
+    if (released_) return std::nullopt;
+    SetMouse(want_mouse);
+    std::optional<InputEvent> event = NextEvent(timeout_ms);
+    SetMouse(false);  // reporting stays off between waits, so text can be selected
+    return event;
+  }
+
+  void Release() noexcept override {
+    if (released_) return;
+    released_ = true;
+    terminal_session::End();
+  }
+
+ private:
+  void Draw() noexcept {
+    out_.clear();
+    writer_.Render(model_, term_rows_, term_cols_, out_);
+    terminal_session::Write(out_);
+  }
+
+  void SetMouse(bool on) {
+    if (on == mouse_on_) return;
+    terminal_session::Write(on ? kMouseOn : kMouseOff);
+    mouse_on_ = on;
+  }
+
+  // The model keeps its size; what fits the new size is drawn again from it.
+  void Repaint() {
+    TerminalSize(term_rows_, term_cols_);
+    writer_.Invalidate();
+    if (!model_.cells.empty()) Draw();
+  }
+
+  // Waits for terminal input or a signal; true when input can be read.
+  bool WaitForInput(int timeout_ms) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_session::WakeFd(), POLLIN, 0}};
+    const int n = poll(fds, 2, timeout_ms);
+    if (n <= 0) return false;
+    if (fds[1].revents) terminal_session::DrainWake();
+    return fds[0].revents != 0;
+  }
+
+  // Appends what the terminal sent; false when it is gone (hung up or closed).
+  bool ReadInput() {
+    char buffer[4096];
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) {
+      input_.append(buffer, static_cast<size_t>(n));
+      return true;
+    }
+    return n < 0 && (errno == EINTR || errno == EAGAIN);
+  }
+
+  std::optional<InputEvent> NextEvent(int timeout_ms) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    const InputEvent cancel{keys::kCancelRequest, 0, 0};
+    for (;;) {
+      if (terminal_session::CancelRequested()) return cancel;
+      if (terminal_session::Resized()) Repaint();
+      if (!input_.empty()) {
+        KeyParser::Result result = parser_.Parse(input_, false);
+        if (result.used == 0) {
+          // The start of a sequence: the rest follows at once or not at all.
+          if (WaitForInput(kEscapeDelayMs)) {
+            if (!ReadInput()) return cancel;
+            continue;
+          }
+          result = parser_.Parse(input_, true);
+        }
+        input_.erase(0, result.used);
+        if (result.event) return result.event;
+        continue;
+      }
+      int wait_ms = -1;
+      if (timeout_ms >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        wait_ms = static_cast<int>(std::max<long long>(left.count(), 0));
+      }
+      if (WaitForInput(wait_ms)) {
+        if (!ReadInput()) return cancel;
+      } else if (timeout_ms >= 0 && Clock::now() >= deadline) {
+        return std::nullopt;
+      }
+    }
+  }
+
+  std::unique_ptr<TerminalCaps> caps_;
+  FrameWriter writer_;
+  KeyParser parser_;
+  int rows_, cols_;            // the screen, as at start
+  int term_rows_, term_cols_;  // the terminal now
+  ScreenModel model_;          // the last frame presented, for repainting
+  std::string out_;
+  std::string input_;
+  bool mouse_on_ = false;
+  bool released_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message) {
+  auto refuse = [&](const std::string& text) -> std::unique_ptr<ConsoleBackend> {
+    if (error_message) *error_message = text;
+    return nullptr;
+  };
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    return refuse("a terminal is needed: standard input and output must be a terminal");
+  }
+  int rows = 0, cols = 0;
+  if (!TerminalSize(rows, cols)) return refuse("the size of the terminal cannot be read");
+  if (rows < kMinRows || cols < kMinCols) {
+    return refuse("the terminal has " + std::to_string(cols) + " columns and " + std::to_string(rows) +
+                  " rows; at least 80 columns and 25 rows are needed");
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return refuse("TERM is not set: the terminal type is unknown");
+  std::string error;
+  std::unique_ptr<TerminalCaps> caps = TerminalCaps::Load(term, &error);
+  if (!caps) return refuse(error);
+  if (!caps->HasCup()) return refuse("the terminal type '" + std::string(term) + "' cannot move the cursor");
+
+  // Given back on every way out: no mouse reports, plain colours, the normal cursor,
+  // automatic margins, the normal screen.
+  const std::string restore = std::string(kMouseOff) + caps->sgr0 + caps->rmacs + caps->cnorm +
+                              caps->smam + caps->rmcup;
+  if (!terminal_session::Begin(restore, &error)) return refuse(error);
+  terminal_session::Write(caps->smcup + caps->enacs + caps->rmam);
+  return std::make_unique<TerminalBackend>(std::move(caps), LocaleIsUtf8(), rows, cols);
+}
+
+uint64_t TerminalBytesWritten() noexcept { return terminal_session::BytesWritten(); }
+
+}  // namespace clientes

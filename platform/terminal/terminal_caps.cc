@@ -1,0 +1,119 @@
+#include "platform/terminal/terminal_caps.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <string_view>
+
+namespace clientes {
+
+namespace {
+
+std::string Capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return std::string();
+  return value;
+}
+
+std::string Filled(const std::string& format, long a) {
+  if (format.empty()) return std::string();
+  const char* text = tiparm(format.c_str(), a);
+  return text ? text : std::string();
+}
+
+std::string Filled(const std::string& format, long a, long b) {
+  if (format.empty()) return std::string();
+  const char* text = tiparm(format.c_str(), a, b);
+  return text ? text : std::string();
+}
+
+std::string Repeated(const std::string& single, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += single;
+  return out;
+}
+
+}  // namespace
+
+std::string TerminalCaps::Cup(int row, int col) const { return Filled(cup_, row, col); }
+std::string TerminalCaps::Foreground(int colour) const { return Filled(setaf_, colour); }
+std::string TerminalCaps::Background(int colour) const { return Filled(setab_, colour); }
+std::string TerminalCaps::ScrollRegion(int top, int bottom) const { return Filled(csr_, top, bottom); }
+
+std::string TerminalCaps::ScrollForward(int count) const {
+  return count > 1 && !indn_.empty() ? Filled(indn_, count) : Repeated(scroll_up_one, count);
+}
+std::string TerminalCaps::ScrollReverse(int count) const {
+  return count > 1 && !rin_.empty() ? Filled(rin_, count) : Repeated(scroll_down_one, count);
+}
+std::string TerminalCaps::InsertLines(int count) const {
+  return (count > 1 || insert_one_line.empty()) && !il_.empty() ? Filled(il_, count)
+                                                            : Repeated(insert_one_line, count);
+}
+std::string TerminalCaps::DeleteLines(int count) const {
+  return (count > 1 || delete_one_line.empty()) && !dl_.empty() ? Filled(dl_, count)
+                                                            : Repeated(delete_one_line, count);
+}
+
+char TerminalCaps::AcsChar(char letter) const {
+  for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
+    if (acsc[i] == letter) return acsc[i + 1];
+  }
+  return 0;
+}
+
+std::unique_ptr<TerminalCaps> TerminalCaps::Load(const std::string& terminal_name,
+                                                 std::string* error) {
+  // The database is read without touching a terminal: /dev/null stands in for it.
+  const int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  int status = 0;
+  use_extended_names(TRUE);  // Ctrl+Home and Ctrl+End live under extended names
+  const int rc = setupterm(terminal_name.c_str(), fd, &status);
+  if (fd >= 0) close(fd);
+  if (rc != OK) {
+    if (error) *error = "the terminal type '" + terminal_name + "' is not known here";
+    return nullptr;
+  }
+  auto caps = std::make_unique<TerminalCaps>();
+  caps->name = terminal_name;
+  caps->colors = tigetnum("colors");
+  if (caps->colors < 0) caps->colors = 0;
+  caps->clear = Capability("clear");
+  caps->sgr0 = Capability("sgr0");
+  caps->bold = Capability("bold");
+  caps->blink = Capability("blink");
+  caps->reverse = Capability("rev");
+  caps->civis = Capability("civis");
+  caps->cnorm = Capability("cnorm");
+  caps->cvvis = Capability("cvvis");
+  caps->smcup = Capability("smcup");
+  caps->rmcup = Capability("rmcup");
+  caps->smam = Capability("smam");
+  caps->rmam = Capability("rmam");
+  caps->smacs = Capability("smacs");
+  caps->rmacs = Capability("rmacs");
+  caps->enacs = Capability("enacs");
+  caps->acsc = Capability("acsc");
+  caps->scroll_up_one = Capability("ind");
+  caps->scroll_down_one = Capability("ri");
+  caps->insert_one_line = Capability("il1");
+  caps->delete_one_line = Capability("dl1");
+  caps->cup_ = Capability("cup");
+  caps->setaf_ = Capability("setaf");
+  caps->setab_ = Capability("setab");
+  caps->csr_ = Capability("csr");
+  caps->indn_ = Capability("indn");
+  caps->rin_ = Capability("rin");
+  caps->il_ = Capability("il");
+  caps->dl_ = Capability("dl");
+  for (const KeyCapability& key : KeyCapabilities()) {
+    std::string bytes = Capability(key.name);
+    if (!bytes.empty()) caps->keys.push_back({std::move(bytes), key.code});
+  }
+  del_curterm(cur_term);  // everything needed is copied; the sequences are filled by tiparm
+  return caps;
+}
+
+}  // namespace clientes

@@ -1,0 +1,52 @@
+// What this terminal can do and the sequences that do it, read once from the terminfo
+// database. Absent capabilities are empty strings; parameterised ones are filled in by the
+// methods below. Reading needs no terminal: the database is keyed by the terminal's name.
+#ifndef CLIENTES_PLATFORM_TERMINAL_TERMINAL_CAPS_H_
+#define CLIENTES_PLATFORM_TERMINAL_TERMINAL_CAPS_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/key_parser.h"
+
+namespace clientes {
+
+struct TerminalCaps {
+  std::string name;
+  int colors = 0;
+  std::string clear, sgr0, bold, blink, reverse;
+  std::string civis, cnorm, cvvis;
+  std::string smcup, rmcup, smam, rmam, smacs, rmacs, enacs, acsc;
+  std::string scroll_up_one, scroll_down_one, insert_one_line, delete_one_line;
+  std::vector<KeySequence> keys;
+
+  // REQUIRES: HasCup().
+  std::string Cup(int row, int col) const;
+  // Empty when the capability is absent.
+  std::string Foreground(int colour) const;
+  std::string Background(int colour) const;
+  std::string ScrollRegion(int top, int bottom) const;
+  std::string ScrollForward(int count) const;  // several lines in one sequence, if offered
+  std::string ScrollReverse(int count) const;
+  std::string InsertLines(int count) const;
+  std::string DeleteLines(int count) const;
+
+  bool HasCup() const { return !cup_.empty(); }
+  bool HasScrollRegion() const { return !csr_.empty() && !scroll_up_one.empty() && !scroll_down_one.empty(); }
+  bool HasLineEditing() const {
+    return (!il_.empty() || !insert_one_line.empty()) && (!dl_.empty() || !delete_one_line.empty());
+  }
+  // The terminal's line-drawing character for an ACS letter ('q', 'x', 'l', ...), or 0.
+  char AcsChar(char letter) const;
+
+  // Reads the entry for 'terminal_name'. Null with 'error' set when the database has none.
+  static std::unique_ptr<TerminalCaps> Load(const std::string& terminal_name, std::string* error);
+
+ private:
+  std::string cup_, setaf_, setab_, csr_, indn_, rin_, il_, dl_;
+};
+
+}  // namespace clientes
+
+#endif  // CLIENTES_PLATFORM_TERMINAL_TERMINAL_CAPS_H_
