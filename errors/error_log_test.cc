@@ -179,12 +179,8 @@ TEST_F(ErrorLogTest, ALogThatCannotBeCreatedIsLeftOutSilently) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetErrorState();
-    ErrorSys();
-    Scroll();
-    SetPos(0, 0);
+    StartAgain();
     SetSetting("ERRORLOG", Value::MakeArray({Value::String(c.setting), Value::Logical(false)}));
-    std::filesystem::remove_all("error.log");
     if (c.error_log_is_a_directory) std::filesystem::create_directory("error.log");
     if (c.directory) std::filesystem::current_path(c.directory);
     backend->PushKey(keys::kEnter);

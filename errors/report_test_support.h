@@ -90,6 +90,18 @@ class ReportFixture : public ConsoleFixture {
     ConsoleFixture::TearDown();
   }
 
+  // Back to the start of a report, for tests that run several: the start-up error state with
+  // the default handler, a blank screen with the cursor home, no input read, no log.
+  void StartAgain() {
+    ResetErrorState();
+    ErrorSys();
+    NetErr(Value::Logical(false));
+    Scroll();
+    SetPos(0, 0);
+    backend->waits.clear();
+    std::filesystem::remove_all("error.log");
+  }
+
   // The bytes of the file, or "" when there is none.
   static std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
