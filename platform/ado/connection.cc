@@ -1,0 +1,132 @@
+#include "platform/ado/connection.h"
+
+#include "platform/ado/connection_string.h"
+#include "platform/ado/data_error.h"
+#include "platform/com/text_conversion.h"
+
+namespace clientes {
+namespace {
+
+using com::DispatchCall;
+using com::HRESULT;
+
+// Asked of an IDispatch to learn whether it is one of our connections; answered with the
+// Connection itself rather than an interface.
+constexpr com::IID kIidConnectionIdentity = {0x636C6965, 0x6E74, 0x6573,
+                                             {0x81, 0, 0, 0, 0, 0, 1, 0x01}};
+
+enum : com::DISPID {
+  kOpen = 1, kClose, kState, kConnectionString, kProvider, kMode
+};
+
+// Reads an optional text argument as UTF-8.
+HRESULT GetText(DispatchCall& call, size_t i, std::string* out) {
+  std::u16string text;
+  const HRESULT hr = call.GetString(i, &text);
+  if (com::SUCCEEDED(hr)) *out = com::Utf16ToUtf8(text);
+  return hr;
+}
+
+}  // namespace
+
+Connection::Connection() : DataObject(u"adodb.connection") {
+  const auto require_closed = [this](std::string_view what) {
+    if (database_) {
+      throw DataError("The " + std::string(what) +
+                      " of the connection cannot be changed while it is open.");
+    }
+  };
+  AddDataMembers({
+      {.name = "Open",
+       .dispid = kOpen,
+       .method =
+           [this](DispatchCall& call) {
+             if (HRESULT hr = call.RequireArgs(0, 4); com::FAILED(hr)) return hr;
+             std::string text = connection_string_;
+             if (!call.IsMissing(0)) {
+               if (HRESULT hr = GetText(call, 0, &text); com::FAILED(hr)) return hr;
+             }
+             Open(text);
+             return com::S_OK;
+           }},
+      {.name = "Close",
+       .dispid = kClose,
+       .method =
+           [this](DispatchCall& call) {
+             if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
+             if (!database_) throw DataError("The connection is not open, so it cannot be closed.");
+             database_.reset();
+             return com::S_OK;
+           }},
+      {.name = "State",
+       .dispid = kState,
+       .get = [this](DispatchCall& call) { return call.ReturnInt32(database_ ? 1 : 0); }},
+      {.name = "ConnectionString",
+       .dispid = kConnectionString,
+       .get =
+           [this](DispatchCall& call) {
+             return call.ReturnString(com::Utf8ToUtf16(connection_string_));
+           },
+       .put =
+           [this, require_closed](DispatchCall& call) {
+             require_closed("connection string");
+             return GetText(call, call.ArgCount() - 1, &connection_string_);
+           }},
+      {.name = "Provider",
+       .dispid = kProvider,
+       .get = [this](DispatchCall& call) { return call.ReturnString(com::Utf8ToUtf16(provider_)); },
+       .put =
+           [this, require_closed](DispatchCall& call) {
+             require_closed("provider");
+             return GetText(call, call.ArgCount() - 1, &provider_);
+           }},
+      {.name = "Mode",
+       .dispid = kMode,
+       .get = [this](DispatchCall& call) { return call.ReturnInt32(mode_); },
+       .put =
+           [this, require_closed](DispatchCall& call) {
+             require_closed("mode");
+             return call.GetInt32(call.ArgCount() - 1, &mode_);
+           }},
+  });
+}
+
+HRESULT Connection::QueryInterface(const com::IID& iid, void** object) {
+  if (object != nullptr && iid == kIidConnectionIdentity) {
+    AddRef();
+    *object = this;
+    return com::S_OK;
+  }
+  return DataObject::QueryInterface(iid, object);
+}
+
+void Connection::Open(const std::string& connection_string) {
+  if (database_) throw DataError("The connection is already open.");
+  const ConnectionString parsed = ConnectionString::Parse(connection_string);
+  const std::string provider = parsed.Get("Provider").value_or(provider_);
+  if (!IsKnownProvider(provider)) {
+    throw DataError("The provider \"" + provider +
+                    "\" is unknown; this data source serves \"Microsoft.Jet.OLEDB.4.0\" and "
+                    "\"Microsoft.ACE.OLEDB.12.0\".");
+  }
+  const std::optional<std::string> data_source = parsed.Get("Data Source");
+  if (!data_source || data_source->empty()) {
+    throw DataError("The connection string names no Data Source (the database file).");
+  }
+  const std::optional<std::string> mode = parsed.Get("Mode");
+  const int32_t new_mode = mode ? ParseConnectMode(*mode) : mode_;
+  database_ = OpenDatabase(ResolveDataSource(*data_source));
+  connection_string_ = connection_string;
+  provider_ = provider;
+  mode_ = new_mode;
+}
+
+com::ComPtr<Connection> ConnectionOf(com::IDispatch* object) {
+  void* found = nullptr;
+  if (object == nullptr || com::FAILED(object->QueryInterface(kIidConnectionIdentity, &found))) {
+    return nullptr;
+  }
+  return com::ComPtr<Connection>::Adopt(static_cast<Connection*>(found));
+}
+
+}  // namespace clientes

@@ -1,0 +1,55 @@
+// The connection object, ProgID "adodb.connection": opens a database file named by a
+// connection string.
+//
+// Members: Open([ConnectionString [, UserID [, Password [, Options]]]]) and Close (methods);
+// State, ConnectionString, Provider and Mode (properties; the last three may be assigned
+// while the connection is closed). Open accepts the providers "Microsoft.Jet.OLEDB.4.0" and
+// "Microsoft.ACE.OLEDB.12.0", takes the file from "Data Source" (relative to the current
+// directory) and opens it read-only whatever the Mode says: nothing in this program writes.
+// The user, password and options are accepted and not used. Failures are DataErrors
+// reported as automation exceptions (data_object.h).
+//
+// A record set reaches the open database through ConnectionOf(); it keeps the connection
+// object alive by its own reference.
+#ifndef CLIENTES_PLATFORM_ADO_CONNECTION_H_
+#define CLIENTES_PLATFORM_ADO_CONNECTION_H_
+
+#include <memory>
+#include <string>
+
+#include "platform/ado/data_object.h"
+#include "platform/ado/database.h"
+#include "platform/com/guid.h"
+
+namespace clientes {
+
+inline constexpr com::CLSID kClsidConnection = {0x636C6965, 0x6E74, 0x6573,
+                                                {0x81, 0, 0, 0, 0, 0, 0, 0x01}};
+
+class Connection : public DataObject {
+ public:
+  Connection();
+
+  // Also answers the private identity query that ConnectionOf uses.
+  com::HRESULT QueryInterface(const com::IID& iid, void** object) override;
+
+  // Opens the database the connection string names. Throws DataError.
+  void Open(const std::string& connection_string);
+
+  // The open database, or nullptr while the connection is closed.
+  Database* database() const { return database_.get(); }
+
+ private:
+  std::string connection_string_;  // UTF-8
+  std::string provider_ = "MSDASQL";
+  int32_t mode_ = 0;
+  std::unique_ptr<Database> database_;
+};
+
+// The Connection behind `object` with one added reference, or nullptr when `object` is not a
+// connection of this data source.
+com::ComPtr<Connection> ConnectionOf(com::IDispatch* object);
+
+}  // namespace clientes
+
+#endif  // CLIENTES_PLATFORM_ADO_CONNECTION_H_

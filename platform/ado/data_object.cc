@@ -1,0 +1,71 @@
+#include "platform/ado/data_object.h"
+
+#include <new>
+
+#include "platform/ado/data_error.h"
+#include "platform/com/text_conversion.h"
+
+namespace clientes {
+
+using com::DispatchCall;
+using com::HRESULT;
+
+HRESULT DataObject::Invoke(com::DISPID dispid, const com::IID& iid, com::LCID lcid,
+                           uint16_t flags, com::DISPPARAMS* params, com::VARIANT* result,
+                           com::EXCEPINFO* excepinfo, uint32_t* arg_error) {
+  if (failure_ && failure_->dispid != dispid) failure_.reset();
+  constexpr uint16_t kMethodOrGet = com::DISPATCH_METHOD | com::DISPATCH_PROPERTYGET;
+  if ((flags & kMethodOrGet) == kMethodOrGet) {
+    const auto found = has_method_.find(dispid);
+    const bool method = found != has_method_.end() && found->second;
+    flags = static_cast<uint16_t>((flags & ~kMethodOrGet) |
+                                  (method ? com::DISPATCH_METHOD : com::DISPATCH_PROPERTYGET));
+  }
+  return NameTableDispatch::Invoke(dispid, iid, lcid, flags, params, result, excepinfo,
+                                   arg_error);
+}
+
+void DataObject::AddDataMembers(std::vector<Member> members) {
+  std::vector<com::DispatchMember> table;
+  for (Member& member : members) {
+    has_method_[member.dispid] = static_cast<bool>(member.method);
+    const auto wrap = [this](Handler& handler) {
+      return handler ? Guarded(std::move(handler)) : RepeatFailure();
+    };
+    table.push_back({.name = std::move(member.name),
+                     .dispid = member.dispid,
+                     .method = wrap(member.method),
+                     .get = wrap(member.get),
+                     .put = wrap(member.put),
+                     .put_ref = wrap(member.put_ref)});
+  }
+  AddMembers(std::move(table));
+}
+
+com::DispatchHandler DataObject::Guarded(Handler handler) {
+  return [this, handler = std::move(handler)](DispatchCall& call) -> HRESULT {
+    try {
+      const HRESULT hr = handler(call);
+      if (com::SUCCEEDED(hr)) failure_.reset();
+      return hr;
+    } catch (const DataError& error) {
+      failure_ = Failure{call.dispid(), com::Utf8ToUtf16(error.what())};
+      return Raise(call, *failure_);
+    } catch (const std::bad_alloc&) {
+      return com::E_OUTOFMEMORY;
+    }
+  };
+}
+
+com::DispatchHandler DataObject::RepeatFailure() {
+  return [this](DispatchCall& call) -> HRESULT {
+    if (failure_ && failure_->dispid == call.dispid()) return Raise(call, *failure_);
+    return com::DISP_E_MEMBERNOTFOUND;
+  };
+}
+
+HRESULT DataObject::Raise(DispatchCall& call, const Failure& failure) const {
+  return call.Raise(source_, failure.description);
+}
+
+}  // namespace clientes

@@ -1,0 +1,64 @@
+// DataObject: the automation-object base of the connection, record set, fields collection
+// and field, on top of the name-table IDispatch.
+//
+// Members are declared with the ways they can be called. A handler reports a failure by
+// throwing DataError; the object answers DISP_E_EXCEPTION with the object's source name
+// and the error's sentence. A caller that tries the ways of calling one after another
+// (method, then property get, then put) must see the data source's own complaint whatever
+// attempt it ends on, so once a call of a member has failed, the ways that member does not
+// have answer the same failure until a call of another member, or a call that succeeds;
+// otherwise they answer DISP_E_MEMBERNOTFOUND. DISPATCH_METHOD|DISPATCH_PROPERTYGET runs
+// the method when the member has one and the property get otherwise.
+#ifndef CLIENTES_PLATFORM_ADO_DATA_OBJECT_H_
+#define CLIENTES_PLATFORM_ADO_DATA_OBJECT_H_
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/com/name_table_dispatch.h"
+
+namespace clientes {
+
+class DataObject : public com::NameTableDispatch {
+ public:
+  com::HRESULT Invoke(com::DISPID dispid, const com::IID& iid, com::LCID lcid, uint16_t flags,
+                      com::DISPPARAMS* params, com::VARIANT* result, com::EXCEPINFO* excepinfo,
+                      uint32_t* arg_error) override;
+
+ protected:
+  // `source` names the object in the failures it reports.
+  explicit DataObject(std::u16string source) : source_(std::move(source)) {}
+  ~DataObject() override = default;
+
+  using Handler = std::function<com::HRESULT(com::DispatchCall&)>;
+  struct Member {
+    std::string name;
+    com::DISPID dispid;
+    Handler method = nullptr;
+    Handler get = nullptr;
+    Handler put = nullptr;
+    Handler put_ref = nullptr;
+  };
+  void AddDataMembers(std::vector<Member> members);
+
+ private:
+  struct Failure {
+    com::DISPID dispid;
+    std::u16string description;
+  };
+
+  com::DispatchHandler Guarded(Handler handler);
+  com::DispatchHandler RepeatFailure();
+  com::HRESULT Raise(com::DispatchCall& call, const Failure& failure) const;
+
+  std::u16string source_;
+  std::optional<Failure> failure_;
+  std::unordered_map<com::DISPID, bool> has_method_;
+};
+
+}  // namespace clientes
+
+#endif  // CLIENTES_PLATFORM_ADO_DATA_OBJECT_H_

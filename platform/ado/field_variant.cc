@@ -1,0 +1,105 @@
+#include "platform/ado/field_variant.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/com/bstr.h"
+#include "platform/com/safearray.h"
+#include "platform/com/text_conversion.h"
+
+namespace clientes {
+
+using namespace com;
+
+namespace {
+
+struct Filler {
+  VARIANT* out;
+  HRESULT operator()(std::monostate) const {
+    out->vt = VT_NULL;
+    return S_OK;
+  }
+  HRESULT operator()(bool v) const {
+    out->vt = VT_BOOL;
+    out->boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+  HRESULT operator()(uint8_t v) const {
+    out->vt = VT_UI1;
+    out->bVal = v;
+    return S_OK;
+  }
+  HRESULT operator()(int16_t v) const {
+    out->vt = VT_I2;
+    out->iVal = v;
+    return S_OK;
+  }
+  HRESULT operator()(int32_t v) const {
+    out->vt = VT_I4;
+    out->lVal = v;
+    return S_OK;
+  }
+  HRESULT operator()(int64_t v) const {
+    out->vt = VT_I8;
+    out->llVal = v;
+    return S_OK;
+  }
+  HRESULT operator()(float v) const {
+    out->vt = VT_R4;
+    out->fltVal = v;
+    return S_OK;
+  }
+  HRESULT operator()(double v) const {
+    out->vt = VT_R8;
+    out->dblVal = v;
+    return S_OK;
+  }
+  HRESULT operator()(const Currency& v) const {
+    out->vt = VT_CY;
+    out->cyVal.int64 = v.ten_thousandths;
+    return S_OK;
+  }
+  HRESULT operator()(const Decimal& v) const {
+    out->vt = VT_DECIMAL;
+    out->decVal = DECIMAL{0, v.scale, static_cast<uint8_t>(v.negative ? DECIMAL_NEG : 0), v.high,
+                          v.low};
+    return S_OK;
+  }
+  HRESULT operator()(const DateTime& v) const {
+    out->vt = VT_DATE;
+    out->date = v.days;
+    return S_OK;
+  }
+  HRESULT operator()(const std::string& v) const {
+    const std::u16string text = Utf8ToUtf16(v);
+    BSTR bstr = SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size()));
+    if (bstr == nullptr) return E_OUTOFMEMORY;
+    out->vt = VT_BSTR;
+    out->bstrVal = bstr;
+    return S_OK;
+  }
+  HRESULT operator()(const Bytes& v) const {
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<uint32_t>(v.size()));
+    if (array == nullptr) return E_OUTOFMEMORY;
+    void* data = nullptr;
+    if (!v.empty() && SUCCEEDED(SafeArrayAccessData(array, &data))) {
+      std::memcpy(data, v.data(), v.size());
+      SafeArrayUnaccessData(array);
+    }
+    out->vt = VT_ARRAY | VT_UI1;
+    out->parray = array;
+    return S_OK;
+  }
+};
+
+}  // namespace
+
+HRESULT FieldValueToVariant(const FieldValue& value, VARIANT* out) noexcept {
+  try {
+    return std::visit(Filler{out}, value);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+}  // namespace clientes

@@ -1,0 +1,227 @@
+#include "platform/ado/reader_frames.h"
+
+#include <cstring>
+#include <type_traits>
+
+#include "platform/ado/data_error.h"
+
+namespace clientes {
+namespace {
+
+constexpr size_t kHeaderSize = 5;
+
+class Encoder {
+ public:
+  template <class T>
+    requires std::is_trivially_copyable_v<T>
+  void Put(const T& value) {
+    buffer_.append(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+  void PutText(std::string_view text) {
+    Put(static_cast<uint32_t>(text.size()));
+    buffer_.append(text);
+  }
+  std::string Finish(FrameKind kind) {
+    std::string frame;
+    frame += static_cast<char>(kind);
+    const auto length = static_cast<uint32_t>(buffer_.size());
+    frame.append(reinterpret_cast<const char*>(&length), sizeof length);
+    return frame + buffer_;
+  }
+
+ private:
+  std::string buffer_;
+};
+
+[[noreturn]] void Malformed() {
+  throw DataError("The Access reader sent data that could not be understood.");
+}
+
+class Decoder {
+ public:
+  explicit Decoder(std::string_view payload) : rest_(payload) {}
+
+  template <class T>
+    requires std::is_trivially_copyable_v<T>
+  T Get() {
+    if (rest_.size() < sizeof(T)) Malformed();
+    T value;
+    std::memcpy(&value, rest_.data(), sizeof value);
+    rest_.remove_prefix(sizeof value);
+    return value;
+  }
+  std::string_view GetBytes() {
+    const auto size = Get<uint32_t>();
+    if (rest_.size() < size) Malformed();
+    std::string_view bytes = rest_.substr(0, size);
+    rest_.remove_prefix(size);
+    return bytes;
+  }
+  void ExpectEnd() const {
+    if (!rest_.empty()) Malformed();
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+struct ValueEncoder {
+  Encoder& out;
+  void operator()(std::monostate) const {}
+  void operator()(bool v) const { out.Put<uint8_t>(v ? 1 : 0); }
+  void operator()(const Currency& v) const { out.Put(v.ten_thousandths); }
+  void operator()(const Decimal& v) const {
+    out.Put(v.high);
+    out.Put(v.low);
+    out.Put(v.scale);
+    out.Put<uint8_t>(v.negative ? 1 : 0);
+  }
+  void operator()(const DateTime& v) const { out.Put(v.days); }
+  void operator()(const std::string& v) const { out.PutText(v); }
+  void operator()(const Bytes& v) const {
+    out.PutText(std::string_view(reinterpret_cast<const char*>(v.data()), v.size()));
+  }
+  template <class T>
+    requires std::is_arithmetic_v<T>
+  void operator()(T v) const { out.Put(v); }
+};
+
+// Reads the alternative numbered `index` of FieldValue.
+template <size_t I = 0>
+FieldValue DecodeValue(Decoder& in, size_t index) {
+  if constexpr (I == std::variant_size_v<FieldValue>) {
+    Malformed();
+  } else {
+    if (index != I) return DecodeValue<I + 1>(in, index);
+    using T = std::variant_alternative_t<I, FieldValue>;
+    if constexpr (std::is_same_v<T, std::monostate>) {
+      return std::monostate{};
+    } else if constexpr (std::is_same_v<T, bool>) {
+      return in.Get<uint8_t>() != 0;
+    } else if constexpr (std::is_same_v<T, Currency>) {
+      return Currency{in.Get<int64_t>()};
+    } else if constexpr (std::is_same_v<T, Decimal>) {
+      Decimal d;
+      d.high = in.Get<uint32_t>();
+      d.low = in.Get<uint64_t>();
+      d.scale = in.Get<uint8_t>();
+      d.negative = in.Get<uint8_t>() != 0;
+      if (d.scale > 28) Malformed();
+      return d;
+    } else if constexpr (std::is_same_v<T, DateTime>) {
+      return DateTime{in.Get<double>()};
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      return std::string(in.GetBytes());
+    } else if constexpr (std::is_same_v<T, Bytes>) {
+      const std::string_view bytes = in.GetBytes();
+      return Bytes(bytes.begin(), bytes.end());
+    } else {
+      return in.Get<T>();
+    }
+  }
+}
+
+}  // namespace
+
+std::string TablesFrame(const std::vector<std::string>& names) {
+  Encoder out;
+  out.Put(static_cast<uint32_t>(names.size()));
+  for (const std::string& name : names) out.PutText(name);
+  return out.Finish(FrameKind::kTables);
+}
+
+std::string ColumnsFrame(const std::vector<ColumnInfo>& columns) {
+  Encoder out;
+  out.Put(static_cast<uint32_t>(columns.size()));
+  for (const ColumnInfo& column : columns) {
+    out.PutText(column.name);
+    out.Put(static_cast<uint8_t>(column.kind));
+    out.Put(column.defined_size);
+  }
+  return out.Finish(FrameKind::kColumns);
+}
+
+std::string RowFrame(const std::vector<FieldValue>& values) {
+  Encoder out;
+  for (const FieldValue& value : values) {
+    out.Put(static_cast<uint8_t>(value.index()));
+    std::visit(ValueEncoder{out}, value);
+  }
+  return out.Finish(FrameKind::kRow);
+}
+
+std::string ErrorFrame(std::string_view description) {
+  Encoder out;
+  out.PutText(description);
+  return out.Finish(FrameKind::kError);
+}
+
+std::string EndFrame() { return Encoder().Finish(FrameKind::kEnd); }
+
+std::optional<Frame> FrameSplitter::Next(size_t max_payload) {
+  if (pending_.size() - consumed_ < kHeaderSize) return std::nullopt;
+  const auto kind = static_cast<FrameKind>(pending_[consumed_]);
+  switch (kind) {
+    case FrameKind::kTables:
+    case FrameKind::kColumns:
+    case FrameKind::kRow:
+    case FrameKind::kError:
+    case FrameKind::kEnd: break;
+    default: Malformed();
+  }
+  uint32_t length;
+  std::memcpy(&length, pending_.data() + consumed_ + 1, sizeof length);
+  if (length > max_payload) {
+    throw DataError("The Access reader sent a record larger than this program accepts.");
+  }
+  if (pending_.size() - consumed_ - kHeaderSize < length) return std::nullopt;
+  Frame frame{kind, pending_.substr(consumed_ + kHeaderSize, length)};
+  consumed_ += kHeaderSize + length;
+  // Drop what has been consumed once it is a good part of the buffer.
+  if (consumed_ > 65536 && consumed_ * 2 > pending_.size()) {
+    pending_.erase(0, consumed_);
+    consumed_ = 0;
+  }
+  return frame;
+}
+
+std::vector<std::string> DecodeTables(std::string_view payload) {
+  Decoder in(payload);
+  const auto count = in.Get<uint32_t>();
+  if (count > payload.size()) Malformed();
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < count; ++i) names.emplace_back(in.GetBytes());
+  in.ExpectEnd();
+  return names;
+}
+
+std::vector<ColumnInfo> DecodeColumns(std::string_view payload) {
+  Decoder in(payload);
+  const auto count = in.Get<uint32_t>();
+  if (count > payload.size()) Malformed();
+  std::vector<ColumnInfo> columns;
+  for (uint32_t i = 0; i < count; ++i) {
+    ColumnInfo column;
+    column.name = std::string(in.GetBytes());
+    const auto kind = in.Get<uint8_t>();
+    if (kind > static_cast<uint8_t>(FieldKind::kLongBinary)) Malformed();
+    column.kind = static_cast<FieldKind>(kind);
+    column.defined_size = in.Get<int64_t>();
+    columns.push_back(std::move(column));
+  }
+  in.ExpectEnd();
+  return columns;
+}
+
+std::vector<FieldValue> DecodeRow(std::string_view payload, size_t column_count) {
+  Decoder in(payload);
+  std::vector<FieldValue> values;
+  values.reserve(column_count);
+  for (size_t i = 0; i < column_count; ++i) {
+    values.push_back(DecodeValue(in, in.Get<uint8_t>()));
+  }
+  in.ExpectEnd();
+  return values;
+}
+
+}  // namespace clientes

@@ -1,0 +1,338 @@
+#include "platform/ado/recordset.h"
+
+#include <algorithm>
+
+#include "platform/ado/data_error.h"
+#include "platform/ado/fields.h"
+#include "platform/com/com_object.h"
+#include "platform/com/text_conversion.h"
+
+namespace clientes {
+namespace {
+
+using com::DispatchCall;
+using com::HRESULT;
+
+enum : com::DISPID {
+  kLockType = 1, kCursorType, kSource, kActiveConnection, kOpen, kClose, kState, kMoveFirst,
+  kMoveLast, kMoveNext, kMovePrevious, kMove, kEof, kBof, kAbsolutePosition, kRecordCount,
+  kFields
+};
+
+// AbsolutePosition's answers when there is no current record.
+constexpr int32_t kPositionBof = -2;
+constexpr int32_t kPositionEof = -3;
+
+HRESULT GetText(const DispatchCall& call, size_t i, std::string* out) {
+  std::u16string text;
+  const HRESULT hr = call.GetString(i, &text);
+  if (com::SUCCEEDED(hr)) *out = com::Utf16ToUtf8(text);
+  return hr;
+}
+
+bool IsText(const com::VARIANT& v) {
+  return (v.vt & com::VT_TYPEMASK) == com::VT_BSTR && (v.vt & com::VT_ARRAY) == 0;
+}
+
+}  // namespace
+
+Recordset::Recordset() : DataObject(u"adodb.recordset") {
+  const auto int_property = [this](std::string name, com::DISPID dispid, int32_t* value) {
+    return Member{.name = name,
+                  .dispid = dispid,
+                  .get = [value](DispatchCall& call) { return call.ReturnInt32(*value); },
+                  .put =
+                      [this, name, value](DispatchCall& call) {
+                        RequireClosed(name);
+                        return call.GetInt32(call.ArgCount() - 1, value);
+                      }};
+  };
+  const auto move = [this](std::string name, com::DISPID dispid, auto how) {
+    return Member{.name = name,
+                  .dispid = dispid,
+                  .method = [this, name, how](DispatchCall& call) {
+                    if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
+                    how(name);
+                    return com::S_OK;
+                  }};
+  };
+  AddDataMembers({
+      int_property("LockType", kLockType, &lock_type_),
+      int_property("CursorType", kCursorType, &cursor_type_),
+      {.name = "Source",
+       .dispid = kSource,
+       .get = [this](DispatchCall& call) { return call.ReturnString(com::Utf8ToUtf16(source_)); },
+       .put =
+           [this](DispatchCall& call) {
+             RequireClosed("Source");
+             return GetText(call, call.ArgCount() - 1, &source_);
+           }},
+      {.name = "ActiveConnection",
+       .dispid = kActiveConnection,
+       .get =
+           [this](DispatchCall& call) {
+             if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
+             if (!connection_ && !connection_string_.empty()) {
+               return call.ReturnString(com::Utf8ToUtf16(connection_string_));
+             }
+             return call.ReturnDispatch(connection_.Get());
+           },
+       .put = [this](DispatchCall& call) { return SetActiveConnection(call, call.ArgCount() - 1); },
+       .put_ref =
+           [this](DispatchCall& call) { return SetActiveConnection(call, call.ArgCount() - 1); }},
+      {.name = "Open",
+       .dispid = kOpen,
+       .method =
+           [this](DispatchCall& call) {
+             if (HRESULT hr = call.RequireArgs(0, 5); com::FAILED(hr)) return hr;
+             RequireClosed("record set");
+             if (!call.IsMissing(0)) {
+               if (HRESULT hr = GetText(call, 0, &source_); com::FAILED(hr)) return hr;
+             }
+             if (!call.IsMissing(1)) {
+               if (HRESULT hr = SetActiveConnection(call, 1); com::FAILED(hr)) return hr;
+             }
+             if (!call.IsMissing(2)) {
+               if (HRESULT hr = call.GetInt32(2, &cursor_type_); com::FAILED(hr)) return hr;
+             }
+             if (!call.IsMissing(3)) {
+               if (HRESULT hr = call.GetInt32(3, &lock_type_); com::FAILED(hr)) return hr;
+             }
+             Open();
+             return com::S_OK;
+           }},
+      {.name = "Close",
+       .dispid = kClose,
+       .method =
+           [this](DispatchCall& call) {
+             if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
+             Result("Close");
+             result_.reset();
+             position_ = 0;
+             return com::S_OK;
+           }},
+      {.name = "State",
+       .dispid = kState,
+       .get = [this](DispatchCall& call) { return call.ReturnInt32(result_ ? 1 : 0); }},
+      move("MoveFirst", kMoveFirst, [this](std::string_view name) {
+        RowsFor(name);
+        position_ = 1;
+      }),
+      move("MoveLast", kMoveLast, [this](std::string_view name) { position_ = RowsFor(name); }),
+      move("MoveNext", kMoveNext, [this](std::string_view name) { MoveBy(1, name); }),
+      move("MovePrevious", kMovePrevious, [this](std::string_view name) { MoveBy(-1, name); }),
+      {.name = "Move",
+       .dispid = kMove,
+       .method =
+           [this](DispatchCall& call) {
+             if (HRESULT hr = call.RequireArgs(1, 2); com::FAILED(hr)) return hr;
+             int32_t rows = 0;
+             if (HRESULT hr = call.GetInt32(0, &rows); com::FAILED(hr)) return hr;
+             if (!call.IsMissing(1)) {
+               throw DataError("Move from a bookmark is not supported; move from the current "
+                               "record instead.");
+             }
+             MoveBy(rows, "Move");
+             return com::S_OK;
+           }},
+      {.name = "EOF",
+       .dispid = kEof,
+       .get =
+           [this](DispatchCall& call) {
+             if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
+             const int64_t count = Result("EOF").RowCount();
+             return call.ReturnBool(count == 0 || position_ > count);
+           }},
+      {.name = "BOF",
+       .dispid = kBof,
+       .get =
+           [this](DispatchCall& call) {
+             if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
+             const int64_t count = Result("BOF").RowCount();
+             return call.ReturnBool(count == 0 || position_ < 1);
+           }},
+      {.name = "AbsolutePosition",
+       .dispid = kAbsolutePosition,
+       .get =
+           [this](DispatchCall& call) {
+             if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
+             const int64_t count = Result("AbsolutePosition").RowCount();
+             if (count == 0 || position_ < 1) return call.ReturnInt32(kPositionBof);
+             if (position_ > count) return call.ReturnInt32(kPositionEof);
+             return call.ReturnInt32(static_cast<int32_t>(position_));
+           },
+       .put =
+           [this](DispatchCall& call) {
+             int32_t position = 0;
+             if (HRESULT hr = call.GetInt32(call.ArgCount() - 1, &position); com::FAILED(hr)) {
+               return hr;
+             }
+             const int64_t count = Result("AbsolutePosition").RowCount();
+             if (position < 1 || position > count) {
+               throw DataError("AbsolutePosition " + std::to_string(position) +
+                               " is out of range: the record set has " + std::to_string(count) +
+                               " records.");
+             }
+             position_ = position;
+             return com::S_OK;
+           }},
+      {.name = "RecordCount",
+       .dispid = kRecordCount,
+       .get =
+           [this](DispatchCall& call) {
+             return call.ReturnInt32(static_cast<int32_t>(Result("RecordCount").RowCount()));
+           }},
+      {.name = "Fields",
+       .dispid = kFields,
+       .get =
+           [this](DispatchCall& call) {
+             if (HRESULT hr = call.RequireArgs(0, 1); com::FAILED(hr)) return hr;
+             if (call.ArgCount() == 1) return ReturnField(call, 0);
+             Result("Fields");
+             com::ComPtr<Fields> fields = com::MakeCom<Fields>(com::ComPtr<Recordset>::Retain(this));
+             return call.ReturnDispatch(fields.Get());
+           }},
+  });
+}
+
+ResultSet& Recordset::Result(std::string_view operation) const {
+  if (!result_) {
+    throw DataError(std::string(operation) + " cannot be done: the record set is not open.");
+  }
+  return *result_;
+}
+
+std::string Recordset::QueryName() const { return "\"" + source_ + "\""; }
+
+const ColumnInfo& Recordset::Column(size_t column, std::string_view operation) const {
+  const std::vector<ColumnInfo>& columns = Result(operation).Columns();
+  if (column >= columns.size()) {
+    throw DataError("The field " + std::to_string(column) + " is no longer in the record set: it "
+                    "was opened again on the query " + QueryName() + ".");
+  }
+  return columns[column];
+}
+
+bool Recordset::HasCurrentRecord() const {
+  return result_ && position_ >= 1 && position_ <= result_->RowCount();
+}
+
+FieldValue Recordset::CurrentValue(size_t column) const {
+  Column(column, "Reading a field");
+  const int64_t count = result_->RowCount();
+  if (count == 0) {
+    throw DataError("There is no current record: the query " + QueryName() +
+                    " returned no records.");
+  }
+  if (position_ < 1 || position_ > count) {
+    throw DataError(std::string("There is no current record: the record set is ") +
+                    (position_ < 1 ? "before its first record (BOF)." : "after its last record (EOF)."));
+  }
+  return result_->Read(position_ - 1, column);
+}
+
+HRESULT Recordset::ReturnField(DispatchCall& call, size_t arg) {
+  const std::vector<ColumnInfo>& columns = Result("Fields").Columns();
+  const com::VARIANT& index = call.Arg(arg);
+  size_t column = 0;
+  if (IsText(index)) {
+    std::string name;
+    if (HRESULT hr = GetText(call, arg, &name); com::FAILED(hr)) return hr;
+    const auto same = [&](const ColumnInfo& c) {
+      return std::equal(c.name.begin(), c.name.end(), name.begin(), name.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+      });
+    };
+    const auto found = std::find_if(columns.begin(), columns.end(), same);
+    if (found == columns.end()) {
+      throw DataError("There is no field named \"" + name + "\" in the query " + QueryName() + ".");
+    }
+    column = static_cast<size_t>(found - columns.begin());
+  } else {
+    int32_t number = 0;
+    if (HRESULT hr = call.GetInt32(arg, &number); com::FAILED(hr)) return hr;
+    if (number < 0 || static_cast<size_t>(number) >= columns.size()) {
+      throw DataError("Field index " + std::to_string(number) + " is out of range: the query " +
+                      QueryName() + " has " + std::to_string(columns.size()) + " fields (0 to " +
+                      std::to_string(static_cast<int64_t>(columns.size()) - 1) + ").");
+    }
+    column = static_cast<size_t>(number);
+  }
+  com::ComPtr<Field> field = com::MakeCom<Field>(com::ComPtr<Recordset>::Retain(this), column);
+  return call.ReturnDispatch(field.Get());
+}
+
+void Recordset::RequireClosed(std::string_view what) const {
+  if (result_) {
+    throw DataError("The " + std::string(what) +
+                    " of the record set cannot be changed while it is open.");
+  }
+}
+
+HRESULT Recordset::SetActiveConnection(DispatchCall& call, size_t arg) {
+  RequireClosed("ActiveConnection");
+  if (IsText(call.Arg(arg))) {
+    std::string text;
+    if (HRESULT hr = GetText(call, arg, &text); com::FAILED(hr)) return hr;
+    connection_.Reset();
+    connection_string_ = std::move(text);
+    return com::S_OK;
+  }
+  com::ComPtr<com::IDispatch> object;
+  if (HRESULT hr = call.GetDispatch(arg, &object); com::FAILED(hr)) return hr;
+  com::ComPtr<Connection> connection = ConnectionOf(object.Get());
+  if (object && !connection) {
+    throw DataError("The active connection must be a connection of this data source "
+                    "(\"adodb.connection\") or a connection string.");
+  }
+  connection_ = std::move(connection);
+  connection_string_.clear();
+  return com::S_OK;
+}
+
+void Recordset::Open() {
+  if (source_.empty()) throw DataError("The record set has no Source (query) to open.");
+  if (!connection_) {
+    if (connection_string_.empty()) {
+      throw DataError("The record set has no ActiveConnection to open " + QueryName() + " on.");
+    }
+    com::ComPtr<Connection> own = com::MakeCom<Connection>();
+    own->Open(connection_string_);
+    connection_ = std::move(own);
+  }
+  Database* database = connection_->database();
+  if (database == nullptr) {
+    throw DataError("The record set cannot open " + QueryName() +
+                    ": its connection is not open.");
+  }
+  result_ = database->Query(source_);
+  position_ = result_->RowCount() > 0 ? 1 : 0;
+}
+
+int64_t Recordset::RowsFor(std::string_view operation) const {
+  const int64_t count = Result(operation).RowCount();
+  if (count == 0) {
+    throw DataError(std::string(operation) + " cannot be done: the query " + QueryName() +
+                    " returned no records.");
+  }
+  return count;
+}
+
+void Recordset::MoveBy(int64_t rows, std::string_view operation) {
+  const int64_t count = RowsFor(operation);
+  if (rows < 0 && position_ < 1) {
+    throw DataError(std::string(operation) +
+                    " cannot go back: the record set is already before its first record (BOF).");
+  }
+  if (rows > 0 && position_ > count) {
+    throw DataError(std::string(operation) +
+                    " cannot go on: the record set is already after its last record (EOF).");
+  }
+  if (rows == 0 && (position_ < 1 || position_ > count)) {
+    throw DataError(std::string(operation) + " cannot be done: there is no current record.");
+  }
+  position_ = std::clamp<int64_t>(position_ + rows, 0, count + 1);
+}
+
+}  // namespace clientes

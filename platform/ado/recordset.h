@@ -1,0 +1,72 @@
+// The record set object, ProgID "adodb.recordset": the rows of one query as a keyset
+// cursor.
+//
+// Properties: LockType, CursorType, Source and ActiveConnection (assignable while closed;
+// ActiveConnection takes a connection object, by reference or by value, or a connection
+// string), State, EOF, BOF, AbsolutePosition (read and assign), RecordCount and Fields
+// (without an argument the fields collection; with one, the field of that 0-based index or
+// name). Methods: Open([Source [, ActiveConnection [, CursorType [, LockType [, Options]]]]]),
+// Close, MoveFirst, MoveLast, MoveNext, MovePrevious and Move(n). There is no default member.
+//
+// Positions: 0 is before the first row (BOF), 1..N the rows in the query's order, N+1 after
+// the last (EOF); an empty result is both BOF and EOF. Move past either end stops just
+// beyond it; moving further that way, moving an empty result, MoveFirst/MoveLast on an empty
+// result and reading a field without a current record are failures, as is any cursor
+// operation while the record set is closed. Failures are DataErrors reported as automation
+// exceptions (data_object.h).
+#ifndef CLIENTES_PLATFORM_ADO_RECORDSET_H_
+#define CLIENTES_PLATFORM_ADO_RECORDSET_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/ado/connection.h"
+#include "platform/ado/data_object.h"
+#include "platform/ado/database.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/guid.h"
+
+namespace clientes {
+
+inline constexpr com::CLSID kClsidRecordset = {0x636C6965, 0x6E74, 0x6573,
+                                               {0x81, 0, 0, 0, 0, 0, 0, 0x02}};
+
+class Recordset : public DataObject {
+ public:
+  Recordset();
+
+  // For the field objects. The open result; throws DataError naming `operation` while the
+  // record set is closed.
+  ResultSet& Result(std::string_view operation) const;
+  // Column `column` of the open result; throws DataError when the record set is closed or
+  // its result has no such column (it was reopened on another query).
+  const ColumnInfo& Column(size_t column, std::string_view operation) const;
+  bool HasCurrentRecord() const;
+  // The value of a column in the current record; throws DataError when there is none.
+  FieldValue CurrentValue(size_t column) const;
+  // Answers a call whose argument `arg` chooses a field (a 0-based index or a name) with
+  // that field object. Throws DataError when no field answers to it.
+  com::HRESULT ReturnField(com::DispatchCall& call, size_t arg);
+
+ private:
+  void Open();
+  void MoveBy(int64_t rows, std::string_view operation);
+  // The number of rows; throws DataError naming `operation` when there are none.
+  int64_t RowsFor(std::string_view operation) const;
+  void RequireClosed(std::string_view what) const;
+  com::HRESULT SetActiveConnection(com::DispatchCall& call, size_t arg);
+  std::string QueryName() const;
+
+  int32_t lock_type_ = 1;    // read-only
+  int32_t cursor_type_ = 0;  // forward-only until told otherwise
+  std::string source_;       // UTF-8
+  com::ComPtr<Connection> connection_;
+  std::string connection_string_;  // used when no connection object is given
+  std::unique_ptr<ResultSet> result_;
+  int64_t position_ = 0;
+};
+
+}  // namespace clientes
+
+#endif  // CLIENTES_PLATFORM_ADO_RECORDSET_H_

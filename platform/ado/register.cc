@@ -1,0 +1,14 @@
+#include "platform/ado/register.h"
+
+#include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
+#include "platform/com/registry.h"
+
+namespace clientes {
+
+void RegisterDataAccessClasses() {
+  com::RegisterClass("adodb.connection", kClsidConnection, com::FactoryOf<Connection>());
+  com::RegisterClass("adodb.recordset", kClsidRecordset, com::FactoryOf<Recordset>());
+}
+
+}  // namespace clientes

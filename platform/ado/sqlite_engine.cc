@@ -1,0 +1,324 @@
+#include "platform/ado/sqlite_engine.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ado/data_error.h"
+#include "platform/ado/query_text.h"
+#include "platform/ado/sqlite_values.h"
+
+namespace clientes {
+namespace {
+
+// How long a read waits for another process's lock before it gives up.
+constexpr int kBusyTimeoutMs = 1000;
+
+struct StatementDeleter {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// An SQL identifier in double quotes, inner quotes doubled.
+std::string QuotedIdentifier(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out + "\"";
+}
+
+// One open database file, shared by the Database and every ResultSet made from it.
+class SqliteFile {
+ public:
+  explicit SqliteFile(std::filesystem::path path) : path_(std::move(path)) {
+    // Read-only first; a file that cannot be opened that way (a WAL file without its shared
+    // memory file, in a directory we may write) is retried read-write, never created.
+    int code = Open(SQLITE_OPEN_READONLY);
+    const int primary = code & 0xff;
+    if ((primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY) &&
+        access(path_.c_str(), W_OK) == 0) {
+      Close();
+      code = Open(SQLITE_OPEN_READWRITE);
+    }
+    if (code != SQLITE_OK) {
+      const std::string message = Message(code);
+      Close();
+      throw DataError(message);
+    }
+  }
+  ~SqliteFile() { Close(); }
+  SqliteFile(const SqliteFile&) = delete;
+  SqliteFile& operator=(const SqliteFile&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  sqlite3* handle() const { return db_; }
+
+  // The sentence for a failure code of this file; `doing` names the operation.
+  std::string Message(int code, std::string_view doing = "open") const {
+    const std::string file = Quoted(path_.string());
+    const char* detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+    switch (code & 0xff) {
+      case SQLITE_BUSY:
+      case SQLITE_LOCKED: return "The database file " + file + " is locked by another process.";
+      case SQLITE_NOTADB: return "The file " + file + " is not a database of a known format.";
+      case SQLITE_CORRUPT: return "The database file " + file + " is damaged (" + detail + ").";
+      default:
+        return "Could not " + std::string(doing) + " the database file " + file + " (" + detail +
+               ").";
+    }
+  }
+
+  [[noreturn]] void Fail(int code, std::string_view doing) const {
+    throw DataError(Message(code, doing));
+  }
+
+  Statement Prepare(const std::string& sql) const {
+    sqlite3_stmt* statement = nullptr;
+    const int code = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()),
+                                        &statement, nullptr);
+    if (code != SQLITE_OK) Fail(code, "read");
+    return Statement(statement);
+  }
+
+  // Runs a statement that yields one integer (or NULL, as none).
+  std::optional<int64_t> ScalarInteger(const std::string& sql) const {
+    Statement statement = Prepare(sql);
+    const int code = sqlite3_step(statement.get());
+    if (code != SQLITE_ROW) Fail(code, "read");
+    if (sqlite3_column_type(statement.get(), 0) == SQLITE_NULL) return std::nullopt;
+    return sqlite3_column_int64(statement.get(), 0);
+  }
+
+  void Execute(const char* sql) const {
+    const int code = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) Fail(code, "read");
+  }
+
+ private:
+  int Open(int flags) {
+    int code = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
+    if (code != SQLITE_OK) return code;
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // Reading the schema proves the file is a readable database, and meets a lock now.
+    return sqlite3_exec(db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+  }
+
+  void Close() {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+
+  std::filesystem::path path_;
+  sqlite3* db_ = nullptr;
+};
+
+std::vector<ColumnInfo> DescribeColumns(sqlite3_stmt* statement) {
+  std::vector<ColumnInfo> columns;
+  const int count = sqlite3_column_count(statement);
+  for (int i = 0; i < count; ++i) columns.push_back(DescribeSqliteColumn(statement, i));
+  return columns;
+}
+
+void ReadRow(sqlite3_stmt* statement, const std::vector<ColumnInfo>& columns,
+             std::vector<FieldValue>& out) {
+  out.clear();
+  for (size_t i = 0; i < columns.size(); ++i) {
+    out.push_back(ReadSqliteValue(statement, static_cast<int>(i), columns[i].kind));
+  }
+}
+
+// The row ids of a table in order: an unbroken run first..first+count-1, or a list.
+struct KeySet {
+  int64_t first = 0;
+  int64_t count = 0;
+  std::vector<int64_t> ids;  // empty when the ids are the unbroken run
+  int64_t IdAt(int64_t row) const { return ids.empty() ? first + row : ids[row]; }
+};
+
+// "SELECT * FROM table" on a table with row ids: rows are fetched by id when read.
+class KeysetResult : public ResultSet {
+ public:
+  KeysetResult(std::shared_ptr<SqliteFile> file, std::string table, Statement fetch, KeySet keys)
+      : file_(std::move(file)), table_(std::move(table)), fetch_(std::move(fetch)),
+        keys_(std::move(keys)), columns_(DescribeColumns(fetch_.get())) {}
+
+  const std::vector<ColumnInfo>& Columns() const override { return columns_; }
+  int64_t RowCount() const override { return keys_.count; }
+
+  FieldValue Read(int64_t row, size_t column) override {
+    if (row != cached_row_) {
+      cached_row_ = -1;
+      sqlite3_stmt* statement = fetch_.get();
+      sqlite3_bind_int64(statement, 1, keys_.IdAt(row));
+      const int code = sqlite3_step(statement);
+      if (code == SQLITE_ROW) ReadRow(statement, columns_, cached_values_);
+      // Resetting ends the read at once, so no lock is held between reads.
+      sqlite3_reset(statement);
+      if (code == SQLITE_DONE) {
+        throw DataError("Record " + std::to_string(row + 1) + " of the table " + Quoted(table_) +
+                        " is no longer in the database file " + Quoted(file_->path().string()) +
+                        "; another program has deleted it.");
+      }
+      if (code != SQLITE_ROW) file_->Fail(code, "read a record of");
+      cached_row_ = row;
+    }
+    return cached_values_[column];
+  }
+
+ private:
+  std::shared_ptr<SqliteFile> file_;
+  std::string table_;
+  Statement fetch_;
+  KeySet keys_;
+  std::vector<ColumnInfo> columns_;
+  int64_t cached_row_ = -1;
+  std::vector<FieldValue> cached_values_;
+};
+
+class SqliteDatabase : public Database {
+ public:
+  explicit SqliteDatabase(std::shared_ptr<SqliteFile> file) : file_(std::move(file)) {}
+
+  std::unique_ptr<ResultSet> Query(std::string_view query) override {
+    if (const std::optional<std::string> table = WholeTableQuery(query)) {
+      if (std::unique_ptr<ResultSet> keyset = OpenKeyset(*table)) return keyset;
+    }
+    return RunQuery(query);
+  }
+
+ private:
+  // The stored name of an ordinary table matching `name` without regard to case.
+  std::optional<std::string> FindTable(const std::string& name) const {
+    Statement statement = file_->Prepare(
+        "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+    sqlite3_bind_text(statement.get(), 1, name.data(), static_cast<int>(name.size()),
+                      SQLITE_TRANSIENT);
+    const int code = sqlite3_step(statement.get());
+    if (code == SQLITE_DONE) return std::nullopt;
+    if (code != SQLITE_ROW) file_->Fail(code, "read");
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0)));
+  }
+
+  // The keyset for "SELECT * FROM table", or nullptr when the table has no row ids to key on
+  // (a view, a WITHOUT ROWID table, every row-id alias taken by a column).
+  std::unique_ptr<ResultSet> OpenKeyset(const std::string& requested) {
+    const std::optional<std::string> table = FindTable(requested);
+    if (!table) return nullptr;
+    const std::string from = " FROM " + QuotedIdentifier(*table);
+    Statement all = file_->Prepare("SELECT *" + from);
+    std::string rowid;
+    for (const char* alias : {"rowid", "_rowid_", "oid"}) {
+      bool taken = false;
+      for (int i = 0; i < sqlite3_column_count(all.get()); ++i) {
+        taken = taken || sqlite3_stricmp(sqlite3_column_name(all.get(), i), alias) == 0;
+      }
+      if (!taken) {
+        rowid = alias;
+        break;
+      }
+    }
+    if (rowid.empty()) return nullptr;
+    sqlite3_stmt* fetch = nullptr;
+    const std::string fetch_sql = "SELECT *" + from + " WHERE " + rowid + " = ?1";
+    if (sqlite3_prepare_v2(file_->handle(), fetch_sql.c_str(), -1, &fetch, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(fetch);
+      return nullptr;  // WITHOUT ROWID
+    }
+    Statement fetch_statement(fetch);
+    KeySet keys = ReadKeys(from, rowid);
+    return std::make_unique<KeysetResult>(file_, *table, std::move(fetch_statement),
+                                          std::move(keys));
+  }
+
+  // Reads the table's row ids in one read transaction, so count and ids agree.
+  KeySet ReadKeys(const std::string& from, const std::string& rowid) const {
+    file_->Execute("BEGIN");
+    struct EndRead {
+      const SqliteFile& file;
+      ~EndRead() { sqlite3_exec(file.handle(), "COMMIT", nullptr, nullptr, nullptr); }
+    } end_read{*file_};
+    KeySet keys;
+    keys.count = file_->ScalarInteger("SELECT count(*)" + from).value_or(0);
+    if (keys.count == 0) return keys;
+    const int64_t first = file_->ScalarInteger("SELECT min(" + rowid + ")" + from).value_or(0);
+    const int64_t last = file_->ScalarInteger("SELECT max(" + rowid + ")" + from).value_or(0);
+    keys.first = first;
+    // Distinct ids between first and last: the run is unbroken exactly when there are as many
+    // as the span holds.
+    if (last - first == keys.count - 1) return keys;
+    keys.ids.reserve(static_cast<size_t>(keys.count));
+    Statement statement = file_->Prepare("SELECT " + rowid + from + " ORDER BY " + rowid);
+    int code;
+    while ((code = sqlite3_step(statement.get())) == SQLITE_ROW) {
+      keys.ids.push_back(sqlite3_column_int64(statement.get(), 0));
+    }
+    if (code != SQLITE_DONE) file_->Fail(code, "read");
+    keys.count = static_cast<int64_t>(keys.ids.size());
+    return keys;
+  }
+
+  std::unique_ptr<ResultSet> RunQuery(std::string_view query) {
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int code = sqlite3_prepare_v2(file_->handle(), query.data(),
+                                        static_cast<int>(query.size()), &raw, &tail);
+    Statement statement(raw);
+    if (code != SQLITE_OK) throw DataError(QueryFailure(query, code));
+    if (statement == nullptr) {
+      throw DataError("The query " + Quoted(query) + " is empty.");
+    }
+    for (const char* rest = tail; rest < query.data() + query.size(); ++rest) {
+      if (*rest != ' ' && *rest != '\t' && *rest != '\r' && *rest != '\n' && *rest != ';') {
+        throw DataError("The query " + Quoted(query) + " holds more than one statement.");
+      }
+    }
+    if (!sqlite3_stmt_readonly(statement.get())) {
+      throw DataError("The query " + Quoted(query) +
+                      " would change the database; this program only reads.");
+    }
+    std::vector<ColumnInfo> columns = DescribeColumns(statement.get());
+    std::vector<std::vector<FieldValue>> rows;
+    int step;
+    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
+      rows.emplace_back();
+      ReadRow(statement.get(), columns, rows.back());
+    }
+    if (step != SQLITE_DONE) throw DataError(QueryFailure(query, step));
+    return std::make_unique<HeldResultSet>(std::move(columns), std::move(rows));
+  }
+
+  std::string QueryFailure(std::string_view query, int code) const {
+    const std::string message = sqlite3_errmsg(file_->handle());
+    const std::string_view missing = "no such table: ";
+    if (message.starts_with(missing)) {
+      return "The table or query " + Quoted(message.substr(missing.size())) +
+             " is not found in the database file " + Quoted(file_->path().string()) + ".";
+    }
+    const int primary = code & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_CORRUPT ||
+        primary == SQLITE_NOTADB) {
+      return file_->Message(code);
+    }
+    return "The query " + Quoted(query) + " failed on the database file " +
+           Quoted(file_->path().string()) + ": " + message + ".";
+  }
+
+  std::shared_ptr<SqliteFile> file_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> OpenSqliteDatabase(const std::filesystem::path& path) {
+  return std::make_unique<SqliteDatabase>(std::make_shared<SqliteFile>(path));
+}
+
+}  // namespace clientes

@@ -1,0 +1,26 @@
+// The SQLite 3 engine: database files in SQLite's own format, opened for reading only.
+//
+// "SELECT * FROM table" on an ordinary table is answered as a keyset: the row ids are read
+// once, in row-id order, and each row is fetched by its id when it is read, so any row costs
+// the same and memory stays small however long the table is (when the ids are one unbroken
+// run, not even they are held). Any other query goes to SQLite as written and its rows are
+// held in memory. Values are typed by each column's declared type, or by the stored value
+// where none is declared. A file that another process holds locked fails after a wait of
+// about one second.
+#ifndef CLIENTES_PLATFORM_ADO_SQLITE_ENGINE_H_
+#define CLIENTES_PLATFORM_ADO_SQLITE_ENGINE_H_
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/ado/database.h"
+
+namespace clientes {
+
+// Opens an existing SQLite file for reading and checks that its schema can be read. Throws
+// DataError when it is locked, damaged or not an SQLite database.
+std::unique_ptr<Database> OpenSqliteDatabase(const std::filesystem::path& path);
+
+}  // namespace clientes
+
+#endif  // CLIENTES_PLATFORM_ADO_SQLITE_ENGINE_H_
