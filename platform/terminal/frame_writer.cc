@@ -234,12 +234,14 @@ void FrameWriter::ScrollMovedRows(const ScreenModel& screen, int rows, int term_
   auto row_begin = [&](int r) { return shown_.begin() + static_cast<long>(r) * frame_cols_; };
   if (best_shift > 0) {
     std::copy(row_begin(top + lines), row_begin(bottom + 1), row_begin(top));
-    for (int r = bottom - lines + 1; r <= bottom; ++r) row_known_[static_cast<size_t>(r)] = false;
-    for (int r = top; r <= bottom - lines; ++r) row_known_[static_cast<size_t>(r)] = true;
   } else {
     std::copy_backward(row_begin(top), row_begin(bottom - lines + 1), row_begin(bottom + 1));
-    for (int r = top; r < top + lines; ++r) row_known_[static_cast<size_t>(r)] = false;
   }
+  const int uncovered = best_shift > 0 ? bottom - lines + 1 : top;
+  for (int r = top; r <= bottom; ++r) row_known_[static_cast<size_t>(r)] = r < uncovered || r >= uncovered + lines;
+  // Uncovered rows are drawn whole; they hold blanks meanwhile, which matters for a cell
+  // that is never drawn (the bottom right one on some terminals).
+  std::fill(row_begin(uncovered), row_begin(uncovered + lines), Cell{});
 }
 
 void FrameWriter::Render(const ScreenModel& screen, int term_rows, int term_cols, std::string& out) {
