@@ -1,0 +1,24 @@
+#include "automation/bstr_text.h"
+
+#include <new>
+
+#include "platform/com/text_conversion.h"
+
+namespace clientes {
+
+com::BSTR StringToBstr(std::string_view bytes) noexcept {
+  std::string_view text = bytes.substr(0, bytes.find('\0'));
+  try {
+    std::u16string wide = com::AnsiToUtf16(text);
+    return com::SysAllocStringLen(wide.data(), static_cast<uint32_t>(wide.size()));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+std::string BstrToString(const com::OLECHAR* text) {
+  std::u16string_view wide = com::BstrView(text);
+  return com::Utf16ToAnsi(wide.substr(0, wide.find(u'\0')));
+}
+
+}  // namespace clientes

@@ -1,0 +1,44 @@
+// Text between program strings and BSTRs, through the ANSI code page (code page 850).
+//
+// Both directions stop at the first NUL: a program string goes over only up to its first NUL
+// byte, a BSTR comes back only up to its first NUL character. Characters the code page
+// cannot hold come back as "?". Member names and exception texts travel the same way.
+#ifndef CLIENTES_AUTOMATION_BSTR_TEXT_H_
+#define CLIENTES_AUTOMATION_BSTR_TEXT_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/com/bstr.h"
+
+namespace clientes {
+
+// A new BSTR holding 'bytes' up to the first NUL; the caller frees it with SysFreeString.
+// The null BSTR when memory runs out.
+com::BSTR StringToBstr(std::string_view bytes) noexcept;
+
+// The program string of a BSTR up to its first NUL character; "" for the null BSTR.
+std::string BstrToString(const com::OLECHAR* text);
+
+// Owns one BSTR for a scope.
+class ScopedBstr {
+ public:
+  ScopedBstr() noexcept = default;
+  explicit ScopedBstr(std::string_view bytes) noexcept : bstr_(StringToBstr(bytes)) {}
+  ~ScopedBstr() { com::SysFreeString(bstr_); }
+  ScopedBstr(const ScopedBstr&) = delete;
+  ScopedBstr& operator=(const ScopedBstr&) = delete;
+
+  com::BSTR get() const noexcept { return bstr_; }
+  void Reset(std::string_view bytes) noexcept {
+    com::SysFreeString(bstr_);
+    bstr_ = StringToBstr(bytes);
+  }
+
+ private:
+  com::BSTR bstr_ = nullptr;
+};
+
+}  // namespace clientes
+
+#endif  // CLIENTES_AUTOMATION_BSTR_TEXT_H_

@@ -1,0 +1,53 @@
+#include "automation/ole_each.h"
+
+#include "automation/ole_functions.h"
+#include "automation/pointer_number.h"
+#include "automation/tole_auto.h"
+#include "automation/variant_conversion.h"
+#include "automation/vt_wrapper.h"
+
+namespace clientes {
+
+OleEach::OleEach(const Value& collection) : collection_(collection) {
+  if (auto* wrapper = dynamic_cast<VTArrayWrapper*>(AsVTWrapper(collection))) {
+    if (wrapper->value().IsArray()) elements_ = wrapper->value().Arr();
+    return;
+  }
+  ole_ = AsOleAuto(collection);
+  if (ole_ == nullptr) return;
+  Value number = Send(collection, "OLENEWENUMERATOR");
+  if (!number.IsNumber() || PointerFromNumber(number) == nullptr) return;
+  enumerator_ = static_cast<com::IEnumVARIANT*>(PointerFromNumber(number));
+  enumerator_number_ = number;
+  ole_->pOleEnumerator = number;
+}
+
+OleEach::~OleEach() { Finish(); }
+
+bool OleEach::Next(Value* element) {
+  if (elements_) {
+    if (next_ >= elements_->size()) return false;
+    *element = (*elements_)[next_++];
+    return true;
+  }
+  if (enumerator_ == nullptr) return false;
+  com::VARIANT item{};
+  uint32_t fetched = 0;
+  if (enumerator_->Next(1, &item, &fetched) != com::S_OK) {
+    com::VariantClear(&item);
+    Finish();
+    return false;
+  }
+  *element = VariantToValue(item);
+  com::VariantClear(&item);
+  return true;
+}
+
+void OleEach::Finish() noexcept {
+  if (enumerator_ == nullptr) return;
+  enumerator_ = nullptr;
+  if (ole_->pOleEnumerator.SameAs(enumerator_number_)) ole_->pOleEnumerator = Value();
+  OleReleaseObject(enumerator_number_);
+}
+
+}  // namespace clientes

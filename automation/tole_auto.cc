@@ -1,0 +1,207 @@
+#include "automation/tole_auto.h"
+
+#include <memory>
+#include <string_view>
+
+#include "automation/argument_list.h"
+#include "automation/ole_call.h"
+#include "automation/ole_functions.h"
+#include "automation/ole_state.h"
+#include "automation/pointer_number.h"
+#include "automation/send_routine.h"
+#include "automation/var_ref.h"
+#include "platform/com/com_ptr.h"
+
+namespace clientes {
+
+namespace {
+
+using com::VARIANT;
+
+Value Arg(std::span<Value> args, size_t i) { return i < args.size() ? args[i] : Value(); }
+
+// The value a send's argument stands for: a reference's variable, else the argument.
+const Value& Dereferenced(const Value& arg) {
+  VarRef* ref = AsVarRef(arg);
+  return ref ? ref->variable() : arg;
+}
+
+enum class Outcome { kFailed, kConverted, kAssigned };
+
+// One pass of the fallback's attempts on 'target', stopping at the first accepted: the put
+// of an assignment, the method call, the property get, the put of a plain send with
+// arguments. A converted outcome leaves its value in 'result'.
+Outcome Attempt(com::IDispatch* target, com::DISPID dispid, bool assignment, ArgumentList& list,
+                std::span<Value> args, VARIANT& result) {
+  const Value* first = args.empty() ? nullptr : &args[0];
+  if (assignment && com::SUCCEEDED(PutProperty(target, dispid, list, first))) {
+    return Outcome::kAssigned;
+  }
+  for (uint16_t flags : {com::DISPATCH_METHOD, com::DISPATCH_PROPERTYGET}) {
+    com::VariantClear(&result);
+    if (com::SUCCEEDED(InvokeMember(target, dispid, flags, list.params(), &result))) {
+      return Outcome::kConverted;
+    }
+  }
+  com::VariantClear(&result);
+  if (!assignment && !args.empty() && com::SUCCEEDED(PutProperty(target, dispid, list, first))) {
+    return Outcome::kAssigned;
+  }
+  return Outcome::kFailed;
+}
+
+// The object the default value of 'target' holds, for a second pass; null when the read
+// fails or gives anything else.
+com::ComPtr<com::IDispatch> DefaultObject(com::IDispatch* target) {
+  VARIANT value{};
+  com::DISPPARAMS no_arguments{};
+  com::ComPtr<com::IDispatch> object;
+  if (com::SUCCEEDED(InvokeMember(target, com::DISPID_VALUE, com::DISPATCH_PROPERTYGET,
+                                  &no_arguments, &value))) {
+    if (value.vt == com::VT_DISPATCH) {
+      object = com::ComPtr<com::IDispatch>::Retain(value.pdispVal);
+    } else if (value.vt == (com::VT_BYREF | com::VT_DISPATCH)) {
+      object = com::ComPtr<com::IDispatch>::Retain(*value.ppdispVal);
+    }
+  }
+  com::VariantClear(&value);
+  return object;
+}
+
+}  // namespace
+
+TOleAuto::~TOleAuto() {
+  if (PointerFromNumber(hObj) != nullptr) OleReleaseObject(hObj);
+}
+
+com::IDispatch* TOleAuto::Interface() const noexcept {
+  return static_cast<com::IDispatch*>(PointerFromNumber(hObj));
+}
+
+Value TOleAuto::New(std::span<Value> args) {
+  SendRoutine routine("NEW");
+  if (!hObj.IsNil()) return Send(Self(), "_NEW", args);
+  const Value x = Arg(args, 0);
+  if (x.IsString()) {
+    hObj = CreateOleObject(x);
+    if (OleError() != 0) return RaiseCreationError(args, "TOLEAUTO:NEW");
+    cClassName = x;
+  } else if (x.IsNumber()) {
+    OleAddRef(x);
+    hObj = x;
+    const Value name = Arg(args, 1);
+    cClassName = name.IsString() ? name : Value::String(std::to_string(x.Int()));
+  } else {
+    return RaiseInvalidConstructorArgument(args);
+  }
+  return Self();
+}
+
+Value TOleAuto::OnUnknownMessage(const std::string& upper_name, std::span<Value> args) {
+  SendRoutine routine(upper_name);
+  com::IDispatch* target = Interface();
+  if (target == nullptr) {
+    // Nothing to send to (a failed creation whose handler went on, or GetActiveObject given
+    // a number): the send fails as a refused call would.
+    return RaiseDispatchError(*this, upper_name, args, DispatchReport{com::E_FAIL, {}});
+  }
+
+  ArgumentList list(args);
+  MemberName name(upper_name, args.size());
+  com::ComPtr<com::IDispatch> default_object;  // the second pass's target, held for it
+  VARIANT result{};
+  Outcome outcome = Outcome::kFailed;
+  DispatchReport report;
+  for (int pass = 1; pass <= 2; ++pass) {
+    com::DISPID dispid = 0;
+    bool assignment = false;
+    if (com::SUCCEEDED(name.LookUpDispId(target, &dispid, &assignment))) {
+      outcome = Attempt(target, dispid, assignment, list, args, result);
+      if (outcome != Outcome::kFailed) break;
+    }
+    // The report keeps this message's own last code and texts: reading the default value
+    // must not replace them.
+    report = DispatchReport::Current();
+    if (pass == 2) break;
+    default_object = DefaultObject(target);
+    if (!default_object) break;
+    target = default_object.Get();
+  }
+
+  Value answer;
+  if (outcome == Outcome::kConverted) {
+    answer = TakeResult(result);
+    // An object made from the result carries where it came from into its reports.
+    if (TOleAuto* made = AsOleAuto(answer)) {
+      std::string named = cClassName.IsString() ? cClassName.Str() : std::string();
+      named += ':';
+      named += upper_name;
+      made->cClassName = Value::String(std::move(named));
+    }
+  } else if (outcome == Outcome::kFailed) {
+    answer = RaiseDispatchError(*this, upper_name, args, report);
+  }
+  list.WriteBackAndRelease();
+  if (outcome == Outcome::kAssigned) answer = Dereferenced(args[0]);
+  return answer;
+}
+
+const MethodTable* TOleAuto::Methods() const noexcept {
+#define CLIENTES_OLE_METHOD(call) [](Object& o, std::span<Value> a) { return static_cast<TOleAuto&>(o).call; }
+#define CLIENTES_OLE_OPERATOR(op) \
+  {op, [](Object& o, std::span<Value> a) { return static_cast<TOleAuto&>(o).Operator(op, a); }}
+  static const MethodTable table = {
+      {"NEW", CLIENTES_OLE_METHOD(New(a))},
+      {"GETACTIVEOBJECT", CLIENTES_OLE_METHOD(GetActiveObject(a))},
+      {"INVOKE", CLIENTES_OLE_METHOD(CallMethod(a))},
+      {"CALLMETHOD", CLIENTES_OLE_METHOD(CallMethod(a))},
+      {"GET", CLIENTES_OLE_METHOD(GetProperty(a))},
+      {"GETPROPERTY", CLIENTES_OLE_METHOD(GetProperty(a))},
+      {"SET", CLIENTES_OLE_METHOD(SetProperty(a))},
+      {"SETPROPERTY", CLIENTES_OLE_METHOD(SetProperty(a))},
+      {"OLEVALUE", CLIENTES_OLE_METHOD(OleValue(a))},
+      {"_OLEVALUE", CLIENTES_OLE_METHOD(SetOleValue(a))},
+      {"OLENEWENUMERATOR", CLIENTES_OLE_METHOD(OleNewEnumerator(a))},
+      {"[]", CLIENTES_OLE_METHOD(Index(a))},
+      {"HOBJ", [](Object& o, std::span<Value>) { return static_cast<TOleAuto&>(o).hObj; }},
+      {"CCLASSNAME", [](Object& o, std::span<Value>) { return static_cast<TOleAuto&>(o).cClassName; }},
+      {"POLEENUMERATOR",
+       [](Object& o, std::span<Value>) { return static_cast<TOleAuto&>(o).pOleEnumerator; }},
+      {"_HOBJ", CLIENTES_OLE_METHOD(hObj = Arg(a, 0))},
+      {"_CCLASSNAME", CLIENTES_OLE_METHOD(cClassName = Arg(a, 0))},
+      {"_POLEENUMERATOR", CLIENTES_OLE_METHOD(pOleEnumerator = Arg(a, 0))},
+      CLIENTES_OLE_OPERATOR("+"),  CLIENTES_OLE_OPERATOR("-"),  CLIENTES_OLE_OPERATOR("*"),
+      CLIENTES_OLE_OPERATOR("/"),  CLIENTES_OLE_OPERATOR("%"),  CLIENTES_OLE_OPERATOR("^"),
+      CLIENTES_OLE_OPERATOR("="),  CLIENTES_OLE_OPERATOR("=="), CLIENTES_OLE_OPERATOR("!="),
+      CLIENTES_OLE_OPERATOR("++"), CLIENTES_OLE_OPERATOR("--"),
+  };
+#undef CLIENTES_OLE_METHOD
+#undef CLIENTES_OLE_OPERATOR
+  return &table;
+}
+
+TOleAuto* AsOleAuto(const Value& v) noexcept {
+  return v.IsObject() ? dynamic_cast<TOleAuto*>(v.Obj().get()) : nullptr;
+}
+
+Value WrapDispatch(com::IDispatch* dispatch) {
+  if (dispatch == nullptr) return Value();
+  auto object = std::make_shared<TOleAuto>();
+  Value number = PointerNumber(dispatch);
+  OleAddRef(number);
+  object->hObj = number;
+  object->cClassName = Value::String(std::to_string(number.Int()));
+  return Value::MakeObject(std::move(object));
+}
+
+Value NewOleAuto(std::span<Value> args) {
+  Value object = Value::MakeObject(std::make_shared<TOleAuto>());
+  return Send(object, "NEW", args);
+}
+
+Value NewOleAuto(std::initializer_list<Value> args) {
+  Array copy(args);
+  return NewOleAuto(std::span<Value>(copy));
+}
+
+}  // namespace clientes

@@ -1,0 +1,13 @@
+#include "automation/var_ref.h"
+
+#include <memory>
+
+namespace clientes {
+
+Value ByRef(Value& variable) { return Value::MakeObject(std::make_shared<VarRef>(variable)); }
+
+VarRef* AsVarRef(const Value& v) noexcept {
+  return v.IsObject() ? dynamic_cast<VarRef*>(v.Obj().get()) : nullptr;
+}
+
+}  // namespace clientes

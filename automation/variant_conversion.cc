@@ -1,0 +1,363 @@
+#include "automation/variant_conversion.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "automation/bstr_text.h"
+#include "automation/ole_state.h"
+#include "automation/tole_auto.h"
+#include "automation/trace_log.h"
+#include "automation/vt_wrapper.h"
+#include "platform/com/interfaces.h"
+
+namespace clientes {
+
+namespace {
+
+using com::VARIANT;
+using com::VARTYPE;
+
+constexpr int64_t kDay30Dec1899 = 2415019;
+constexpr double kMillisPerDay = 86400000.0;
+constexpr int32_t kLastMilli = 86399999;
+constexpr VARTYPE kUnknownByRef = com::VT_BYREF | com::VT_UNKNOWN;
+
+// Reads a T from VARIANT data or a by-reference slot without aliasing concerns.
+template <class T>
+T Read(const void* data) noexcept {
+  T value;
+  std::memcpy(&value, data, sizeof value);
+  return value;
+}
+
+bool FitsInt32(int64_t v) noexcept {
+  return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
+
+// The type code a trace line shows for a program value without a VARIANT counterpart.
+uint32_t KindCode(const Value& v) noexcept { return static_cast<uint32_t>(v.kind()); }
+
+// A one-dimensional SAFEARRAY of 'vt' with the bytes of 'bytes', lower bound 0.
+com::SAFEARRAY* BytesToSafeArray(const std::string& bytes, VARTYPE vt) {
+  com::SAFEARRAY* array =
+      com::SafeArrayCreateVector(vt, 0, static_cast<uint32_t>(bytes.size()));
+  if (array == nullptr || bytes.empty()) return array;
+  void* data = nullptr;
+  if (com::SUCCEEDED(com::SafeArrayAccessData(array, &data))) {
+    std::memcpy(data, bytes.data(), bytes.size());
+    com::SafeArrayUnaccessData(array);
+  }
+  return array;
+}
+
+// Stores 'element' into array[index] as an element of type 'vt': a VARIANT as itself, a
+// value of that type by its data part, a number of another numeric type converted. Any
+// other element is left zero and noted in the trace log.
+void PutElement(com::SAFEARRAY* array, int32_t index, VARTYPE vt, VARIANT& element) {
+  if (vt == com::VT_VARIANT) {
+    com::SafeArrayPutElement(array, &index, &element);
+    return;
+  }
+  if (element.vt == vt) {
+    switch (vt) {
+      case com::VT_BSTR: com::SafeArrayPutElement(array, &index, element.bstrVal); return;
+      case com::VT_DISPATCH:
+      case com::VT_UNKNOWN: com::SafeArrayPutElement(array, &index, element.punkVal); return;
+      default: com::SafeArrayPutElement(array, &index, &element.cVal); return;
+    }
+  }
+  bool integral = element.vt == com::VT_I4 || element.vt == com::VT_I8 || element.vt == com::VT_BOOL;
+  bool floating = element.vt == com::VT_R8 || element.vt == com::VT_DATE;
+  if (!integral && !floating) {
+    TraceUnexpectedType(element.vt);
+    return;
+  }
+  int64_t i = element.vt == com::VT_I4 ? element.lVal
+              : element.vt == com::VT_I8 ? element.llVal
+              : element.vt == com::VT_BOOL ? element.boolVal
+                                            : static_cast<int64_t>(std::nearbyint(element.dblVal));
+  double d = floating ? element.dblVal : static_cast<double>(i);
+  VARIANT converted{};
+  switch (vt) {
+    case com::VT_I1: converted.cVal = static_cast<int8_t>(i); break;
+    case com::VT_UI1: converted.bVal = static_cast<uint8_t>(i); break;
+    case com::VT_I2: converted.iVal = static_cast<int16_t>(i); break;
+    case com::VT_UI2: converted.uiVal = static_cast<uint16_t>(i); break;
+    case com::VT_I4:
+    case com::VT_INT: converted.lVal = static_cast<int32_t>(i); break;
+    case com::VT_UI4:
+    case com::VT_UINT: converted.ulVal = static_cast<uint32_t>(i); break;
+    case com::VT_I8: converted.llVal = i; break;
+    case com::VT_UI8: converted.ullVal = static_cast<uint64_t>(i); break;
+    case com::VT_ERROR: converted.scode = static_cast<int32_t>(i); break;
+    case com::VT_R4: converted.fltVal = static_cast<float>(d); break;
+    case com::VT_R8:
+    case com::VT_DATE: converted.dblVal = d; break;
+    case com::VT_BOOL: converted.boolVal = i != 0 ? com::VARIANT_TRUE : com::VARIANT_FALSE; break;
+    case com::VT_CY: com::VarCyFromR8(d, &converted.cyVal); break;
+    case com::VT_DECIMAL: com::VarDecFromR8(d, &converted.decVal); break;
+    default: TraceUnexpectedType(element.vt); return;
+  }
+  com::SafeArrayPutElement(array, &index, &converted.cVal);
+}
+
+// A one-dimensional SAFEARRAY of 'vt' (lower bound 0) from the elements of 'elements'.
+com::SAFEARRAY* ElementsToSafeArray(const Array& elements, VARTYPE vt) {
+  com::SAFEARRAY* array =
+      com::SafeArrayCreateVector(vt, 0, static_cast<uint32_t>(elements.size()));
+  if (array == nullptr) return nullptr;
+  for (size_t k = 0; k < elements.size(); ++k) {
+    VARIANT element{};
+    ValueToVariant(elements[k], &element);
+    PutElement(array, static_cast<int32_t>(k), vt, element);
+    com::VariantClear(&element);
+  }
+  return array;
+}
+
+bool IsByteType(VARTYPE vt) noexcept { return vt == com::VT_I1 || vt == com::VT_UI1; }
+
+// One dimension's elements: 'indices' holds the indices of the dimensions before it.
+Value DimensionToValue(const com::SAFEARRAY* array, VARTYPE t, uint32_t dim, uint32_t dims,
+                       std::vector<int32_t>& indices) {
+  int32_t lower = 0;
+  int32_t upper = -1;
+  com::SafeArrayGetLBound(array, dim, &lower);
+  com::SafeArrayGetUBound(array, dim, &upper);
+  int64_t count = std::max<int64_t>(0, int64_t{upper} - lower + 1);
+  int32_t& index = indices[dim - 1];
+
+  if (dim == dims && IsByteType(t)) {
+    std::string bytes(static_cast<size_t>(count), '\0');
+    for (int64_t k = 0; k < count; ++k) {
+      index = static_cast<int32_t>(lower + k);
+      com::SafeArrayGetElement(array, indices.data(), &bytes[static_cast<size_t>(k)]);
+    }
+    return Value::String(std::move(bytes), t);
+  }
+
+  Array elements(static_cast<size_t>(count));
+  for (int64_t k = 0; k < count; ++k) {
+    index = static_cast<int32_t>(lower + k);
+    Value& out = elements[static_cast<size_t>(k)];
+    if (dim < dims) {
+      out = DimensionToValue(array, t, dim + 1, dims, indices);
+      continue;
+    }
+    VARIANT element{};
+    void* slot = t == com::VT_VARIANT ? static_cast<void*>(&element) : &element.cVal;
+    if (com::SUCCEEDED(com::SafeArrayGetElement(array, indices.data(), slot))) {
+      if (t != com::VT_VARIANT) element.vt = t;
+      out = VariantToValue(element);
+      com::VariantClear(&element);
+    }
+  }
+  Value result = Value::MakeArray(std::move(elements));
+  return t == com::VT_VARIANT ? result : MakeArrayWrapper(t, std::move(result));
+}
+
+Value UnknownToValue(com::IUnknown* unknown, bool by_reference) {
+  if (unknown == nullptr) return Value();
+  com::IDispatch* dispatch = nullptr;
+  com::HRESULT hr = unknown->QueryInterface(com::IID_IDispatch, reinterpret_cast<void**>(&dispatch));
+  SetOleError(hr);
+  if (com::SUCCEEDED(hr) && dispatch != nullptr) {
+    Value wrapped = WrapDispatch(dispatch);
+    dispatch->Release();
+    return wrapped;
+  }
+  return MakeUnknownWrapper(by_reference ? kUnknownByRef : com::VT_UNKNOWN, unknown);
+}
+
+}  // namespace
+
+Value BridgeInteger(int64_t v) noexcept {
+  Number n;
+  n.is_integer = true;
+  n.integer = v;
+  n.width = (v < -999999999LL || v > 9999999999LL) ? 20 : 10;
+  n.decimals = 0;
+  return Value::MakeNumber(n);
+}
+
+com::DATE VariantDateOf(const Date& date) noexcept {
+  return static_cast<double>(date.day - kDay30Dec1899) + date.millis / kMillisPerDay;
+}
+
+Value DateOfVariantDate(com::DATE d) noexcept {
+  double day_number = d + static_cast<double>(kDay30Dec1899);
+  double whole = std::trunc(day_number);
+  auto millis = static_cast<int32_t>((day_number - whole) * kMillisPerDay) + 1;
+  return Value::MakeDate(static_cast<int64_t>(whole), std::min(millis, kLastMilli));
+}
+
+com::VARTYPE ValueToSafeArray(const Value& value, com::SAFEARRAY** out) {
+  *out = nullptr;
+  if (value.kind() == Kind::kString && IsByteType(value.ElementTag())) {
+    *out = BytesToSafeArray(value.Str(), value.ElementTag());
+    return com::VT_ARRAY | value.ElementTag();
+  }
+  if (value.IsArray()) {
+    *out = ElementsToSafeArray(*value.Arr(), com::VT_VARIANT);
+    return com::VT_ARRAY | com::VT_VARIANT;
+  }
+  if (auto* wrapper = dynamic_cast<VTArrayWrapper*>(AsVTWrapper(value))) {
+    auto vt = static_cast<VARTYPE>(wrapper->vt().IsNumber() ? wrapper->vt().Int() : 0);
+    const Value& elements = wrapper->value();
+    if (IsByteType(vt) && elements.IsString()) {
+      *out = BytesToSafeArray(elements.Str(), vt);
+    } else if (elements.IsArray()) {
+      *out = ElementsToSafeArray(*elements.Arr(), vt);
+    } else {
+      *out = ElementsToSafeArray(Array{}, vt);
+    }
+    return com::VT_ARRAY | vt;
+  }
+  return 0;
+}
+
+void ValueToVariant(const Value& value, com::VARIANT* out) {
+  switch (value.kind()) {
+    case Kind::kNil: out->vt = com::VT_EMPTY; return;
+    case Kind::kNumber: {
+      const Number& n = value.Num();
+      if (!n.is_integer) {
+        out->vt = com::VT_R8;
+        out->dblVal = n.floating;
+      } else if (FitsInt32(n.integer)) {
+        out->vt = com::VT_I4;
+        out->lVal = static_cast<int32_t>(n.integer);
+      } else {
+        out->vt = com::VT_I8;
+        out->llVal = n.integer;
+      }
+      return;
+    }
+    case Kind::kDate:
+      if (value.DateVal().IsEmpty()) {
+        out->vt = com::VT_NULL;
+      } else {
+        out->vt = com::VT_DATE;
+        out->date = VariantDateOf(value.DateVal());
+      }
+      return;
+    case Kind::kLogical:
+      out->vt = com::VT_BOOL;
+      out->boolVal = value.Bool() ? com::VARIANT_TRUE : com::VARIANT_FALSE;
+      return;
+    case Kind::kString:
+    case Kind::kMemo:
+    case Kind::kArray:
+    case Kind::kObject: break;
+    case Kind::kPointer:
+      out->vt = com::VT_PTR;
+      out->byref = value.Ptr();
+      return;
+    case Kind::kCallback:
+    case Kind::kHash:
+      out->vt = com::VT_EMPTY;
+      TraceUnexpectedType(KindCode(value));
+      return;
+  }
+  if (com::VARTYPE array_type = ValueToSafeArray(value, &out->parray)) {
+    out->vt = array_type;
+    return;
+  }
+  if (value.IsString()) {
+    out->vt = com::VT_BSTR;
+    out->bstrVal = StringToBstr(value.Str());
+    return;
+  }
+  // An object.
+  if (TOleAuto* ole = AsOleAuto(value)) {
+    out->vt = com::VT_DISPATCH;
+    out->pdispVal = ole->Interface();
+    if (out->pdispVal != nullptr) out->pdispVal->AddRef();
+    return;
+  }
+  if (VTWrapper* wrapper = AsVTWrapper(value)) {
+    int64_t vt = wrapper->vt().IsNumber() ? wrapper->vt().Int() : -1;
+    if (vt == com::VT_UNKNOWN) {
+      out->vt = com::VT_UNKNOWN;
+      out->punkVal = wrapper->Unknown();
+      if (out->punkVal != nullptr) out->punkVal->AddRef();
+    } else if (vt == kUnknownByRef) {
+      out->vt = kUnknownByRef;
+      out->ppunkVal = wrapper->UnknownSlot();
+    } else {
+      out->vt = com::VT_EMPTY;
+      TraceUnexpectedVtType(static_cast<uint32_t>(vt));
+    }
+    return;
+  }
+  out->vt = com::VT_EMPTY;
+  TraceClassNotSupported(value.Obj()->ClassName());
+}
+
+Value VariantToValue(const com::VARIANT& variant) {
+  const VARIANT* v = &variant;
+  while (v->vt == com::VT_VARIANT || v->vt == (com::VT_BYREF | com::VT_VARIANT) ||
+         v->vt == com::VT_BYREF) {
+    if (v->pvarVal == nullptr) return Value();
+    v = v->pvarVal;
+  }
+  const bool by_reference = (v->vt & com::VT_BYREF) != 0;
+  const VARTYPE type = v->vt & ~com::VT_BYREF;
+  const void* data = by_reference ? v->byref : static_cast<const void*>(&v->cVal);
+  if (type == com::VT_EMPTY || type == com::VT_NULL) return Value();
+  if (data == nullptr) return Value();  // a by-reference VARIANT without its slot
+  if (type & com::VT_ARRAY) {
+    auto* array = Read<com::SAFEARRAY*>(data);
+    if (array == nullptr) return Value::MakeArray();
+    return SafeArrayToValue(array, type & com::VT_TYPEMASK);
+  }
+  switch (type) {
+    case com::VT_I1: return BridgeInteger(Read<int8_t>(data));
+    case com::VT_UI1: return BridgeInteger(Read<uint8_t>(data));
+    case com::VT_I2: return BridgeInteger(Read<int16_t>(data));
+    case com::VT_UI2: return BridgeInteger(Read<uint16_t>(data));
+    case com::VT_I4:
+    case com::VT_INT: return BridgeInteger(Read<int32_t>(data));
+    case com::VT_UI4:
+    case com::VT_UINT: return BridgeInteger(Read<uint32_t>(data));
+    case com::VT_I8: return BridgeInteger(Read<int64_t>(data));
+    case com::VT_UI8: {
+      auto u = Read<uint64_t>(data);
+      if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+        return Value::Float(static_cast<double>(u));
+      }
+      return BridgeInteger(static_cast<int64_t>(u));
+    }
+    case com::VT_R4: return Value::Float(Read<float>(data));
+    case com::VT_R8: return Value::Float(Read<double>(data));
+    case com::VT_CY: {
+      double d = 0.0;
+      com::VarR8FromCy(Read<com::CY>(data), &d);
+      return Value::Float(d);
+    }
+    case com::VT_DECIMAL: {
+      double d = 0.0;
+      auto decimal = Read<com::DECIMAL>(data);
+      com::VarR8FromDec(&decimal, &d);
+      return Value::Float(d);
+    }
+    case com::VT_DATE: return DateOfVariantDate(Read<double>(data));
+    case com::VT_BSTR: return Value::String(BstrToString(Read<com::BSTR>(data)));
+    case com::VT_BOOL: return Value::Logical(Read<com::VARIANT_BOOL>(data) != 0);
+    case com::VT_DISPATCH: return WrapDispatch(Read<com::IDispatch*>(data));
+    case com::VT_UNKNOWN: return UnknownToValue(Read<com::IUnknown*>(data), by_reference);
+    case com::VT_PTR: return Value::Pointer(v->byref);
+    default: TraceUnexpectedType(v->vt); return Value();
+  }
+}
+
+Value SafeArrayToValue(const com::SAFEARRAY* array, com::VARTYPE t) {
+  uint32_t dims = com::SafeArrayGetDim(array);
+  if (dims == 0) return Value::MakeArray();
+  std::vector<int32_t> indices(dims, 0);
+  return DimensionToValue(array, t, 1, dims, indices);
+}
+
+}  // namespace clientes
