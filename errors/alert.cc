@@ -37,17 +37,23 @@ std::string TrimRight(std::string text) {
 std::string MessageText(const Value& message) {
   switch (message.kind()) {
     case Kind::kString:
-    case Kind::kMemo: return message.Str();
+    case Kind::kMemo:
+      return message.Str();
     case Kind::kNumber: {
       const std::string text = Str(message);
       const size_t first = text.find_first_not_of(' ');
       return first == std::string::npos ? std::string() : text.substr(first);
     }
-    case Kind::kDate: return DToC(message);
-    case Kind::kLogical: return message.Bool() ? ".T." : ".F.";
-    case Kind::kObject: return message.Obj()->ClassName() + " Object";
-    case Kind::kCallback: return "{||...}";
-    default: return "NIL";
+    case Kind::kDate:
+      return DToC(message);
+    case Kind::kLogical:
+      return message.Bool() ? ".T." : ".F.";
+    case Kind::kObject:
+      return message.Obj()->ClassName() + " Object";
+    case Kind::kCallback:
+      return "{||...}";
+    default:
+      return "NIL";
   }
 }
 
@@ -66,11 +72,12 @@ void AppendWrapped(std::string line, std::vector<std::string>& lines) {
 bool ValidColourName(std::string_view name) {
   std::string bare;
   for (char c : name) {
-    if (c != ' ' && c != '*' && c != '+') bare.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    if (c != ' ' && c != '*' && c != '+')
+      bare.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
   }
-  static constexpr std::string_view kNames[] = {"0",  "1",  "2",  "3",  "4",  "5", "6", "7",
-                                                "8",  "9",  "10", "11", "12", "13", "14", "15",
-                                                "B",  "BG", "G",  "GR", "N",  "R", "RB", "W"};
+  static constexpr std::string_view kNames[] = {"0", "1",  "2",  "3",  "4",  "5",  "6",  "7",
+                                                "8", "9",  "10", "11", "12", "13", "14", "15",
+                                                "B", "BG", "G",  "GR", "N",  "R",  "RB", "W"};
   return std::find(std::begin(kNames), std::end(kNames), bare) != std::end(kNames);
 }
 
@@ -82,7 +89,8 @@ struct ColourPair {
 // text is the foreground and the background is 'default_bg'.
 ColourPair SplitPair(std::string_view pair, std::string_view default_bg) {
   const size_t slash = pair.find('/');
-  if (slash == std::string_view::npos || slash == 0) return {std::string(pair), std::string(default_bg)};
+  if (slash == std::string_view::npos || slash == 0)
+    return {std::string(pair), std::string(default_bg)};
   return {std::string(pair.substr(0, slash)), std::string(pair.substr(slash + 1))};
 }
 
@@ -100,7 +108,8 @@ struct Layout {
 
 Layout PlaceBox(const std::vector<std::string>& lines, const std::vector<std::string>& choices) {
   int message_width = 0;
-  for (const std::string& line : lines) message_width = std::max(message_width, static_cast<int>(line.size()));
+  for (const std::string& line : lines)
+    message_width = std::max(message_width, static_cast<int>(line.size()));
   if (lines.size() == 1) message_width += 4;
   int choices_width = 0;
   for (const std::string& choice : choices) choices_width += static_cast<int>(choice.size()) + 4;
@@ -124,7 +133,8 @@ Layout PlaceBox(const std::vector<std::string>& lines, const std::vector<std::st
 int HotLetterChoice(int code, const std::vector<std::string>& choices) {
   const int letter = std::toupper(((code % 256) + 256) % 256);
   for (size_t i = 0; i < choices.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(choices[i].front())) == letter) return static_cast<int>(i) + 1;
+    if (std::toupper(static_cast<unsigned char>(choices[i].front())) == letter)
+      return static_cast<int>(i) + 1;
   }
   return 0;
 }
@@ -133,7 +143,8 @@ int ClickedChoice(const Layout& box, const std::vector<std::string>& choices) {
   if (MRow() != box.choices_row) return 0;
   for (size_t i = 0; i < choices.size(); ++i) {
     const int start = box.choice_cols[i];
-    if (MCol() >= start && MCol() <= start + static_cast<int>(choices[i].size()) + 1) return static_cast<int>(i) + 1;
+    if (MCol() >= start && MCol() <= start + static_cast<int>(choices[i].size()) + 1)
+      return static_cast<int>(i) + 1;
   }
   return 0;
 }
@@ -145,8 +156,8 @@ int Choose(const Layout& box, const std::vector<std::string>& choices, const Ale
   int current = 1;
   for (;;) {
     for (int i = 0; i < count; ++i) {
-      DispOutAt(box.choices_row, box.choice_cols[static_cast<size_t>(i)], " " + choices[static_cast<size_t>(i)] + " ",
-                colours.normal);
+      DispOutAt(box.choices_row, box.choice_cols[static_cast<size_t>(i)],
+                " " + choices[static_cast<size_t>(i)] + " ", colours.normal);
     }
     DispOutAt(box.choices_row, box.choice_cols[static_cast<size_t>(current - 1)],
               " " + choices[static_cast<size_t>(current - 1)] + " ", colours.highlight);
@@ -155,8 +166,10 @@ int Choose(const Layout& box, const std::vector<std::string>& choices, const Ale
     switch (code) {
       case keys::kEnter:
       case ' ':
-      case 0: return current;
-      case keys::kEsc: return 0;
+      case 0:
+        return current;
+      case keys::kEsc:
+        return 0;
       case keys::kLeftButtonDown:
         if (int clicked = ClickedChoice(box, choices)) return clicked;
         break;
@@ -261,8 +274,9 @@ Value Alert(const Value& message, const Value& choices, const Value& colour, con
   DispBox(box.top, box.left, box.bottom, box.right, kFrame, colours.normal);
   for (size_t i = 0; i < lines.size(); ++i) {
     const int length = static_cast<int>(lines[i].size());
-    DispOutAt(box.top + 1 + static_cast<int>(i), box.left + 1 + static_cast<int>((box.width - length) / 2.0 + 0.5),
-              lines[i], colours.normal);
+    DispOutAt(box.top + 1 + static_cast<int>(i),
+              box.left + 1 + static_cast<int>((box.width - length) / 2.0 + 0.5), lines[i],
+              colours.normal);
   }
   const int chosen = Choose(box, usable, colours, seconds);
 

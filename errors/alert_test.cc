@@ -48,7 +48,7 @@ TEST_F(AlertTest, TwentyCharacterMessageWithQuitIsPlacedToTheCell) {
   for (int c = 37; c <= 42; ++c) EXPECT_EQ(s.At(13, c).attr, highlight) << c;
   EXPECT_EQ(s.At(13, 38).ch, 'Q');
   EXPECT_EQ(s.At(13, 43).attr, normal);
-  EXPECT_EQ(s.At(9, 26), (Cell{' ', 7}));   // nothing outside the box
+  EXPECT_EQ(s.At(9, 26), (Cell{' ', 7}));  // nothing outside the box
   EXPECT_EQ(s.At(10, 25), (Cell{' ', 7}));
   EXPECT_EQ(s.At(15, 53), (Cell{' ', 7}));
   EXPECT_EQ(s.At(14, 54), (Cell{' ', 7}));
@@ -67,8 +67,10 @@ TEST_F(AlertTest, LinesFromTheMessage) {
       {Value::String(seventy), {std::string(58, 'x'), std::string(12, 'x')}},
       {Value::String(long_words), {std::string(50, 'a'), std::string(20, 'b')}},
       {Value::String(blank_at_58), {std::string(57, 'c'), std::string(10, 'd')}},
-      {Value::String(std::string(130, 'y')), {std::string(58, 'y'), std::string(58, 'y'), std::string(14, 'y')}},
-      {Value::MakeArray({Value::String("x;y"), Value::Integer(5), Value::String(seventy)}), {"x;y", seventy}},
+      {Value::String(std::string(130, 'y')),
+       {std::string(58, 'y'), std::string(58, 'y'), std::string(14, 'y')}},
+      {Value::MakeArray({Value::String("x;y"), Value::Integer(5), Value::String(seventy)}),
+       {"x;y", seventy}},
       {Value::Integer(42), {"42"}},
       {Value::Logical(true), {".T."}},
       {Value::MakeDate(DayNumber(2026, 12, 22)), {"12/22/26"}},
@@ -79,15 +81,15 @@ TEST_F(AlertTest, LinesFromTheMessage) {
 }
 
 TEST_F(AlertTest, UnusableChoicesAreDroppedAndTheAnswerCountsTheRest) {
-  EXPECT_EQ(AlertChoices(Value::MakeArray({Value::String(""), Value::Integer(3), Value::String("Yes"),
-                                           Value(), Value::String(" ")})),
+  EXPECT_EQ(AlertChoices(Value::MakeArray({Value::String(""), Value::Integer(3),
+                                           Value::String("Yes"), Value(), Value::String(" ")})),
             (std::vector<std::string>{"Yes", " "}));
   EXPECT_EQ(AlertChoices(Value::MakeArray()), std::vector<std::string>{"Ok"});
   EXPECT_EQ(AlertChoices(Value::String("Yes")), std::vector<std::string>{"Ok"});
 
   PushKeys({keys::kRight, keys::kEnter});
-  const Value choices = Value::MakeArray({Value::String(""), Value::Integer(3), Value::String("Yes"),
-                                          Value::String("No")});
+  const Value choices = Value::MakeArray(
+      {Value::String(""), Value::Integer(3), Value::String("Yes"), Value::String("No")});
   EXPECT_EQ(Alert(Value::String("Sure?"), choices).Int(), 2);
 }
 
@@ -130,7 +132,9 @@ TEST_F(AlertTest, KeysAndClicksPickAChoice) {
       {"esc", {{keys::kEsc}}, 0},
       {"right", {{keys::kRight}, {keys::kEnter}}, 2},
       {"left wraps to the last", {{keys::kLeft}, {keys::kEnter}}, 3},
-      {"right wraps to the first", {{keys::kRight}, {keys::kRight}, {keys::kRight}, {keys::kEnter}}, 1},
+      {"right wraps to the first",
+       {{keys::kRight}, {keys::kRight}, {keys::kRight}, {keys::kEnter}},
+       1},
       {"tab", {{keys::kTab}, {keys::kEnter}}, 2},
       {"shift tab", {{keys::kShiftTab}, {keys::kEnter}}, 3},
       {"hot letter", {{'m'}}, 3},
@@ -209,8 +213,8 @@ TEST(AlertSwitch, NoAlertDrawsNothingAndAnswersNil) {
         InstallConsole(std::move(owned));
         const int presents = backend->presents();
         backend->PushKey(keys::kEnter);
-        const bool quiet = Alert(Value::String("Error"), Value()).IsNil() && backend->presents() == presents &&
-                           backend->Pending() == 1;
+        const bool quiet = Alert(Value::String("Error"), Value()).IsNil() &&
+                           backend->presents() == presents && backend->Pending() == 1;
         // The flag was settled by the first call; switching the environment now changes nothing.
         unsetenv("TORNELT");
         const bool kept = Alert(Value::String("Error")).IsNil();

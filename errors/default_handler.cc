@@ -20,7 +20,9 @@ bool g_net_error = false;
 // the launch (the "Error at" line stands for it).
 constexpr int kFirstCallerLevel = 3;
 
-bool GenCodeIs(const ErrorObject& error, int64_t code) { return NumberOf(error.GenCode, -1) == code; }
+bool GenCodeIs(const ErrorObject& error, int64_t code) {
+  return NumberOf(error.GenCode, -1) == code;
+}
 
 std::string NumberText(const Value& number) {
   const std::string text = Str(number);
@@ -32,8 +34,8 @@ std::string FieldText(const Value& field) { return field.IsString() ? field.Str(
 
 // "NAME(LINE) in Module: MODULE" for the error's own routine.
 std::string WhereText(const ErrorObject& error, std::string_view in_module) {
-  return TextOf(error.ProcName) + "(" + std::to_string(NumberOf(error.ProcLine)) + ")" + std::string(in_module) +
-         TextOf(error.ModuleName);
+  return TextOf(error.ProcName) + "(" + std::to_string(NumberOf(error.ProcLine)) + ")" +
+         std::string(in_module) + TextOf(error.ModuleName);
 }
 
 // Shows the alert until it answers something other than Esc; returns the chosen entry, or
@@ -63,12 +65,14 @@ Value Report(const ErrorObject& error) {
   if (error.Args.IsArray()) message += " Arguments: (" + Arguments(error) + ")";
 
   if (MaxCol() > 0) {
-    const std::string chosen = ChooseInAlert(os_code != 0 ? message + ";" + os_text : message, error);
+    const std::string chosen =
+        ChooseInAlert(os_code != 0 ? message + ";" + os_text : message, error);
     if (chosen == "Retry") return Value::Logical(true);
     if (chosen == "Default") return Value::Logical(false);
   } else {
     // Without usable columns the box carries where the error happened as well.
-    Alert(Value::String(message + ";" + (os_code != 0 ? os_text + ";" : "") + WhereText(error, " in module: ")));
+    Alert(Value::String(message + ";" + (os_code != 0 ? os_text + ";" : "") +
+                        WhereText(error, " in module: ")));
   }
 
   if (os_code != 0) message += " " + os_text;
@@ -76,8 +80,8 @@ Value Report(const ErrorObject& error) {
   QOut("");
   QOut("Error at ...: " + WhereText(error, " in Module: "));
   for (int level = kFirstCallerLevel; !ProcName(level).empty(); ++level) {
-    QOut("Called from : " + ProcName(level) + "(" + std::to_string(ProcLine(level)) + ") in Module: " +
-         ProcFile(level));
+    QOut("Called from : " + ProcName(level) + "(" + std::to_string(ProcLine(level)) +
+         ") in Module: " + ProcFile(level));
   }
   LogError(error);
   ErrorLevel(1);

@@ -20,7 +20,8 @@ namespace {
 
 using DefErrorTest = ReportFixture;
 
-ErrorRef MakeError(int gen_code, int64_t os_code = 0, bool can_retry = false, bool can_default = false) {
+ErrorRef MakeError(int gen_code, int64_t os_code = 0, bool can_retry = false,
+                   bool can_default = false) {
   auto error = std::make_shared<ErrorObject>();
   error->SubSystem = Value::String("BASE");
   error->GenCode = Value::Integer(gen_code);
@@ -46,9 +47,12 @@ std::vector<std::string> BoxLines(const ScreenModel& s) {
       while (right < s.cols && s.At(top, right).ch == 196) ++right;
       for (int row = top + 1; s.At(row, left).ch == 179; ++row) {
         std::string text;
-        for (int col = left + 1; col < right; ++col) text.push_back(static_cast<char>(s.At(row, col).ch));
+        for (int col = left + 1; col < right; ++col)
+          text.push_back(static_cast<char>(s.At(row, col).ch));
         const size_t first = text.find_first_not_of(' ');
-        lines.push_back(first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1));
+        lines.push_back(first == std::string::npos
+                            ? ""
+                            : text.substr(first, text.find_last_not_of(' ') - first + 1));
       }
       return lines;
     }
@@ -75,8 +79,10 @@ TEST_F(DefErrorTest, SilentRowsShowAndWriteNothing) {
   } cases[] = {
       {"zero divisor", MakeError(5), Value::Integer(0), false},
       {"lock failure that may be retried", MakeError(41, 0, true), Value::Logical(true), false},
-      {"network open error that may default", MakeError(21, 32, false, true), Value::Logical(false), true},
-      {"append lock failure that may default", MakeError(40, 0, false, true), Value::Logical(false), true},
+      {"network open error that may default", MakeError(21, 32, false, true), Value::Logical(false),
+       true},
+      {"append lock failure that may default", MakeError(40, 0, false, true), Value::Logical(false),
+       true},
   };
   for (const Case& c : cases) {
     NetErr(Value::Logical(false));
@@ -96,8 +102,8 @@ TEST_F(DefErrorTest, SilentRowsShowAndWriteNothing) {
 }
 
 TEST_F(DefErrorTest, RowsThatDoNotQuiteMatchAreReported) {
-  const ErrorRef cases[] = {MakeError(41), MakeError(21, 5, false, true), MakeError(21, 32), MakeError(40),
-                            MakeError(1001)};
+  const ErrorRef cases[] = {MakeError(41), MakeError(21, 5, false, true), MakeError(21, 32),
+                            MakeError(40), MakeError(1001)};
   for (const ErrorRef& error : cases) {
     StartAgain();
     EXPECT_TRUE(DefError(error).IsNil()) << NumberOf(error->GenCode);
@@ -115,17 +121,25 @@ TEST(ErrorMessage, EveryPart) {
     const char* text;
   } cases[] = {
       {"an error", [](ErrorObject&) {}, "Error BASE/1001  Something failed: OPEN"},
-      {"a warning", [](ErrorObject& e) { e.Severity = Value::Integer(1); }, "Warning BASE/1001  Something failed: OPEN"},
-      {"severity 0", [](ErrorObject& e) { e.Severity = Value::Integer(0); }, "Warning BASE/1001  Something failed: OPEN"},
-      {"no subsystem", [](ErrorObject& e) { e.SubSystem = Value(); }, "Error ??" "?/1001  Something failed: OPEN"},
-      {"no sub-code", [](ErrorObject& e) { e.SubCode = Value::String("1"); }, "Error BASE/???  Something failed: OPEN"},
+      {"a warning", [](ErrorObject& e) { e.Severity = Value::Integer(1); },
+       "Warning BASE/1001  Something failed: OPEN"},
+      {"severity 0", [](ErrorObject& e) { e.Severity = Value::Integer(0); },
+       "Warning BASE/1001  Something failed: OPEN"},
+      {"no subsystem", [](ErrorObject& e) { e.SubSystem = Value(); },
+       "Error ??"
+       "?/1001  Something failed: OPEN"},
+      {"no sub-code", [](ErrorObject& e) { e.SubCode = Value::String("1"); },
+       "Error BASE/???  Something failed: OPEN"},
       {"no description", [](ErrorObject& e) { e.Description = Value(); }, "Error BASE/1001: OPEN"},
-      {"file name before operation", [](ErrorObject& e) { e.FileName = Value::String("taller.mdb"); },
+      {"file name before operation",
+       [](ErrorObject& e) { e.FileName = Value::String("taller.mdb"); },
        "Error BASE/1001  Something failed: taller.mdb"},
       {"blank file name", [](ErrorObject& e) { e.FileName = Value::String(" \t\r\n"); },
        "Error BASE/1001  Something failed: OPEN"},
-      {"blank operation", [](ErrorObject& e) { e.Operation = Value::String("  "); }, "Error BASE/1001  Something failed"},
-      {"nil operation", [](ErrorObject& e) { e.Operation = Value(); }, "Error BASE/1001  Something failed"},
+      {"blank operation", [](ErrorObject& e) { e.Operation = Value::String("  "); },
+       "Error BASE/1001  Something failed"},
+      {"nil operation", [](ErrorObject& e) { e.Operation = Value(); },
+       "Error BASE/1001  Something failed"},
   };
   for (const Case& c : cases) {
     ErrorRef error = MakeError(1);
@@ -142,12 +156,26 @@ TEST_F(DefErrorTest, TheAlertOffersWhatTheErrorAllowsAndReopensAfterEsc) {
     const char* choices;
     Value answer;  // nil: the report went on to its end
   } cases[] = {
-      {"retry", {keys::kEsc, keys::kEsc, keys::kRight, keys::kEnter}, true, true, "Quit    Retry    Default",
+      {"retry",
+       {keys::kEsc, keys::kEsc, keys::kRight, keys::kEnter},
+       true,
+       true,
+       "Quit    Retry    Default",
        Value::Logical(true)},
       {"default", {'d'}, true, true, "Quit    Retry    Default", Value::Logical(false)},
-      {"default without retry", {keys::kTab, keys::kEnter}, false, true, "Quit    Default", Value::Logical(false)},
+      {"default without retry",
+       {keys::kTab, keys::kEnter},
+       false,
+       true,
+       "Quit    Default",
+       Value::Logical(false)},
       {"quit", {keys::kEsc, 'q'}, true, false, "Quit    Retry", Value()},
-      {"quit alone", {keys::kEsc, keys::kEsc, keys::kEsc, keys::kEnter}, false, false, "Quit", Value()},
+      {"quit alone",
+       {keys::kEsc, keys::kEsc, keys::kEsc, keys::kEnter},
+       false,
+       false,
+       "Quit",
+       Value()},
   };
   for (const Case& c : cases) {
     StartAgain();
@@ -174,13 +202,23 @@ TEST_F(DefErrorTest, OsCodeAndArgumentsInTheMessage) {
     std::vector<std::string> box;
     const char* printed;
   } cases[] = {
-      {"os code, no arguments", 5, Value(), {"Error BASE/1001  Something failed: OPEN", "(DOS Error 5)", "", "Quit"},
+      {"os code, no arguments",
+       5,
+       Value(),
+       {"Error BASE/1001  Something failed: OPEN", "(DOS Error 5)", "", "Quit"},
        "Error BASE/1001  Something failed: OPEN (DOS Error 5)"},
-      {"empty arguments", 0, Value::MakeArray(), {"Error BASE/1001  Something failed: OPEN Arguments: ()", "", "Quit"},
+      {"empty arguments",
+       0,
+       Value::MakeArray(),
+       {"Error BASE/1001  Something failed: OPEN Arguments: ()", "", "Quit"},
        "Error BASE/1001  Something failed: OPEN Arguments: ()"},
-      {"arguments and os code", 2, Value::MakeArray({Value::Logical(true)}),
-       {"Error BASE/1001  Something failed: OPEN Arguments: ( [ 1]", "= Type: L Val: .T.)", "(DOS Error 2)", "", "Quit"},
-       "Error BASE/1001  Something failed: OPEN Arguments: ( [ 1] = Type: L Val: .T.) (DOS Error 2)"},
+      {"arguments and os code",
+       2,
+       Value::MakeArray({Value::Logical(true)}),
+       {"Error BASE/1001  Something failed: OPEN Arguments: ( [ 1]", "= Type: L Val: .T.)",
+        "(DOS Error 2)", "", "Quit"},
+       "Error BASE/1001  Something failed: OPEN Arguments: ( [ 1] = Type: L Val: .T.) (DOS Error "
+       "2)"},
   };
   for (const Case& c : cases) {
     StartAgain();
@@ -192,7 +230,9 @@ TEST_F(DefErrorTest, OsCodeAndArgumentsInTheMessage) {
     const std::vector<std::string> rows = ConsoleRows(c.printed);
     const std::vector<std::string> lines = ScreenLines();
     ASSERT_GT(lines.size(), rows.size()) << c.what;
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 1 + static_cast<long>(rows.size())), rows)
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1,
+                                       lines.begin() + 1 + static_cast<long>(rows.size())),
+              rows)
         << c.what;
   }
 }
@@ -205,12 +245,23 @@ TEST_F(DefErrorTest, ConsoleLinesNameTheRoutinesFromTheFailingOneOutward) {
     e.gen_code = 1;
     e.sub_code = 3;
     e.operation = "INNERWORK";
-    raise_line = __LINE__; RaiseSubstitutable(std::move(e));
+    raise_line = __LINE__ + 1;
+    RaiseSubstitutable(std::move(e));
   };
-  auto outer = [&] { Routine r("OUTER"); outer_line = __LINE__; Eval(MakeBlock("OUTER", [&](std::span<Value>) { raise(); return Value(); })); };
+  auto outer = [&] {
+    Routine r("OUTER");
+    outer_line = __LINE__ + 1;
+    Eval(MakeBlock("OUTER", [&](std::span<Value>) {
+      raise();
+      return Value();
+    }));
+  };
   bool ended = false;
   try {
-    Routine r("MAIN"); main_line = __LINE__; outer();
+    Routine r("MAIN");
+    main_line = __LINE__ + 1;
+    TraceHere();
+    outer();
   } catch (const ProgramEnd&) {
     ended = true;
   }
@@ -262,7 +313,8 @@ class RejectingAutomation : public Object {
     e.description = text_;
     e.operation = upper_name;
     e.args = Array(args.begin(), args.end());
-    raise_line = __LINE__; return RaiseSubstitutable(std::move(e));
+    raise_line = __LINE__ + 1;
+    return RaiseSubstitutable(std::move(e));
   }
 
  private:
@@ -273,7 +325,8 @@ class RejectingAutomation : public Object {
 
 TEST_F(DefErrorTest, RejectedAutomationCallsAreReportedToTheLetter) {
   const std::string connection =
-      "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=.\\taller.mdb;Mode=ReadWrite|Share Deny None;Persist Security "
+      "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=.\\taller.mdb;Mode=ReadWrite|Share Deny "
+      "None;Persist Security "
       "Info=False";
   struct Case {
     const char* prog_id;
@@ -284,19 +337,30 @@ TEST_F(DefErrorTest, RejectedAutomationCallsAreReportedToTheLetter) {
     std::string printed;
     std::vector<std::string> box;
   } cases[] = {
-      {"adodb.connection", 0x80004005, "Could not find file 'taller.mdb'.", "Open", {Value::String(connection)},
-       "Error adodb.connection/16389  Could not find file 'taller.mdb'.: OPEN Arguments: ( [ 1] = Type: C Val: " +
+      {"adodb.connection",
+       0x80004005,
+       "Could not find file 'taller.mdb'.",
+       "Open",
+       {Value::String(connection)},
+       "Error adodb.connection/16389  Could not find file 'taller.mdb'.: OPEN Arguments: ( [ 1] = "
+       "Type: C Val: " +
            connection + ")",
-       {"Error adodb.connection/16389  Could not find file", "'taller.mdb'.: OPEN Arguments: ( [ 1] = Type: C Val:",
-        "Provider=Microsoft.Jet.OLEDB.4.0", "Data Source=.\\taller.mdb", "Mode=ReadWrite|Share Deny None",
+       {"Error adodb.connection/16389  Could not find file",
+        "'taller.mdb'.: OPEN Arguments: ( [ 1] = Type: C Val:", "Provider=Microsoft.Jet.OLEDB.4.0",
+        "Data Source=.\\taller.mdb", "Mode=ReadWrite|Share Deny None",
         "Persist Security Info=False)", "", "Quit"}},
-      {"adodb.recordset", 0x800A0BCD,
-       "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current "
+      {"adodb.recordset",
+       0x800A0BCD,
+       "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
+       "requires a current "
        "record.",
-       "MoveFirst", {},
-       "Error adodb.recordset/3021  Either BOF or EOF is True, or the current record has been deleted. Requested "
+       "MoveFirst",
+       {},
+       "Error adodb.recordset/3021  Either BOF or EOF is True, or the current record has been "
+       "deleted. Requested "
        "operation requires a current record.: MOVEFIRST Arguments: ()",
-       {"Error adodb.recordset/3021  Either BOF or EOF is True, or", "the current record has been deleted. Requested operation",
+       {"Error adodb.recordset/3021  Either BOF or EOF is True, or",
+        "the current record has been deleted. Requested operation",
         "requires a current record.: MOVEFIRST Arguments: ()", "", "Quit"}},
   };
   for (const Case& c : cases) {
@@ -310,7 +374,8 @@ TEST_F(DefErrorTest, RejectedAutomationCallsAreReportedToTheLetter) {
     try {
       Routine r("MAIN");
       std::vector<Value> args(c.args.begin(), c.args.end());
-      main_line = __LINE__; Send(receiver, c.message, std::span<Value>(args));
+      main_line = __LINE__ + 1;
+      Send(receiver, c.message, std::span<Value>(args));
     } catch (const ProgramEnd&) {
       ended = true;
     }
@@ -322,16 +387,21 @@ TEST_F(DefErrorTest, RejectedAutomationCallsAreReportedToTheLetter) {
     std::vector<std::string> expected = {""};
     for (const std::string& row : ConsoleRows(c.printed)) expected.push_back(row);
     expected.push_back("");
-    expected.push_back("Error at ...: TOLEAUTO:" + UpperName(c.message) + "(" + std::to_string(object->raise_line) +
+    expected.push_back("Error at ...: TOLEAUTO:" + UpperName(c.message) + "(" +
+                       std::to_string(object->raise_line) +
                        ") in Module: errors/default_handler_test.cc");
-    expected.push_back("Called from : MAIN(" + std::to_string(main_line) + ") in Module: errors/default_handler_test.cc");
+    expected.push_back("Called from : MAIN(" + std::to_string(main_line) +
+                       ") in Module: errors/default_handler_test.cc");
     EXPECT_EQ(ScreenLines(), expected);
 
     const std::string log = ReadFile("error.log");
-    EXPECT_NE(log.find("\r\nSubsystem Call ....: " + std::string(c.prog_id) + "\r\n"), std::string::npos);
-    EXPECT_NE(log.find("\r\nSystem Code .......: " + std::to_string(c.failure & 0xFFFF) + "\r\n"), std::string::npos);
+    EXPECT_NE(log.find("\r\nSubsystem Call ....: " + std::string(c.prog_id) + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("\r\nSystem Code .......: " + std::to_string(c.failure & 0xFFFF) + "\r\n"),
+              std::string::npos);
     EXPECT_NE(log.find("\r\nDefault Status ....: .F.\r\n"), std::string::npos);
-    EXPECT_NE(log.find("\r\nOperation .........: " + UpperName(c.message) + "\r\n"), std::string::npos);
+    EXPECT_NE(log.find("\r\nOperation .........: " + UpperName(c.message) + "\r\n"),
+              std::string::npos);
     EXPECT_NE(log.find("\r\nDos Error Code ....: 0\r\n"), std::string::npos);
     EXPECT_EQ(ErrorLevel(), 1);
   }
@@ -350,13 +420,15 @@ TEST(DefErrorNoAlert, PrintsLogsAndEndsWithoutWaiting) {
         ResetErrorState();
         InstallErrorSystem();
         ErrorSys();
-        std::string dir = (std::filesystem::temp_directory_path() / "report_noalert_XXXXXX").string();
+        std::string dir =
+            (std::filesystem::temp_directory_path() / "report_noalert_XXXXXX").string();
         if (!mkdtemp(dir.data())) std::exit(3);
         std::filesystem::current_path(dir);
         const bool ended = EndsProgram(MakeError(1001));
         const bool logged = std::filesystem::is_regular_file("error.log");
         std::filesystem::remove_all(dir);
-        const bool printed = backend->RowText(1).starts_with("Error BASE/1001  Something failed: OPEN");
+        const bool printed =
+            backend->RowText(1).starts_with("Error BASE/1001  Something failed: OPEN");
         std::exit(ended && logged && printed && backend->waits.empty() ? ErrorLevel() : 3);
       },
       ::testing::ExitedWithCode(1), "");

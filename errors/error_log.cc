@@ -84,14 +84,17 @@ std::string SettingLabel(const std::string& name) {
 }
 
 std::string SettingText(const Setting& setting) {
-  if (setting.name == "ERRORLOG") return StrValue(Value::String(ErrorLogName())) + "," + StrValue(Value::Logical(ErrorLogAppend()));
+  if (setting.name == "ERRORLOG")
+    return StrValue(Value::String(ErrorLogName())) + "," +
+           StrValue(Value::Logical(ErrorLogAppend()));
   if (setting.name == "CURSOR") return StrValue(Value::Integer(SetCursor()));
   if (setting.name == "COLOR") return StrValue(Value::String(SetColor()));
   return StrValue(setting.value, setting.on_off);
 }
 
 std::string TodayText(const std::tm& now) {
-  return DateText(Date{DayNumber(now.tm_year + 1900, now.tm_mon + 1, now.tm_mday), 0}, DateFormatSetting());
+  return DateText(Date{DayNumber(now.tm_year + 1900, now.tm_mon + 1, now.tm_mday), 0},
+                  DateFormatSetting());
 }
 
 std::string TimeText(const std::tm& now) {
@@ -121,7 +124,8 @@ void WriteScreenPicture(int fd, const std::optional<ScreenModel>& screen) {
   FWriteLine(fd, border);
   for (int row = 0; row < screen->rows; ++row) {
     std::string line = "|";
-    for (int col = 0; col < screen->cols; ++col) line.push_back(static_cast<char>(screen->At(row, col).ch));
+    for (int col = 0; col < screen->cols; ++col)
+      line.push_back(static_cast<char>(screen->At(row, col).ch));
     FWriteLine(fd, line + "|");
   }
   FWriteLine(fd, border);
@@ -135,7 +139,9 @@ std::string StrValue(const Value& value, bool on_off) {
   std::string text;
   switch (value.kind()) {
     case Kind::kString:
-    case Kind::kMemo: text = value.Str(); break;
+    case Kind::kMemo:
+      text = value.Str();
+      break;
     case Kind::kNumber: {
       text = Str(value);
       const size_t first = text.find_first_not_of(' ');
@@ -143,11 +149,14 @@ std::string StrValue(const Value& value, bool on_off) {
       text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
       break;
     }
-    case Kind::kDate: text = DToC(value); break;
+    case Kind::kDate:
+      text = DToC(value);
+      break;
     case Kind::kLogical:
       text = on_off ? (value.Bool() ? "On" : "Off") : (value.Bool() ? ".t." : ".f.");
       break;
-    default: break;
+    default:
+      break;
   }
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
@@ -165,7 +174,8 @@ void FWriteLine(int handle, std::string_view text) noexcept {
 }
 
 std::string TraceLineText(std::string_view name, int64_t line, std::string_view module) {
-  return PadR(name, kTraceNameWidth) + " : " + LineNumberText(line) + " in Module: " + std::string(module);
+  return PadR(name, kTraceNameWidth) + " : " + LineNumberText(line) +
+         " in Module: " + std::string(module);
 }
 
 std::string Centred(std::string_view text, int width, char fill) {
@@ -215,7 +225,8 @@ bool LogError(const ErrorObject& error) {
   line("");
   for (const Setting& setting : Settings()) line(SettingLabel(setting.name) + SettingText(setting));
   line("");
-  line(max_col > 0 ? Centred("Detailed Work Area Items", max_col, '-') : "Detailed Work Area Items ");
+  line(max_col > 0 ? Centred("Detailed Work Area Items", max_col, '-')
+                   : "Detailed Work Area Items ");
   line("");
   // One block per open local table would follow; this program opens none.
   line("");
@@ -233,7 +244,8 @@ bool LogError(const ErrorObject& error) {
   line("");
   line(" Trace Through:");
   line("----------------");
-  line(Joined(TraceLineText(TextOf(error.ProcName), NumberOf(error.ProcLine), ""), error.ModuleName));
+  line(Joined(TraceLineText(TextOf(error.ProcName), NumberOf(error.ProcLine), ""),
+              error.ModuleName));
   for (int level = kFirstCallerLevel; !ProcName(level).empty(); ++level) {
     line(TraceLineText(ProcName(level), ProcLine(level), ProcFile(level)));
   }

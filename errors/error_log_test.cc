@@ -59,8 +59,10 @@ TEST(TraceLineText, NameCutAndLinePicture) {
 }
 
 TEST(Centred, SmallerHalfBefore) {
-  EXPECT_EQ(Centred(" Quavelin Error Log ", 79, '-'), std::string(29, '-') + " Quavelin Error Log " + std::string(30, '-'));
-  EXPECT_EQ(Centred(" Video Screen Dump ", 79, '#'), std::string(30, '#') + " Video Screen Dump " + std::string(30, '#'));
+  EXPECT_EQ(Centred(" Quavelin Error Log ", 79, '-'),
+            std::string(29, '-') + " Quavelin Error Log " + std::string(30, '-'));
+  EXPECT_EQ(Centred(" Video Screen Dump ", 79, '#'),
+            std::string(30, '#') + " Video Screen Dump " + std::string(30, '#'));
   EXPECT_EQ(Centred("wide", 2, '-'), "wide");
 }
 
@@ -69,9 +71,10 @@ using ErrorLogTest = ReportFixture;
 // The values that differ from machine to machine or from build to build: only the label
 // is compared.
 const char* const kMaskedLabels[] = {
-    "Date...............: ", "Time...............: ", "Application name...: ", "Workstation name...: ",
-    "Available memory...: ", "Current directory..: ", "Free disk space....: ", "Operating system...: ",
-    "Quavelin version...: ", "Quavelin built on..: ", "C/C++ compiler.....: ",
+    "Date...............: ", "Time...............: ", "Application name...: ",
+    "Workstation name...: ", "Available memory...: ", "Current directory..: ",
+    "Free disk space....: ", "Operating system...: ", "Quavelin version...: ",
+    "Quavelin built on..: ", "C/C++ compiler.....: ",
 };
 
 // Splits at CR LF; every line must end with it.
@@ -87,7 +90,8 @@ std::vector<std::string> CrLfLines(const std::string& bytes) {
     lines.push_back(bytes.substr(start, end - start));
     start = end + 2;
   }
-  for (const std::string& line : lines) EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+  for (const std::string& line : lines)
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
   return lines;
 }
 
@@ -141,7 +145,8 @@ TEST_F(ErrorLogTest, MachineFactsHaveTheirForms) {
   EXPECT_EQ(lines[9], "Current directory..: " + dir_.string().substr(1));
   for (int i : {2, 3, 7, 10}) {
     const std::string value = lines[static_cast<size_t>(i)].substr(21);
-    EXPECT_EQ(value.find_first_not_of("0123456789/:"), std::string::npos) << lines[static_cast<size_t>(i)];
+    EXPECT_EQ(value.find_first_not_of("0123456789/:"), std::string::npos)
+        << lines[static_cast<size_t>(i)];
     EXPECT_FALSE(value.empty()) << lines[static_cast<size_t>(i)];
   }
   EXPECT_EQ(lines[2].size(), 21u + 8u);  // mm/dd/yy
@@ -192,7 +197,8 @@ TEST_F(ErrorLogTest, ALogThatCannotBeCreatedIsLeftOutSilently) {
     EXPECT_EQ(backend->Pending(), 0u);
     const std::vector<std::string> lines = ScreenLines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(lines.back().starts_with("Error at ...: ")) << "nothing is said about the log: " << lines.back();
+    EXPECT_TRUE(lines.back().starts_with("Error at ...: "))
+        << "nothing is said about the log: " << lines.back();
     if (c.lands_in) {
       EXPECT_TRUE(ReadFile(c.lands_in).starts_with(std::string(29, '-')));
     } else {
@@ -209,22 +215,33 @@ TEST_F(ErrorLogTest, AFieldThatIsNoTextIsReportedByTheHandlerAgain) {
   PushKeys({keys::kEnter, keys::kEnter});
   EXPECT_TRUE(EndsProgram(error));
 
-  EXPECT_EQ(backend->waits.size(), 2u) << "the alert of the error, then that of the failure in the log";
+  EXPECT_EQ(backend->waits.size(), 2u)
+      << "the alert of the error, then that of the failure in the log";
   const std::vector<std::string> lines = CrLfLines(ReadFile("error.log"));
-  auto has = [&lines](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  auto has = [&lines](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
   EXPECT_TRUE(has("Subsystem Call ....: BASE"));
   EXPECT_TRUE(has("System Code .......: 1081"));
   EXPECT_TRUE(has("Operation .........: +"));
-  EXPECT_TRUE(has("Arguments .........:  [ 1] = Type: C Val: Subsystem Call ....:  [ 2] = Type: N Val:          7"));
+  EXPECT_TRUE(
+      has("Arguments .........:  [ 1] = Type: C Val: Subsystem Call ....:  [ 2] = Type: N Val:     "
+          "     7"));
   EXPECT_TRUE(lines[lines.size() - 3].starts_with("+---"));  // the nested report is whole
   EXPECT_EQ(ErrorLevel(), 1);
   EXPECT_EQ(LaunchDepth(), 0);
 }
 
-// The golden scenario at fixed lines: MAIN calls a routine that launches the error. The
-// lines below this directive are numbered from 1234.
+// The golden scenario at fixed lines: MAIN, entered on line 1234, calls a routine that
+// launches the error.
+void GoldenMain(const ErrorRef& error) {
 #line 1234
-void GoldenMain(const ErrorRef& error) { Routine main_routine("MAIN"); [&] { Routine inner("TOLEAUTO:OPEN"); EndsProgram(error); }(); }
+  Routine main_routine("MAIN");
+  [&] {
+    Routine inner("TOLEAUTO:OPEN");
+    EndsProgram(error);
+  }();
+}
 
 }  // namespace
 }  // namespace clientes

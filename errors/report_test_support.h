@@ -6,7 +6,6 @@
 #define CLIENTES_ERRORS_REPORT_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>

@@ -31,8 +31,8 @@ TEST(Switches, FromTheCommandLineAndTheEnvironment) {
     SetProgramArguments(static_cast<int>(c.argv.size()), c.argv.data());
     c.tornelt ? setenv("TORNELT", c.tornelt, 1) : unsetenv("TORNELT");
     c.brisvel ? setenv("BRISVEL", c.brisvel, 1) : unsetenv("BRISVEL");
-    EXPECT_EQ(SwitchOn("NOALERT"), c.on) << c.argv.back() << " " << (c.tornelt ? c.tornelt : "-") << " "
-                                         << (c.brisvel ? c.brisvel : "-");
+    EXPECT_EQ(SwitchOn("NOALERT"), c.on) << c.argv.back() << " " << (c.tornelt ? c.tornelt : "-")
+                                         << " " << (c.brisvel ? c.brisvel : "-");
   }
   unsetenv("TORNELT");
   unsetenv("BRISVEL");

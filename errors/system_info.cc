@@ -28,7 +28,8 @@ std::string KeyValue(const char* path, std::string_view key) {
   while (std::getline(in, line)) {
     if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == '=') {
       std::string value = line.substr(key.size() + 1);
-      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+          value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
       }
       return value;
