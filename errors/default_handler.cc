@@ -24,12 +24,6 @@ bool GenCodeIs(const ErrorObject& error, int64_t code) {
   return NumberOf(error.GenCode, -1) == code;
 }
 
-std::string NumberText(const Value& number) {
-  const std::string text = Str(number);
-  const size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
-}
-
 std::string FieldText(const Value& field) { return field.IsString() ? field.Str() : CStr(field); }
 
 // "NAME(LINE) in Module: MODULE" for the error's own routine.
@@ -118,7 +112,7 @@ std::string ErrorMessage(const ErrorObject& error) {
   const bool is_error = error.Severity.IsNumber() && error.Severity.Dbl() > 1;
   std::string text = is_error ? "Error " : "Warning ";
   text += error.SubSystem.IsString() ? error.SubSystem.Str() : "???";
-  text += error.SubCode.IsNumber() ? "/" + NumberText(error.SubCode) : "/???";
+  text += error.SubCode.IsNumber() ? "/" + StrValue(error.SubCode) : "/???";
   if (error.Description.IsString()) text += "  " + error.Description.Str();
   if (!IsEmpty(error.FileName)) {
     text += ": " + FieldText(error.FileName);

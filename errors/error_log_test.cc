@@ -209,6 +209,24 @@ TEST_F(ErrorLogTest, ALogThatCannotBeCreatedIsLeftOutSilently) {
   }
 }
 
+TEST_F(ErrorLogTest, AConsoleWithoutUsableColumnsGivesNoScreenPicture) {
+  auto narrow = std::make_unique<RecordingBackend>(25, 1);
+  backend = narrow.get();
+  InstallConsole(std::move(narrow));
+  EXPECT_TRUE(EndsProgram(GoldenError()));
+  ASSERT_EQ(backend->waits.size(), 1u) << "the alert is still shown";
+  const std::vector<std::string> lines = CrLfLines(ReadFile("error.log"));
+  auto at = [&lines](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) - lines.begin();
+  };
+  EXPECT_EQ(at("Detailed Work Area Items ") + 3, at(" Internal Error Handling Information  "));
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3], "");
+  EXPECT_EQ(lines[lines.size() - 2], "");
+  EXPECT_EQ(lines.back(), " Video Screen Dump not available");
+  EXPECT_EQ(ErrorLevel(), 1);
+}
+
 TEST_F(ErrorLogTest, AFieldThatIsNoTextIsReportedByTheHandlerAgain) {
   ErrorRef error = GoldenError();
   error->SubSystem = Value::Integer(7);

@@ -25,7 +25,7 @@ namespace clientes {
 
 class RecordingBackend : public HeadlessBackend {
  public:
-  RecordingBackend() : HeadlessBackend(25, 80) {}
+  explicit RecordingBackend(int rows = 25, int cols = 80) : HeadlessBackend(rows, cols) {}
   std::optional<InputEvent> ReadEvent(int timeout_ms, bool want_mouse) override {
     waits.push_back(shown());
     return HeadlessBackend::ReadEvent(timeout_ms, want_mouse);
