@@ -142,7 +142,7 @@ TEST_F(ErrorLogTest, MachineFactsHaveTheirForms) {
   ASSERT_GT(lines.size(), 16u);
   EXPECT_EQ(lines[5], "Application name...: ./build/app/clientes");
   EXPECT_EQ(lines[8], "Current disk.......: ");
-  EXPECT_EQ(lines[9], "Current directory..: " + dir_.string().substr(1));
+  EXPECT_EQ(lines[9], "Current directory..: " + std::filesystem::current_path().string().substr(1));
   for (int i : {2, 3, 7, 10}) {
     const std::string value = lines[static_cast<size_t>(i)].substr(21);
     EXPECT_EQ(value.find_first_not_of("0123456789/:"), std::string::npos)
