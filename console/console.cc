@@ -158,7 +158,7 @@ int NextCode(Console& c, int timeout_ms, int mask) {
   for (;;) {
     int wait_ms = timeout_ms;
     if (timeout_ms > 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
       wait_ms = static_cast<int>(std::max<long long>(left.count(), 0));
     }
     std::optional<InputEvent> event = c.backend->ReadEvent(wait_ms, want_mouse);

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     DispOutAt(5, colour * 4, " " + std::to_string(colour) + " ", spec);
   }
   DispOutAt(7, 0, "Keys (Esc ends):");
+  DispOutAt(MaxRow(), MaxCol() - 12, "bottom right", "N/W");
   SetPos(8, 0);
   DispEnd();
 

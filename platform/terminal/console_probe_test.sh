@@ -25,7 +25,12 @@ wait_for() {
   done
   return 1
 }
-probe_pid() { pgrep -P "$(tm display -p -t probe '#{pane_pid}')" -f console_probe; }
+# The probe of this session: a child of the pane's shell or of its subshell.
+probe_pid() {
+  local shell
+  shell=$(tm display -p -t probe '#{pane_pid}')
+  pgrep -f -P "$shell,$(pgrep -d, -P "$shell")" "^$probe( |$)"
+}
 
 start_shell() {
   tm kill-session -t probe 2>/dev/null
@@ -35,7 +40,8 @@ start_shell() {
 }
 
 run_probe() {
-  tm send-keys -t probe "clear; $probe $*; echo EXIT=\$?" Enter
+  # In a subshell, so that the interactive shell goes on to the echo after a signal death.
+  tm send-keys -t probe "clear; ($probe $*; exit \$?); echo EXIT=\$?" Enter
   wait_for "Keys (Esc ends):" || fail "the probe did not start"
 }
 
@@ -74,15 +80,28 @@ for term in "${terms[@]}"; do
   wait_for "EXIT=0" || fail "Esc did not end the probe"
   check_terminal_back "after Esc"
 
-  # SIGTERM: the cancel path, with the trace and the held standard error afterwards.
+  # SIGTERM and SIGHUP: the cancel path, with the trace and the held standard error after.
+  for signal in TERM HUP; do
+    start_shell
+    run_probe
+    kill -$signal "$(probe_pid)"
+    wait_for "EXIT=1" || fail "SIG$signal did not end the probe with exit code 1"
+    screen=$(screen_text)
+    grep -qE "^Cancelled at: MAIN \([0-9]+\)$" <<<"$screen" || fail "SIG$signal: no cancel line: $screen"
+    grep -qF "console_probe: held standard error" <<<"$screen" || fail "SIG$signal: held standard error was lost"
+    check_terminal_back "after SIG$signal"
+  done
+
+  # A resized terminal is drawn again from the screen model.
   start_shell
   run_probe
-  kill -TERM "$(probe_pid)"
-  wait_for "EXIT=1" || fail "SIGTERM did not end the probe with exit code 1"
-  screen=$(screen_text)
-  grep -qE "^Cancelled at: MAIN \([0-9]+\)$" <<<"$screen" || fail "no cancel line: $screen"
-  grep -qF "console_probe: held standard error" <<<"$screen" || fail "held standard error was lost"
-  check_terminal_back "after SIGTERM"
+  tm resize-window -t probe -x 60 -y 15
+  sleep 0.3
+  tm resize-window -t probe -x 80 -y 25
+  wait_for "bottom right" || fail "the screen was not drawn again after a resize"
+  grep -qF "Espa" <<<"$(screen_text)" || fail "the box was lost after a resize"
+  tm send-keys -t probe Escape
+  wait_for "EXIT=0" || fail "Esc did not end the probe after a resize"
 
   # Ctrl+\ stands in for Ctrl+Break; Alt+C cancels too.
   for cancel_key in 'C-\' 'M-c'; do
@@ -93,12 +112,18 @@ for term in "${terms[@]}"; do
     screen_text | grep -qE "^Cancelled at: MAIN \([0-9]+\)$" || fail "$cancel_key: no cancel line"
   done
 
-  # A crash: the terminal is given back, then the signal ends the program.
+  # A crash or an interrupt from outside: the terminal is given back, then the signal ends
+  # the program.
   start_shell
   run_probe --abort-key
   tm send-keys -t probe '!'
   wait_for "EXIT=134" || fail "abort did not end the probe by SIGABRT"
   check_terminal_back "after abort"
+  start_shell
+  run_probe
+  kill -INT "$(probe_pid)"
+  wait_for "EXIT=130" || fail "SIGINT did not end the probe"
+  check_terminal_back "after SIGINT"
 done
 
 echo "$((${#terms[@]})) terminal types, $failures failures"

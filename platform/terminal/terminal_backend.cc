@@ -136,7 +136,7 @@ class TerminalBackend final : public ConsoleBackend {
       }
       int wait_ms = -1;
       if (timeout_ms >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         wait_ms = static_cast<int>(std::max<long long>(left.count(), 0));
       }
       if (WaitForInput(wait_ms)) {
