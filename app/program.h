@@ -1,0 +1,20 @@
+// The process around MAIN: what runs before the entry routine and after it.
+//
+// In order: the program's arguments are kept for the switches; the terminal is taken over
+// (a terminal smaller than 80 by 25, or none, is refused with one line on the error output
+// and exit code 1 before anything is drawn); the error system and the default handler are
+// installed; the COM-style layer is initialised and the data-access classes registered;
+// MAIN runs. Whether MAIN returns or the program is ended by the error handler, every
+// program value is released (the automation objects with their interfaces), the COM-style
+// layer is uninitialised last, the terminal is given back, and the exit code is
+// ErrorLevel().
+#ifndef CLIENTES_APP_PROGRAM_H_
+#define CLIENTES_APP_PROGRAM_H_
+
+namespace clientes {
+
+int RunProgram(int argc, char** argv);
+
+}  // namespace clientes
+
+#endif  // CLIENTES_APP_PROGRAM_H_
