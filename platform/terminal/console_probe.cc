@@ -1,7 +1,11 @@
 // A small console program for trying the terminal by hand and in tests: it draws a box,
 // the 16 colours and code page 850 text, then shows the code of each key (and click) it
 // reads until Esc. Something is written to standard error at start, which must show only
-// after the program ends. With --abort-key, the key '!' aborts the program.
+// after the program ends. With --test-keys, the key '!' aborts the program and 's' keeps it
+// busy for 10 s without reading keys.
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +18,7 @@
 using namespace clientes;
 
 int main(int argc, char** argv) {
-  const bool abort_key = argc > 1 && std::strcmp(argv[1], "--abort-key") == 0;
+  const bool test_keys = argc > 1 && std::strcmp(argv[1], "--test-keys") == 0;
   std::string error;
   std::unique_ptr<ConsoleBackend> backend = OpenTerminal(&error);
   if (!backend) {
@@ -43,7 +47,12 @@ int main(int argc, char** argv) {
     TraceHere();
     const int code = Inkey(0, kMaskAll);
     if (code == keys::kEsc) break;
-    if (abort_key && code == '!') std::abort();
+    if (test_keys && code == '!') std::abort();
+    if (test_keys && code == 's') {
+      // Busy elsewhere: signals interrupt a sleep, not the whole wait.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < end) sleep(1);
+    }
     std::string text = std::to_string(code);
     if (code == keys::kLeftButtonDown) text += "@" + std::to_string(MRow()) + "," + std::to_string(MCol());
     QQOut(text + " ");

@@ -6,6 +6,12 @@
 # Usage: console_probe_test.sh PATH_TO_CONSOLE_PROBE. Exit 77 (skipped) without tmux.
 set -u
 probe=$1
+
+# Without a terminal, or with one it does not know, the probe refuses in one line.
+refusal=$("$probe" </dev/null 2>&1 >/dev/null); status=$?
+[ $status -eq 1 ] && [ "$(wc -l <<<"$refusal")" -eq 1 ] && grep -q "terminal is needed" <<<"$refusal" || {
+  echo "FAIL: without a terminal: status $status, '$refusal'"; exit 1; }
+
 command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
 
 socket="clientes-probe-$$-$RANDOM"
@@ -63,6 +69,16 @@ done
 [ ${#terms[@]} -gt 0 ] || terms=(screen)
 
 for term in "${terms[@]}"; do
+  # Too small a terminal: refused before anything is drawn.
+  start_shell
+  tm resize-window -t probe -x 79 -y 25
+  tm send-keys -t probe "clear; $probe; echo EXIT=\$?" Enter
+  wait_for "EXIT=1" || fail "a 79-column terminal was not refused"
+  screen_text | grep -qF "the terminal has 79 columns and 25 rows; 80 by 25 is needed" ||
+    fail "no message for a small terminal"
+  tm send-keys -t probe "clear; TERM=no-such-terminal $probe; echo EXIT=\$?" Enter
+  wait_for "EXIT=1" || fail "an unknown terminal type was not refused"
+
   start_shell
   run_probe
   screen=$(screen_text)
@@ -73,12 +89,17 @@ for term in "${terms[@]}"; do
   grep -qF "held standard error" <<<"$screen" && fail "standard error reached the screen"
   tm capture-pane -p -e -t probe | grep -q $'\e\\[[0-9;]*44m' || fail "no blue background"
 
+  [ "$(tm display -p -t probe '#{mouse_standard_flag}#{mouse_sgr_flag}')" = 11 ] ||
+    fail "mouse reporting is off while the probe waits for a click"
+
   tm send-keys -t probe Up Down Left Right PgUp PgDn C-Home C-End Tab BTab Enter C-c x Home End
   expected="5 24 19 4 18 3 29 23 9 271 13 3 120 1 6"
   wait_for "$expected" || fail "keys read as: $(screen_text | sed -n 9p)"
   tm send-keys -t probe Escape
   wait_for "EXIT=0" || fail "Esc did not end the probe"
   check_terminal_back "after Esc"
+  [ "$(tm display -p -t probe '#{mouse_any_flag}#{mouse_standard_flag}')" = 00 ] ||
+    fail "mouse reporting was left on"
 
   # SIGTERM and SIGHUP: the cancel path, with the trace and the held standard error after.
   for signal in TERM HUP; do
@@ -91,6 +112,16 @@ for term in "${terms[@]}"; do
     grep -qF "console_probe: held standard error" <<<"$screen" || fail "SIG$signal: held standard error was lost"
     check_terminal_back "after SIG$signal"
   done
+
+  # A termination while the program is busy elsewhere: given back within a few seconds.
+  start_shell
+  run_probe --test-keys
+  tm send-keys -t probe s
+  sleep 0.3
+  kill -TERM "$(probe_pid)"
+  wait_for "EXIT=1" || fail "SIGTERM while busy did not end the probe"
+  screen_text | grep -qF "Cancelled at" && fail "SIGTERM while busy took the ordinary cancel path"
+  check_terminal_back "after SIGTERM while busy"
 
   # A resized terminal is drawn again from the screen model.
   start_shell
@@ -115,7 +146,7 @@ for term in "${terms[@]}"; do
   # A crash or an interrupt from outside: the terminal is given back, then the signal ends
   # the program.
   start_shell
-  run_probe --abort-key
+  run_probe --test-keys
   tm send-keys -t probe '!'
   wait_for "EXIT=134" || fail "abort did not end the probe by SIGABRT"
   check_terminal_back "after abort"

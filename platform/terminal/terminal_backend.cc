@@ -173,7 +173,7 @@ std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message) {
   if (!TerminalSize(rows, cols)) return refuse("the size of the terminal cannot be read");
   if (rows < kMinRows || cols < kMinCols) {
     return refuse("the terminal has " + std::to_string(cols) + " columns and " + std::to_string(rows) +
-                  " rows; at least 80 columns and 25 rows are needed");
+                  " rows; 80 by 25 is needed");
   }
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') return refuse("TERM is not set: the terminal type is unknown");
