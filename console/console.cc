@@ -73,7 +73,7 @@ void ScrollRegion(ScreenModel& s, int top, int left, int bottom, int right, int 
                   uint8_t attr) noexcept {
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1;
-  const bool clear = rows == 0 || rows >= height || -rows >= height;
+  const bool clear = rows == 0 || rows >= height || rows <= -height;
   const Cell blank{' ', attr};
   auto source = [&](int row, int col) -> Cell {
     const int from = row + rows;
@@ -259,16 +259,19 @@ void DispBox(int top, int left, int bottom, int right, std::string_view frame,
   };
   const uint8_t attr = AttributeOf(*c, colour);
   ScreenModel& s = c->screen;
+  // Inner rows and columns, as far as they are on the screen.
+  const int first_row = std::max(top + 1, 0), last_row = std::min(bottom - 1, s.rows - 1);
+  const int first_col = std::max(left + 1, 0), last_col = std::min(right - 1, s.cols - 1);
   if (frame.size() > 8) {
-    for (int row = top + 1; row < bottom; ++row) {
-      for (int col = left + 1; col < right; ++col) Put(s, row, col, part(8), attr);
+    for (int row = first_row; row <= last_row; ++row) {
+      for (int col = first_col; col <= last_col; ++col) Put(s, row, col, part(8), attr);
     }
   }
-  for (int col = left + 1; col < right; ++col) {
+  for (int col = first_col; col <= last_col; ++col) {
     Put(s, top, col, part(1), attr);
     Put(s, bottom, col, part(5), attr);
   }
-  for (int row = top + 1; row < bottom; ++row) {
+  for (int row = first_row; row <= last_row; ++row) {
     Put(s, row, left, part(7), attr);
     Put(s, row, right, part(3), attr);
   }
@@ -357,7 +360,7 @@ void RestScreen(int top, int left, int bottom, int right, std::string_view saved
   Console* c = Current();
   if (!c) return;
   size_t i = 0;
-  for (int row = top; row <= bottom; ++row) {
+  for (int row = top; row <= bottom && i + 1 < saved.size(); ++row) {
     for (int col = left; col <= right && i + 1 < saved.size(); ++col, i += 2) {
       Put(c->screen, row, col, static_cast<uint8_t>(saved[i]), static_cast<uint8_t>(saved[i + 1]));
     }

@@ -104,6 +104,8 @@ TEST_F(ConsoleTest, ScrollMovesRegionsUpDownOrClearsThem) {
        {"0000000000", "11    1111", "22    2222", "3333333333", "4444444444"}},
       {"at least the height clears", 0, 0, 1, 9, 2, false,
        {kBlank, kBlank, "2222222222", "3333333333", "4444444444"}},
+      {"any count beyond the height clears", 3, 0, 4, 9, -2147483647 - 1, false,
+       {"0000000000", "1111111111", "2222222222", kBlank, kBlank}},
       {"columns only", 0, 8, 4, 20, 1, false,
        {"0000000011", "1111111122", "2222222233", "3333333344", "44444444  "}},
       {"clamped to the screen", -3, -3, 40, 40, 1, false,

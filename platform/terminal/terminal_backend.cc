@@ -56,6 +56,10 @@ class TerminalBackend final : public ConsoleBackend {
   void Present(const ScreenModel& screen) noexcept override {
     if (released_) return;
     model_ = screen;
+    if (terminal_session::Resized()) {
+      TerminalSize(term_rows_, term_cols_);
+      writer_.Invalidate();
+    }
     Draw();
   }
 
