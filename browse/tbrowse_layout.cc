@@ -1,0 +1,358 @@
+// TBrowse layout: column widths, the configuration of bands and rows, the choice of the
+// visible columns and frozen columns.
+#include <algorithm>
+
+#include "browse/browse_errors.h"
+#include "browse/tbrowse.h"
+#include "console/colour_spec.h"
+#include "console/console.h"
+#include "core/trace.h"
+#include "core/value_text.h"
+
+namespace clientes {
+
+namespace {
+
+bool IsBlankText(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
+const std::string& TextOf(const Value& v) {
+  static const std::string kNone;
+  return v.IsString() ? v.Str() : kNone;
+}
+
+// The longest of the ";"-separated lines of a heading or footing, up to its first empty one.
+int LongestLine(std::string_view text) {
+  int longest = 0;
+  size_t begin = 0;
+  for (;;) {
+    const size_t end = text.find(';', begin);
+    const std::string_view line = text.substr(begin, end == std::string_view::npos ? text.npos : end - begin);
+    if (IsBlankText(line)) break;
+    longest = std::max(longest, static_cast<int>(line.size()));
+    if (end == std::string_view::npos) break;
+    begin = end + 1;
+  }
+  return longest;
+}
+
+int LineCount(std::string_view text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), ';')) + 1;
+}
+
+Value KindValue(char kind) {
+  return kind ? Value::String(std::string(1, kind)) : Value::String("");
+}
+
+}  // namespace
+
+int TBrowse::SetColumnWidth(const ColumnInfo& info) {
+  Routine r("TBROWSE:SETCOLUMNWIDTH");
+  TBColumn* column = info.column;
+  if (!column) return 0;
+  if (const Value& width = column->Width(); !width.IsNil()) {
+    return std::min(static_cast<int>(width.Int()), nVisWidth);
+  }
+  const Value& block = column->Block();
+  if (!block.IsCallback()) return 0;
+  const Value v = Eval(block);
+  const int value_length = LenVal(v, Value(), column->Picture());
+  const int heading_length = LongestLine(TextOf(column->Heading()));
+  const int footing_length = LongestLine(TextOf(column->Footing()));
+  return std::min(nVisWidth, std::max({heading_length, footing_length, value_length}));
+}
+
+void TBrowse::RefreshRecord(ColumnInfo& info) {
+  TBColumn* column = info.column;
+  const bool callable = column && column->Block().IsCallback();
+  const Value v = callable ? Eval(column->Block()) : Value();
+  info.cType = callable ? v.Type() : 0;
+  info.cHeadingText = column ? TextOf(column->Heading()) : std::string();
+  info.cFootingText = column ? TextOf(column->Footing()) : std::string();
+  const Value& picture = column ? column->Picture() : Value();
+  info.cPict = IsNonEmptyText(picture) ? picture : Value::String("");
+  if (!info.lFixedWidth) info.nColWidth = SetColumnWidth(info);
+  info.nDataWidth = std::min(info.nColWidth, LenVal(v, Value(), info.cPict));
+  const Value& own_sep = column ? column->ColSep() : Value();
+  info.cSep = TextOf(own_sep.IsNil() ? cColSep : own_sep);
+  info.nSepWidth = static_cast<int>(info.cSep.size());
+  info.aColorIdx = {1, 2, 1, 1};
+  if (column) {
+    const Value checked = DefColorOK(colorSpecValue_, column->DefColor(), cColorSpec);
+    const Array& list = *checked.Arr();
+    for (size_t k = 0; k < info.aColorIdx.size() && k < list.size(); ++k) {
+      info.aColorIdx[k] = static_cast<int>(list[k].Int());
+    }
+  }
+  if (info.cType == 'D' && info.cPict.Str().empty()) info.cPict = Value::String("@D");
+  info.lShown = info.nColWidth > 0;
+}
+
+void TBrowse::RecomputeWidths(ColumnInfo& info) {
+  info.nColWidth = SetColumnWidth(info);
+  const bool callable = info.column && info.column->Block().IsCallback();
+  const Value v = callable ? Eval(info.column->Block()) : Value();
+  info.nDataWidth = std::min(info.nColWidth, LenVal(v, KindValue(info.cType), info.cPict));
+}
+
+TBrowse& TBrowse::Configure(int nMode) {
+  Routine r("TBROWSE:CONFIGURE");
+  bool force = false;
+  if (nMode == 3) {
+    nMode = 0;
+    force = true;
+  }
+  if (force && lNeverDisplayed) DataSource = 1;
+  if (nColPos > nColumns) nColPos = nColumns;
+  if (nMode < 2 || lNeverDisplayed) {
+    lHeaders = !cHeadSep.empty();
+    lFooters = !cFootSep.empty();
+    lColHeadSep = false;
+    lColFootSep = false;
+    lRedrawFrame = true;
+  }
+  nHeaderHeight = 0;
+  nFooterHeight = 0;
+  // Column callbacks may move the cursor.
+  const int cursor_row = Row();
+  const int cursor_col = Col();
+  for (ColumnInfo& info : aColsInfo) {
+    if ((nMode <= 1 && !lNeverDisplayed) || force) RefreshRecord(info);
+    if (nMode == 0 || nMode == 2 || force) {
+      const Value& own_sep = info.column ? info.column->ColSep() : Value();
+      info.cSep = TextOf(own_sep.IsNil() ? cColSep : own_sep);
+    }
+    if (nMode < 2 || lNeverDisplayed) {
+      if (!IsBlankText(info.cHeadingText)) lHeaders = true;
+      if (!IsBlankText(info.cFootingText)) lFooters = true;
+      if (info.column && !IsEmpty(info.column->HeadSep())) lColHeadSep = true;
+      if (info.column && !IsEmpty(info.column->FootSep())) lColFootSep = true;
+    }
+    if (lHeaders && !IsBlankText(info.cHeadingText)) {
+      nHeaderHeight = std::max(nHeaderHeight, LineCount(info.cHeadingText));
+    }
+    if (lFooters && !IsBlankText(info.cFootingText)) {
+      nFooterHeight = std::max(nFooterHeight, LineCount(info.cFootingText));
+    }
+  }
+  SetPos(cursor_row, cursor_col);
+  if (aColorSpec.empty()) aColorSpec = Color2Array(colorSpecValue_, cColorSpec);
+
+  bool width_reported = false;
+  for (;;) {
+    nVisWidth = nwRight - nwLeft + 1;
+    rowCount = RowCountFormula();
+    if (nVisWidth <= 0 && !width_reported) {
+      RaiseLimitError("Width limit exceeded");
+      width_reported = true;
+    }
+    if (rowCount > 0) break;
+    // Give up the optional rows one at a time, footings first.
+    if (lFooters) {
+      if (--nFooterHeight <= 0) lFooters = false;
+    } else if (lHeaders) {
+      if (--nHeaderHeight <= 0) lHeaders = false;
+    } else if (lFootSep) {
+      lFootSep = false;
+    } else if (lHeadSep) {
+      lHeadSep = false;
+    } else {
+      RaiseLimitError("High limit exceeded");
+      break;
+    }
+  }
+  if (!lHeaders) nHeaderHeight = 0;
+  if (!lFooters) nFooterHeight = 0;
+  if (nMode == 1) return *this;
+
+  const bool head_sep_row = lHeadSep || lColHeadSep;
+  const bool foot_sep_row = lFootSep || lColFootSep;
+  nRowData = nwTop + nHeaderHeight + (head_sep_row ? 1 : 0) - 1;
+  if (static_cast<int>(aRedraw.size()) != rowCount && rowCount > 0) {
+    aRedraw.assign(static_cast<size_t>(rowCount), 0);
+    oDataCache = std::make_unique<TDataCache>(*this);
+    for (const ColourRect& kept : aRect) oDataCache->SetColorRect(kept);
+    aRect.clear();
+  } else {
+    oDataCache->Invalidate();
+  }
+  Invalidate();
+  const int frozen = nFrozenCols;
+  if (frozen > 0) SetFrozenCols(0);
+  SetFrozenCols(frozen, true);
+  rect = {nwTop + nHeaderHeight + (head_sep_row ? 1 : 0), nwLeft,
+          nwBottom - nFooterHeight - (foot_sep_row ? 1 : 0), nwRight};
+  if (nMode == 0 && DataSource == 1) {
+    if (nRecsToSkip != 0) {
+      // The pending movement is shown from where the data source is; the cache row stays
+      // within the window.
+      nNewRowPos = std::clamp(nRowPos + nRecsToSkip, 1, std::max(rowCount, 1));
+      oDataCache->nCurRow = std::min(nNewRowPos, std::max(oDataCache->rows(), 1));
+      nRecsToSkip = 0;
+    }
+    RefreshAll();
+  }
+  lConfigured = true;
+  return *this;
+}
+
+// ---- Visible columns ----
+
+void TBrowse::HowManyCol() {
+  Routine r("TBROWSE:HOWMANYCOL");
+  if (nColumns == 0) return;
+  const auto width = [&](int i) { return Info(i).nColWidth; };
+  // Fits columns first..limit rightwards after 'used' cells; each separator counts with the
+  // column to its right, none before 'first'. 'last' is the last column that fits.
+  const auto fit = [&](int first, int limit, int used, int& last) {
+    last = first - 1;
+    while (last < limit) {
+      const int next = last + 1;
+      int w = width(next);
+      if (next > first && width(last) > 0) w += Info(next).nSepWidth;
+      if (used + w > nVisWidth) break;
+      used += w;
+      last = next;
+    }
+    return used;
+  };
+
+  if (nFrozenCols > 0) {
+    int fitted = 0;
+    fit(1, nFrozenCols, 0, fitted);
+    if (fitted < nFrozenCols) {
+      // The frozen columns no longer fit: the browse goes on without freezing.
+      nFrozenCols = 0;
+      nFrozenWidth = 0;
+    }
+  }
+  int first;
+  int last = 0;
+  int used = 0;
+  if (nFrozenCols > 0) {
+    leftVisible = std::max(leftVisible, nFrozenCols + 1);
+    first = leftVisible;
+    for (;;) {
+      used = fit(first, nColumns, nFrozenWidth, last);
+      if (nColPos <= nFrozenCols || (first <= nColPos && nColPos <= last)) break;
+      if (nColPos < first) {
+        first = nColPos;  // the current column lies left of the window: start from it
+        continue;
+      }
+      if (first >= nColumns) {
+        RaiseLimitError("Width limit exceeded");
+        break;
+      }
+      ++first;
+    }
+  } else {
+    first = std::max(std::min(leftVisible, nColPos), 1);
+    for (;;) {
+      used = fit(first, nColumns, 0, last);
+      if (first <= nColPos && nColPos <= last) break;
+      if (first >= nColumns) {
+        RaiseLimitError("Width limit exceeded");
+        break;
+      }
+      ++first;
+    }
+  }
+  leftVisible = std::max(1, first);
+  rightVisible = std::max(1, last);
+  nColsWidth = used;
+  const int spare = std::max(nVisWidth - nColsWidth, 0);
+  cSpacePre.assign(static_cast<size_t>(spare / 2), ' ');
+  cSpaceLast.assign(static_cast<size_t>(spare - spare / 2), ' ');
+}
+
+int TBrowse::LeftDetermine() const {
+  Routine r("TBROWSE:LEFTDETERMINE");
+  const int right = std::min(rightVisible, nColumns);
+  int used = nFrozenWidth;
+  int i = right;
+  while (i > nFrozenCols && i >= 1) {
+    const int w = Info(i).nColWidth + (i == nFrozenCols + 1 ? 0 : Info(i).nSepWidth);
+    if (used + w > nVisWidth) break;
+    used += w;
+    --i;
+  }
+  int leftmost = i + 1;
+  while (leftmost < right && Info(leftmost).nColWidth == 0) ++leftmost;
+  return std::min(leftmost, rightVisible);
+}
+
+// Moves the window of scrollable columns one column left at a time (the rightmost column
+// going first) until its leftmost column changes.
+void TBrowse::ScrollLeftUntilLeftVisibleChanges() {
+  const int before = leftVisible;
+  while (leftVisible == before && rightVisible > 1) {
+    --rightVisible;
+    leftVisible = LeftDetermine();
+  }
+}
+
+int TBrowse::SetFrozenCols(int n, bool lRearrange) {
+  Routine r("TBROWSE:SETFROZENCOLS");
+  const int old_count = nFrozenCols;
+  const int old_width = nFrozenWidth;
+  nFrozenCols = std::clamp(n, 0, nColumns);
+  nFrozenWidth = 0;
+  if (lNeverDisplayed) return n;
+  if (n > 0) {
+    for (int i = 1; i <= nFrozenCols; ++i) {
+      nFrozenWidth += Info(i).nColWidth;
+      if (Info(i).nColWidth > 0 && i < nColumns) nFrozenWidth += Info(i + 1).nSepWidth;
+    }
+  }
+  if (nFrozenWidth >= nVisWidth) {
+    nFrozenWidth = 0;
+    nFrozenCols = 0;
+    n = 0;
+    RefreshAll();
+  }
+  if (nFrozenCols > 0 &&
+      (nFrozenCols < old_count || nColPos <= nFrozenCols || nFrozenWidth < old_width)) {
+    for (ColumnInfo& info : aColsInfo) {
+      RecomputeWidths(info);
+      info.lFixedWidth = false;
+    }
+  }
+  for (int i = nFrozenCols + 1; i <= nColumns; ++i) {
+    ColumnInfo& info = Info(i);
+    if (nFrozenCols > 0) {
+      if (nFrozenWidth + info.nColWidth > nVisWidth) {
+        info.nColWidth = nVisWidth - nFrozenWidth;
+        info.nDataWidth = std::min(info.nDataWidth, info.nColWidth);
+        info.lFixedWidth = true;
+      }
+    } else if (info.lFixedWidth) {
+      // Only widths cut for frozen columns are taken back; others stay as configured.
+      RecomputeWidths(info);
+      info.lFixedWidth = false;
+    }
+    info.lShown = info.nColWidth > 0;
+  }
+  if (lRearrange && nColumns > 0) {
+    if (nColPos <= nFrozenCols) {
+      while (leftVisible > nFrozenCols + 1 && rightVisible > nFrozenCols + 1) {
+        --rightVisible;
+        leftVisible = LeftDetermine();
+      }
+    } else {
+      if (nColPos > rightVisible) {
+        rightVisible = std::min(nColPos, nColumns);
+        leftVisible = LeftDetermine();
+      }
+      while (nColPos < leftVisible && rightVisible > 1) {
+        --rightVisible;
+        leftVisible = LeftDetermine();
+      }
+    }
+    leftVisible = std::max(leftVisible, nFrozenCols + 1);
+  }
+  return n;
+}
+
+}  // namespace clientes
