@@ -1,0 +1,177 @@
+// TBrowse stabilisation: carrying out the pending movement and painting the pending rows.
+#include <algorithm>
+#include <cstdlib>
+
+#include "browse/tbrowse.h"
+#include "console/console.h"
+#include "core/trace.h"
+
+namespace clientes {
+
+namespace {
+
+// One display batch with the cursor hidden; the shape comes back and the batch ends on
+// every way out, errors that unwind included.
+class PaintBatch {
+ public:
+  PaintBatch() noexcept {
+    DispBegin();
+    shape_ = SetCursor(0);
+  }
+  ~PaintBatch() {
+    SetCursor(shape_);
+    DispEnd();
+  }
+  PaintBatch(const PaintBatch&) = delete;
+  PaintBatch& operator=(const PaintBatch&) = delete;
+
+ private:
+  int shape_ = 1;
+};
+
+}  // namespace
+
+TBrowse& TBrowse::ForceStable() {
+  Routine r("TBROWSE:FORCESTABLE");
+  PerformStabilization(true);
+  return *this;
+}
+
+bool TBrowse::Stabilize() {
+  Routine r("TBROWSE:STABILIZE");
+  return PerformStabilization(false);
+}
+
+bool TBrowse::PerformStabilization(bool lForce) {
+  Routine r("TBROWSE:PERFORMSTABILIZATION");
+  if (nColumns == 0) return true;
+  if (nPrevDelColPos > 0) {
+    nColPos = std::min(nPrevDelColPos, nColumns);
+    nPrevDelColPos = 0;
+  }
+  nColPos = std::max(std::min(nColPos, nColumns), 1);
+  if (!lConfigured || lNeverDisplayed) {
+    if (lNeverDisplayed) Configure(3);
+    Configure(2);
+  }
+  oDataCache->PerformInvalidation();
+  if (lNeverDisplayed) {
+    lNeverDisplayed = false;
+    if (nFrozenCols > 0) SetFrozenCols(nFrozenCols);
+    CheckRowPos();
+  }
+
+  PaintBatch batch;
+  if (lRedrawFrame) {
+    RepaintFrame();
+    lRedrawFrame = false;
+  }
+  if (!stable) {
+    CheckRowsToBeRedrawn();
+    for (;;) {
+      const auto marked = [](char mark) { return mark != 0; };
+      int row = 0;
+      if (lPaintBottomUp) {
+        const auto it = std::find_if(aRedraw.rbegin(), aRedraw.rend(), marked);
+        if (it != aRedraw.rend()) row = static_cast<int>(aRedraw.rend() - it);
+      } else {
+        const auto it = std::find_if(aRedraw.begin(), aRedraw.end(), marked);
+        if (it != aRedraw.end()) row = static_cast<int>(it - aRedraw.begin()) + 1;
+      }
+      if (row == 0) break;
+      DrawARow(row);
+      if (!lForce) return false;
+    }
+    TDataCache& cache = *oDataCache;
+    if (cache.nLastRow < nNewRowPos) nNewRowPos = cache.nCurRow;
+    if (cache.nCurRow != nNewRowPos) EvalSkipBlock(nNewRowPos - cache.nCurRow);
+    nRowPos = nNewRowPos;
+    lForceHitsFalse = false;
+    stable = true;
+    lPaintBottomUp = false;
+  }
+  if (!lRectPainting && autoLite) {
+    Hilite();
+  } else {
+    PosCursor();
+  }
+  lRectPainting = false;
+  return true;
+}
+
+int TBrowse::EvalSkipBlock(int n) {
+  Routine r("TBROWSE:EVALSKIPBLOCK");
+  int moved = oDataCache->dbSkip(n);
+  if (moved == 0 || (n >= 0 && moved < 0) || (n < 0 && moved > 0)) moved = 0;
+  return moved;
+}
+
+bool TBrowse::CheckRowsToBeRedrawn() {
+  Routine r("TBROWSE:CHECKROWSTOBEREDRAWN");
+  if (nRecsToSkip == 0) return false;
+  TDataCache& cache = *oDataCache;
+  if (cache.nCurRow != nNewRowPos) EvalSkipBlock(nNewRowPos - cache.nCurRow);
+  const int moved = EvalSkipBlock(nRecsToSkip);
+  if (moved == 0) {
+    if (nRecsToSkip > 0) lHitBottom = !lForceHitsFalse;
+    if (nRecsToSkip < 0) lHitTop = !lForceHitsFalse;
+  } else if (moved == nRecsToSkip) {
+    if (nNewRowPos + moved >= 1 && nNewRowPos + moved <= rowCount) {
+      nNewRowPos += moved;
+      MarkRow(nNewRowPos);
+    } else if (std::abs(moved) >= rowCount) {
+      RefreshAll();
+    } else {
+      // The window scrolls; the current row stays on its screen row. The region never
+      // reaches below the last data row, so separator and footing rows stay intact.
+      const int top = nRowData + 1;
+      const int last_data_row = nRowData + rowCount;
+      if (nNewRowPos == rowCount) {
+        ScrollFixed(top + moved - 1, nwLeft, std::min(top + rowCount - moved, last_data_row),
+                    nwRight, moved);
+      } else {
+        ScrollFixed(top, nwLeft,
+                    std::min({nwBottom - nFooterHeight, top + rowCount + moved, last_data_row}),
+                    nwRight, moved);
+      }
+      if (std::abs(moved) > 1) {
+        MarkAll();
+        cache.EmptyRows();
+      } else if (!aRedraw.empty()) {
+        if (moved == 1) {
+          std::rotate(aRedraw.begin(), aRedraw.begin() + 1, aRedraw.end());
+          aRedraw.back() = 0;
+        } else {
+          std::rotate(aRedraw.rbegin(), aRedraw.rbegin() + 1, aRedraw.rend());
+          aRedraw.front() = 0;
+        }
+      }
+      MarkRow(nNewRowPos);
+    }
+  } else if (nNewRowPos + moved < 1 || nNewRowPos + moved > rowCount) {
+    nNewRowPos = std::max(1, std::min(nNewRowPos, rowCount));
+    RefreshAll();
+  } else {
+    nNewRowPos += moved;
+    MarkRow(nNewRowPos);
+  }
+  nRecsToSkip = 0;
+  return true;
+}
+
+void TBrowse::CheckRowPos() {
+  Routine r("TBROWSE:CHECKROWPOS");
+  // A browse shown for the first time with its current row below row 1 (its columns were
+  // all deleted and added again): the data source is on the current record, but the new
+  // cache starts at row 1. Go back to the record of row 1; when fewer records precede the
+  // current one, it moves up to the row that leaves no gap above it.
+  const int wanted = std::min(nRowPos, std::max(rowCount, 1)) - 1;
+  if (wanted <= 0) return;
+  const int back = -EvalSkipBlock(-wanted);
+  oDataCache->nCurRow = 1;
+  nRowPos = back + 1;
+  nNewRowPos = nRowPos;
+  MarkAll();
+}
+
+}  // namespace clientes

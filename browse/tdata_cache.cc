@@ -1,0 +1,214 @@
+#include "browse/tdata_cache.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "browse/tbrowse.h"
+#include "console/colour_spec.h"
+#include "console/console.h"
+#include "core/trace.h"
+
+namespace clientes {
+
+namespace {
+const Value kNil;
+}  // namespace
+
+TDataCache::TDataCache(TBrowse& browse)
+    : oCachedBrowse(browse), aCache(static_cast<size_t>(std::max(browse.rowCount, 0))) {}
+
+void TDataCache::EmptyRow(int nRow) noexcept {
+  if (nRow < 1 || nRow > rows()) return;
+  Row& row = aCache[static_cast<size_t>(nRow - 1)];
+  row.filled = false;
+  row.cells.clear();  // keeps the buffer for the next fetch
+}
+
+void TDataCache::EmptyRows() noexcept {
+  for (int r = 1; r <= rows(); ++r) EmptyRow(r);
+}
+
+bool TDataCache::HoldsRow(int nRow) const noexcept {
+  return nRow >= 1 && nRow <= rows() && aCache[static_cast<size_t>(nRow - 1)].filled;
+}
+
+int TDataCache::CallSkip(int n) {
+  Value count = Value::Integer(n);
+  const Value moved = Eval(oCachedBrowse.skipBlock, std::span<Value>(&count, 1));
+  return moved.IsNumber() ? static_cast<int>(moved.Int()) : 0;
+}
+
+int TDataCache::dbSkip(int n) {
+  Routine r("TDATACACHE:DBSKIP");
+  const int count = rows();
+  int moved;
+  if (n == 0) {
+    moved = CallSkip(0);
+    FillRow(nCurRow);
+    return moved;
+  }
+  moved = CallSkip(n);
+  if (moved == 0) {
+    if (n > 0) nLastRow = nCurRow;  // the data ends at the current row
+  } else if (moved == n) {
+    if (nCurRow + moved >= 1 && nCurRow + moved <= count) {
+      nCurRow += moved;
+    } else if (std::abs(moved) >= count) {
+      nCurRow = moved > 0 ? count : 1;
+      EmptyRows();
+    } else if (nCurRow == count) {
+      // One past the bottom edge: the rows move up with the screen.
+      std::rotate(aCache.begin(), aCache.begin() + 1, aCache.end());
+      EmptyRow(count);
+    } else {
+      std::rotate(aCache.rbegin(), aCache.rbegin() + 1, aCache.rend());
+      EmptyRow(1);
+      if (nLastRow < count) ++nLastRow;
+    }
+  } else if (nCurRow + moved < 1 || nCurRow + moved > count) {
+    nCurRow = moved > 0 ? count : 1;
+    EmptyRows();
+  } else {
+    nCurRow += moved;
+    EmptyRow(nCurRow);
+  }
+  if (nLastRow < nCurRow) nLastRow = nCurRow;
+  return moved;
+}
+
+void TDataCache::dbGoTop() {
+  Routine r("TDATACACHE:DBGOTOP");
+  Eval(oCachedBrowse.goTopBlock);
+  nCurRow = 1;
+}
+
+int TDataCache::dbGoBottom() {
+  Routine r("TDATACACHE:DBGOBOTTOM");
+  Eval(oCachedBrowse.goBottomBlock);
+  const int moved = std::abs(CallSkip(-(rows() - 1)));
+  nCurRow = 1;
+  nLastRow = moved + 1;
+  return moved;
+}
+
+void TDataCache::FillRow(int nRow) {
+  Routine r("TDATACACHE:FILLROW");
+  if (nRow < 1 || nRow > rows()) return;
+  TBrowse& browse = oCachedBrowse;
+  Row& row = aCache[static_cast<size_t>(nRow - 1)];
+  row.filled = false;
+  row.cells.clear();
+  const int cursor_row = clientes::Row();  // the console's, not the cache's Row
+  const int cursor_col = Col();
+  const bool has_rect =
+      std::any_of(aRect.begin(), aRect.end(), [&](const PendingRectRow& p) { return p.row == nRow; });
+  int index = 0;
+  for (const ColumnInfo& info : browse.aColsInfo) {
+    ++index;
+    TDataCell& cell = row.cells.emplace_back();
+    if (!info.column) continue;
+    cell.xData = Eval(info.column->Block());
+    if (const Value& colour_block = info.column->ColorBlock(); !IsEmpty(colour_block)) {
+      Value data = cell.xData;
+      cell.aColor = DefColorOK(browse.colorSpecValue_,
+                               Eval(colour_block, std::span<Value>(&data, 1)), browse.cColorSpec);
+    }
+    if (has_rect) {
+      for (const PendingRectRow& p : aRect) {
+        if (p.row == nRow && index >= p.first && index <= p.last) cell.aColorRect = p.colours;
+      }
+    }
+  }
+  SetPos(cursor_row, cursor_col);
+  if (has_rect) {
+    std::erase_if(aRect, [&](const PendingRectRow& p) { return p.row == nRow; });
+  }
+  row.filled = true;
+}
+
+const Value& TDataCache::GetCell(int nRow, int nCol) {
+  Routine r("TDATACACHE:GETCELL");
+  if (nRow < 1 || nRow > rows() || nCol < 1) return kNil;
+  if (!HoldsRow(nRow)) {
+    if (nRow > nLastRow) return kNil;  // past the end of the data
+    const int distance = nRow - nCurRow;
+    const int moved = dbSkip(distance);
+    if (distance > 0 && moved != distance) {
+      // The data source stopped short of the row: the data ends before it.
+      nLastRow = std::min(nLastRow, nCurRow);
+      return kNil;
+    }
+    if (distance < 0 && moved != distance) {
+      if (moved > 0) return kNil;  // an answer in the wrong direction: nothing reached
+      // Stopped short going back: the data now starts with the record reached, which this
+      // row shows; the rows below are fetched from it.
+      nCurRow = nRow;
+    }
+    if (distance != 0) FillRow(nRow);
+  }
+  const Row& row = aCache[static_cast<size_t>(nRow - 1)];
+  return static_cast<size_t>(nCol) <= row.cells.size() ? row.cells[static_cast<size_t>(nCol - 1)].xData
+                                                       : kNil;
+}
+
+const Value& TDataCache::GetCellColor(int nRow, int nCol) const {
+  if (!HoldsRow(nRow) || nCol < 1) return kNil;
+  const Row& row = aCache[static_cast<size_t>(nRow - 1)];
+  if (static_cast<size_t>(nCol) > row.cells.size()) return kNil;
+  const TDataCell& cell = row.cells[static_cast<size_t>(nCol - 1)];
+  return IsEmpty(cell.aColorRect) ? cell.aColor : cell.aColorRect;
+}
+
+TDataCache& TDataCache::SetColorRect(const std::optional<ColourRect>& rect) {
+  Routine r("TDATACACHE:SETCOLORRECT");
+  if (!rect) return *this;
+  for (int i = rect->top; i <= rect->bottom; ++i) {
+    if (i < 1 || i > rows()) continue;
+    if (!HoldsRow(i)) {
+      aRect.push_back(PendingRectRow{i, rect->left, rect->right, rect->colours});
+      continue;
+    }
+    std::vector<TDataCell>& cells = aCache[static_cast<size_t>(i - 1)].cells;
+    for (int c = std::max(rect->left, 1); c <= rect->right && static_cast<size_t>(c) <= cells.size(); ++c) {
+      cells[static_cast<size_t>(c - 1)].aColorRect = rect->colours;
+    }
+  }
+  aRectClone = rect;
+  return *this;
+}
+
+TDataCache& TDataCache::Invalidate() {
+  Routine r("TDATACACHE:INVALIDATE");
+  lInvalid = true;
+  aRectClone.reset();
+  return *this;
+}
+
+TDataCache& TDataCache::Invalidate(int nRow) {
+  Routine r("TDATACACHE:INVALIDATE");
+  EmptyRow(nRow);
+  return *this;
+}
+
+TDataCache& TDataCache::PerformInvalidation() {
+  Routine r("TDATACACHE:PERFORMINVALIDATION");
+  if (!lInvalid) return *this;
+  EmptyRows();
+  InitCache();
+  lInvalid = false;
+  SetColorRect(aRectClone);
+  return *this;
+}
+
+void TDataCache::InitCache() {
+  Routine r("TDATACACHE:INITCACHE");
+  if (nCurRow > 1) {
+    dbSkip(-(nCurRow - 1));
+    nCurRow = 1;
+  } else {
+    EmptyRow(nCurRow);
+  }
+  nLastRow = rows();
+}
+
+}  // namespace clientes
