@@ -1,0 +1,112 @@
+// Test support for the browse: an in-memory data source that records every callback call,
+// a fixture with a headless console and a recording error launcher, a probe that exposes
+// the browse's internal state, and whole-screen comparison helpers.
+#ifndef CLIENTES_BROWSE_BROWSE_TEST_SUPPORT_H_
+#define CLIENTES_BROWSE_BROWSE_TEST_SUPPORT_H_
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browse/tbrowse.h"
+#include "console/console.h"
+#include "core/raise.h"
+#include "core/value.h"
+
+namespace clientes::testing {
+
+// Records numbered 1..count; field f of record r comes from 'field'. The call log reads
+// "T" (go top), "B" (go bottom), "s<n>" (skip n, answered n) or "s<n>=<m>" (answered m),
+// and "c<k>" (the callback of field k, 1-based).
+class MemorySource {
+ public:
+  using Field = std::function<Value(int record, int field)>;
+  MemorySource(int count, Field field, bool log_columns = true);
+
+  Value SkipBlock();
+  Value GoTopBlock();
+  Value GoBottomBlock();
+  Value FieldBlock(int field);
+
+  // The log since the last Take, joined by blanks; clears it.
+  std::string Take();
+  int record() const { return record_; }  // 1-based; 0 when empty
+  int count() const { return count_; }
+  // Changes the number of records; the current record stays within them.
+  void Resize(int count);
+  // Answers the next skip calls with these values instead of moving.
+  std::vector<Value> forced_answers;
+
+ private:
+  int count_;
+  int record_;
+  Field field_;
+  bool log_columns_;
+  std::vector<std::string> log_;
+};
+
+// A browse with its internal state visible to tests.
+class BrowseProbe : public TBrowse {
+ public:
+  using TBrowse::TBrowse;
+  using TBrowse::aColsInfo;
+  using TBrowse::aRedraw;
+  using TBrowse::lConfigured;
+  using TBrowse::lFooters;
+  using TBrowse::lHeaders;
+  using TBrowse::lHeadSep;
+  using TBrowse::nColsWidth;
+  using TBrowse::nFooterHeight;
+  using TBrowse::nFrozenCols;
+  using TBrowse::nHeaderHeight;
+  using TBrowse::nNewRowPos;
+  using TBrowse::nRecsToSkip;
+  using TBrowse::nRowData;
+  using TBrowse::nVisWidth;
+  using TBrowse::oDataCache;
+  using TBrowse::cSpacePre;
+  using TBrowse::rect;
+};
+
+// What the recording launcher saw.
+extern std::vector<RuntimeError> g_raised;
+
+class BrowseTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Replaces the screen by a headless one of this size.
+  void UseScreen(int rows, int cols);
+
+  // A browse over 'source' with columns headed "Columna 1".."Columna <columns>".
+  std::shared_ptr<BrowseProbe> MakeBrowse(MemorySource& source, int columns, int top = 0,
+                                          int left = 0, int bottom = 24, int right = 79);
+
+  HeadlessBackend* backend_ = nullptr;
+};
+
+// The screen's characters, one line per row.
+std::vector<std::string> ScreenText();
+// The screen's attributes, one character per cell through 'legend' ('?' when missing).
+std::vector<std::string> ScreenAttrs(const std::map<int, char>& legend);
+// The default legend: 7 (W/N) '.', 112 (N/W) '#'.
+const std::map<int, char>& DefaultLegend();
+
+// Compares the whole screen: expected lines are padded on the right (with blanks for text,
+// '.' for attributes) and missing rows count as blank rows in attribute 7.
+void ExpectScreen(const std::vector<std::string>& text, const std::vector<std::string>& attrs,
+                  const std::map<int, char>& legend = DefaultLegend());
+
+// The records of the first-screen tests: an integer, two texts, a date, a logical and a
+// floating value.
+Value SampleField(int record, int field);
+
+}  // namespace clientes::testing
+
+#endif  // CLIENTES_BROWSE_BROWSE_TEST_SUPPORT_H_
