@@ -1,0 +1,395 @@
+#include "automation/variant_conversion.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "automation/bridge_test_support.h"
+#include "automation/pointer_number.h"
+#include "automation/vt_wrapper.h"
+#include "core/value_text.h"
+#include "errors/error_object.h"
+#include "platform/com/safearray.h"
+
+namespace clientes {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+using com::VARIANT;
+
+std::string Describe(const Value& v) {
+  std::string text = CStr(v);
+  text.erase(0, text.find_first_not_of(' '));
+  return std::string(1, v.Type()) + " " + text;
+}
+
+// A VARIANT that frees what it holds when the test is done with it.
+struct OwnedVariant {
+  VARIANT v{};
+  OwnedVariant() = default;
+  explicit OwnedVariant(const VARIANT& from) : v(from) {}
+  ~OwnedVariant() { com::VariantClear(&v); }
+  OwnedVariant(const OwnedVariant&) = delete;
+  OwnedVariant& operator=(const OwnedVariant&) = delete;
+};
+
+VARIANT Of(com::VARTYPE vt) {
+  VARIANT v{};
+  v.vt = vt;
+  return v;
+}
+
+com::SAFEARRAY* Vector(com::VARTYPE vt, int32_t lower, std::initializer_list<int32_t> items) {
+  com::SAFEARRAY* array = com::SafeArrayCreateVector(vt, lower, static_cast<uint32_t>(items.size()));
+  int32_t index = lower;
+  for (int32_t item : items) {
+    VARIANT element{};
+    element.vt = com::VT_I4;
+    element.lVal = item;
+    if (vt == com::VT_VARIANT) {
+      com::SafeArrayPutElement(array, &index, &element);
+    } else if (vt == com::VT_UI1) {
+      auto byte = static_cast<uint8_t>(item);
+      com::SafeArrayPutElement(array, &index, &byte);
+    } else {
+      com::SafeArrayPutElement(array, &index, &item);
+    }
+    ++index;
+  }
+  return array;
+}
+
+std::string FromValue(const Value& value) {
+  OwnedVariant out;
+  ValueToVariant(value, &out.v);
+  return DescribeVariant(out.v);
+}
+
+using VariantToValueTest = BridgeTest;
+
+TEST_F(VariantToValueTest, ScalarTypes) {
+  struct Case {
+    VARIANT v;
+    std::string expected;
+  };
+  std::vector<Case> cases;
+  auto add = [&](com::VARTYPE vt, auto set, std::string expected) {
+    VARIANT v = Of(vt);
+    set(v);
+    cases.push_back({v, std::move(expected)});
+  };
+  add(com::VT_EMPTY, [](VARIANT&) {}, "U NIL");
+  add(com::VT_NULL, [](VARIANT&) {}, "U NIL");
+  add(com::VT_I1, [](VARIANT& v) { v.cVal = -5; }, "N -5");
+  add(com::VT_UI1, [](VARIANT& v) { v.bVal = 200; }, "N 200");
+  add(com::VT_I2, [](VARIANT& v) { v.iVal = -300; }, "N -300");
+  add(com::VT_UI2, [](VARIANT& v) { v.uiVal = 65535; }, "N 65535");
+  add(com::VT_I4, [](VARIANT& v) { v.lVal = -7; }, "N -7");
+  add(com::VT_INT, [](VARIANT& v) { v.intVal = 8; }, "N 8");
+  add(com::VT_UI4, [](VARIANT& v) { v.ulVal = 4294967295u; }, "N 4294967295");
+  add(com::VT_UINT, [](VARIANT& v) { v.uintVal = 9; }, "N 9");
+  add(com::VT_I8, [](VARIANT& v) { v.llVal = -12345678901LL; }, "N -12345678901");
+  add(com::VT_UI8, [](VARIANT& v) { v.ullVal = 12345678901ULL; }, "N 12345678901");
+  add(com::VT_R4, [](VARIANT& v) { v.fltVal = 1.5f; }, "N 1.50");
+  add(com::VT_R8, [](VARIANT& v) { v.dblVal = 3.25; }, "N 3.25");
+  add(com::VT_CY, [](VARIANT& v) { v.cyVal.int64 = 12345678; }, "N 1234.57");
+  add(com::VT_DECIMAL, [](VARIANT& v) { v.decVal.scale = 1; v.decVal.Lo64 = 125; v.decVal.sign = com::DECIMAL_NEG; }, "N -12.50");
+  add(com::VT_BOOL, [](VARIANT& v) { v.boolVal = com::VARIANT_TRUE; }, "L .T.");
+  add(com::VT_BOOL, [](VARIANT& v) { v.boolVal = 1; }, "L .T.");
+  add(com::VT_BOOL, [](VARIANT& v) { v.boolVal = com::VARIANT_FALSE; }, "L .F.");
+  add(com::VT_BSTR, [](VARIANT& v) { v.bstrVal = com::SysAllocString(u"abc"); }, "C abc");
+  add(com::VT_BSTR, [](VARIANT& v) { v.bstrVal = com::SysAllocStringLen(u"ab\0cd", 5); }, "C ab");
+  add(com::VT_BSTR, [](VARIANT& v) { v.bstrVal = com::SysAllocString(u"\u20ac\u00e9"); }, "C ?\x82");
+  add(com::VT_BSTR, [](VARIANT& v) { v.bstrVal = nullptr; }, "C ");
+  add(com::VT_DISPATCH, [](VARIANT& v) { v.pdispVal = nullptr; }, "U NIL");
+  add(com::VT_UNKNOWN, [](VARIANT& v) { v.punkVal = nullptr; }, "U NIL");
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(Describe(VariantToValue(c.v)), c.expected);
+    com::VariantClear(&c.v);
+  }
+  EXPECT_TRUE(TraceLines().empty());
+}
+
+TEST_F(VariantToValueTest, NumbersKeepTheirValueAndWidth) {
+  VARIANT cy = Of(com::VT_CY);
+  cy.cyVal.int64 = 12345678;
+  Value money = VariantToValue(cy);
+  EXPECT_DOUBLE_EQ(money.Dbl(), 1234.5678);
+  EXPECT_EQ(money.Num().decimals, 2);
+
+  VARIANT big = Of(com::VT_UI8);
+  big.ullVal = 18446744073709551615ULL;
+  Value above = VariantToValue(big);
+  EXPECT_FALSE(above.Num().is_integer) << "above the signed range: a floating number";
+  EXPECT_DOUBLE_EQ(above.Dbl(), 18446744073709551615.0);
+
+  VARIANT wide = Of(com::VT_I8);
+  wide.llVal = 10000000000LL;
+  EXPECT_EQ(VariantToValue(wide).Num().width, 20);
+  wide.llVal = 9999999999LL;
+  EXPECT_EQ(VariantToValue(wide).Num().width, 10);
+  EXPECT_TRUE(TraceLines().empty()) << "64-bit results write no trace line";
+}
+
+TEST_F(VariantToValueTest, DatesByTheDayNumberRule) {
+  struct Case {
+    double variant_date;
+    int year, month, day;
+    int32_t millis;
+  };
+  const Case cases[] = {
+      {0.0, 1899, 12, 30, 1},
+      {2.5, 1900, 1, 1, 12 * 3600000 + 1},
+      {36526.0, 2000, 1, 1, 1},
+      {36526.75, 2000, 1, 1, 18 * 3600000 + 1},
+  };
+  for (const Case& c : cases) {
+    VARIANT v = Of(com::VT_DATE);
+    v.date = c.variant_date;
+    Value date = VariantToValue(v);
+    ASSERT_TRUE(date.IsDate());
+    EXPECT_EQ(date.DateVal().day, DayNumber(c.year, c.month, c.day)) << c.variant_date;
+    EXPECT_EQ(date.DateVal().millis, c.millis) << c.variant_date;
+  }
+  EXPECT_EQ(DayNumber(1899, 12, 30), 2415019);
+}
+
+TEST_F(VariantToValueTest, ReferencesAreFollowed) {
+  int32_t slot = 41;
+  VARIANT by_reference = Of(com::VT_BYREF | com::VT_I4);
+  by_reference.plVal = &slot;
+  EXPECT_EQ(VariantToValue(by_reference).Int(), 41);
+
+  VARIANT inner = Of(com::VT_BSTR);
+  inner.bstrVal = com::SysAllocString(u"deep");
+  VARIANT to_variant = Of(com::VT_BYREF | com::VT_VARIANT);
+  to_variant.pvarVal = &inner;
+  VARIANT outer = Of(com::VT_VARIANT);
+  outer.pvarVal = &to_variant;
+  EXPECT_EQ(VariantToValue(outer).Str(), "deep");
+  com::VariantClear(&inner);
+
+  double date = 2.5;
+  VARIANT date_reference = Of(com::VT_BYREF | com::VT_DATE);
+  date_reference.pdate = &date;
+  EXPECT_EQ(VariantToValue(date_reference).DateVal().day, 2415021);
+}
+
+TEST_F(VariantToValueTest, InterfacesBecomeObjects) {
+  auto object = Scripted();
+  OwnedVariant dispatch;
+  dispatch.v.vt = com::VT_DISPATCH;
+  dispatch.v.pdispVal = object.Copy().Detach();
+  Value ole = VariantToValue(dispatch.v);
+  ASSERT_NE(AsOleAuto(ole), nullptr);
+  EXPECT_EQ(AsOleAuto(ole)->Interface(), object.Get());
+  EXPECT_EQ(object->RefCount(), 3u) << "ours, the VARIANT's and the new object's";
+  EXPECT_EQ(OleError(), 3) << "the AddRef count";
+
+  OwnedVariant unknown_dispatch;
+  unknown_dispatch.v.vt = com::VT_UNKNOWN;
+  unknown_dispatch.v.punkVal = object->AsUnknown();
+  object->AddRef();
+  EXPECT_NE(AsOleAuto(VariantToValue(unknown_dispatch.v)), nullptr);
+  EXPECT_EQ(object->RefCount(), 4u) << "the QueryInterface reference was released";
+
+  int live = 0;
+  auto plain = com::MakeCom<com::TrackedUnknown>(&live);
+  OwnedVariant unknown;
+  unknown.v.vt = com::VT_UNKNOWN;
+  unknown.v.punkVal = plain.Copy().Detach();
+  Value wrapped = VariantToValue(unknown.v);
+  VTWrapper* wrapper = AsVTWrapper(wrapped);
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_EQ(wrapper->vt().Int(), 13);
+  EXPECT_EQ(wrapper->Unknown(), plain.Get());
+
+  com::IUnknown* slot = plain.Get();
+  VARIANT unknown_reference = Of(com::VT_BYREF | com::VT_UNKNOWN);
+  unknown_reference.ppunkVal = &slot;
+  EXPECT_EQ(AsVTWrapper(VariantToValue(unknown_reference))->vt().Int(), 0x400D);
+
+  wrapped = Value();
+  ole = Value();
+  com::VariantClear(&unknown.v);
+  plain.Reset();
+  EXPECT_EQ(live, 0) << "the wrapper released its own reference";
+}
+
+TEST_F(VariantToValueTest, TypesWithoutACounterpartGiveNilAndATraceLine) {
+  VARIANT error = Of(com::VT_ERROR);
+  error.scode = com::E_FAIL;
+  EXPECT_TRUE(VariantToValue(error).IsNil());
+  VARIANT record = Of(36);  // VT_RECORD
+  EXPECT_TRUE(VariantToValue(record).IsNil());
+  EXPECT_THAT(TraceLines(),
+              ElementsAre(StartsWith("Unexpected type 0000000A in: automation/variant_conversion.cc("),
+                          StartsWith("Unexpected type 00000024 in: ")));
+}
+
+TEST_F(VariantToValueTest, SafeArrays) {
+  OwnedVariant bytes;
+  bytes.v.vt = com::VT_ARRAY | com::VT_UI1;
+  bytes.v.parray = Vector(com::VT_UI1, 0, {1, 2, 3});
+  Value string = VariantToValue(bytes.v);
+  ASSERT_TRUE(string.IsString());
+  EXPECT_EQ(string.Str(), std::string("\x01\x02\x03"));
+  EXPECT_EQ(string.ElementTag(), com::VT_UI1);
+
+  OwnedVariant numbers;
+  numbers.v.vt = com::VT_ARRAY | com::VT_I4;
+  numbers.v.parray = Vector(com::VT_I4, 1, {10, 20, 30});
+  Value wrapped = VariantToValue(numbers.v);
+  auto* wrapper = dynamic_cast<VTArrayWrapper*>(AsVTWrapper(wrapped));
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_EQ(wrapper->vt().Int(), 3);
+  ASSERT_EQ(wrapper->value().Arr()->size(), 3u);
+  EXPECT_EQ((*wrapper->value().Arr())[0].Int(), 10);
+  EXPECT_EQ(Send(wrapped, "[]", {Value::Integer(3)}).Int(), 30);
+
+  OwnedVariant variants;
+  variants.v.vt = com::VT_ARRAY | com::VT_VARIANT;
+  variants.v.parray = Vector(com::VT_VARIANT, 0, {1, 2});
+  Value plain = VariantToValue(variants.v);
+  ASSERT_TRUE(plain.IsArray()) << "an array of VARIANTs is not wrapped";
+  EXPECT_EQ(Describe(plain), "A { Array of 2 Items }");
+
+  VARIANT null_array = Of(com::VT_ARRAY | com::VT_I4);
+  EXPECT_EQ(Describe(VariantToValue(null_array)), "A { Array of 0 Items }");
+}
+
+TEST_F(VariantToValueTest, TwoDimensionsNestDimensionOneOutermost) {
+  const com::SAFEARRAYBOUND bounds[] = {{2, 1}, {3, 0}};  // 1..2 by 0..2
+  OwnedVariant grid;
+  grid.v.vt = com::VT_ARRAY | com::VT_I4;
+  grid.v.parray = com::SafeArrayCreate(com::VT_I4, 2, bounds);
+  for (int32_t i = 1; i <= 2; ++i) {
+    for (int32_t j = 0; j <= 2; ++j) {
+      int32_t indices[] = {i, j};
+      int32_t value = i * 10 + j;
+      com::SafeArrayPutElement(grid.v.parray, indices, &value);
+    }
+  }
+  Value outer = VariantToValue(grid.v);
+  auto* outer_wrapper = dynamic_cast<VTArrayWrapper*>(AsVTWrapper(outer));
+  ASSERT_NE(outer_wrapper, nullptr);
+  ASSERT_EQ(outer_wrapper->value().Arr()->size(), 2u);
+  Value row = (*outer_wrapper->value().Arr())[1];
+  auto* row_wrapper = dynamic_cast<VTArrayWrapper*>(AsVTWrapper(row));
+  ASSERT_NE(row_wrapper, nullptr) << "every level is wrapped";
+  ASSERT_EQ(row_wrapper->value().Arr()->size(), 3u);
+  EXPECT_EQ((*row_wrapper->value().Arr())[2].Int(), 22);
+}
+
+using ValueToVariantTest = BridgeTest;
+
+TEST_F(ValueToVariantTest, EveryKind) {
+  struct Case {
+    Value value;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {Value(), "EMPTY"},
+      {Value::Integer(3), "I4 3"},
+      {Value::Integer(-2147483648LL), "I4 -2147483648"},
+      {Value::Integer(5000000000LL), "I8 5000000000"},
+      {Value::Float(3.0), "R8 3"},
+      {Value::MakeDate(0), "NULL"},
+      {Value::MakeDate(DayNumber(2000, 1, 1)), "DATE 36526"},
+      {Value::MakeDate(DayNumber(2000, 1, 1), 43200000), "DATE 36526.5"},
+      {Value::Logical(true), "BOOL -1"},
+      {Value::Logical(false), "BOOL 0"},
+      {Value::String("abc"), "BSTR 'abc'"},
+      {Value::String(std::string("ab\0cd", 5)), "BSTR 'ab'"},
+      {Value::String("\x82"), "BSTR '\xC3\xA9'"},
+      {Value::Memo("memo"), "BSTR 'memo'"},
+      {Value::String("\x01\x02\x03", com::VT_UI1), "ARRAY|UI1 lb0 [1,2,3]"},
+      {Value::String("\xFF", com::VT_I1), "ARRAY|I1 lb0 [-1]"},
+      {MakeArrayWrapper(com::VT_I4, Value::MakeArray(Array{Value::Integer(1), Value::Integer(2)})),
+       "ARRAY|I4 lb0 [1,2]"},
+      {MakeArrayWrapper(com::VT_R8, Value::MakeArray(Array{Value::Integer(1), Value::Float(2.5)})),
+       "ARRAY|R8 lb0 [1,2.5]"},
+      {MakeArrayWrapper(com::VT_UI1, Value::String("ab")), "ARRAY|UI1 lb0 [97,98]"},
+      {Value::MakeArray(Array{Value::Integer(1), Value::String("a")}),
+       "ARRAY|VARIANT lb0 [I4 1,BSTR 'a']"},
+      {Value::MakeArray(Array{Value::Integer(1), Value::MakeArray(Array{Value::Logical(true)})}),
+       "ARRAY|VARIANT lb0 [I4 1,ARRAY|VARIANT lb0 [BOOL -1]]"},
+      {Value::Pointer(nullptr), "PTR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(FromValue(c.value), c.expected);
+  }
+  EXPECT_TRUE(TraceLines().empty());
+}
+
+TEST_F(ValueToVariantTest, ObjectsAddAReferenceForTheCall) {
+  auto object = Scripted();
+  Value ole = Create(object);
+  uint32_t before = object->RefCount();
+  {
+    OwnedVariant out;
+    ValueToVariant(ole, &out.v);
+    EXPECT_EQ(out.v.vt, com::VT_DISPATCH);
+    EXPECT_EQ(out.v.pdispVal, object.Get());
+    EXPECT_EQ(object->RefCount(), before + 1);
+  }
+  EXPECT_EQ(object->RefCount(), before);
+
+  int live = 0;
+  auto plain = com::MakeCom<com::TrackedUnknown>(&live);
+  Value unknown = Value::MakeObject(
+      std::make_shared<VTWrapper>(Value::Integer(13), Value::Pointer(plain->AsUnknown())));
+  Value by_reference = Value::MakeObject(
+      std::make_shared<VTWrapper>(Value::Integer(0x400D), Value::Pointer(plain->AsUnknown())));
+  EXPECT_EQ(plain->RefCount(), 3u) << "each wrapper holds one";
+  {
+    OwnedVariant out;
+    ValueToVariant(unknown, &out.v);
+    EXPECT_EQ(out.v.vt, com::VT_UNKNOWN);
+    EXPECT_EQ(plain->RefCount(), 4u);
+  }
+  {
+    OwnedVariant out;
+    ValueToVariant(by_reference, &out.v);
+    EXPECT_EQ(out.v.vt, com::VT_BYREF | com::VT_UNKNOWN);
+    EXPECT_EQ(*out.v.ppunkVal, plain->AsUnknown());
+  }
+  unknown = by_reference = Value();
+  EXPECT_EQ(plain->RefCount(), 1u);
+}
+
+TEST_F(ValueToVariantTest, ValuesWithoutACounterpartGoAsEmptyWithATraceLine) {
+  EXPECT_EQ(FromValue(Value::MakeObject(
+                std::make_shared<VTWrapper>(Value::Integer(5), Value::Integer(1)))),
+            "EMPTY");
+  EXPECT_EQ(FromValue(Value::MakeObject(std::make_shared<ErrorObject>())), "EMPTY");
+  EXPECT_EQ(FromValue(MakeBlock("TEST", [](std::span<Value>) { return Value(); })), "EMPTY");
+  EXPECT_EQ(FromValue(Value::MakeHash(std::make_shared<Hash>())), "EMPTY");
+  EXPECT_THAT(TraceLines(),
+              ElementsAre(StartsWith("Unexpected VT type 00000005 in: automation/"),
+                          "Class: 'ERROR' not suported!", StartsWith("Unexpected type "),
+                          StartsWith("Unexpected type ")));
+}
+
+TEST_F(ValueToVariantTest, ArraysRoundTripWithLowerBoundZero) {
+  OwnedVariant bytes;
+  bytes.v.vt = com::VT_ARRAY | com::VT_UI1;
+  bytes.v.parray = Vector(com::VT_UI1, 5, {1, 2, 3});
+  Value string = VariantToValue(bytes.v);
+  EXPECT_EQ(FromValue(string), "ARRAY|UI1 lb0 [1,2,3]");
+  Value copy = string;
+  EXPECT_EQ(FromValue(copy), "ARRAY|UI1 lb0 [1,2,3]") << "copies keep the tag";
+  Value rebuilt = Value::String(string.Str() + "");
+  EXPECT_EQ(FromValue(rebuilt), "BSTR '\x01\x02\x03'") << "a new string has no tag";
+
+  OwnedVariant numbers;
+  numbers.v.vt = com::VT_ARRAY | com::VT_I4;
+  numbers.v.parray = Vector(com::VT_I4, 1, {1, 2, 3});
+  EXPECT_EQ(FromValue(VariantToValue(numbers.v)), "ARRAY|I4 lb0 [1,2,3]");
+}
+
+}  // namespace
+}  // namespace clientes
