@@ -101,6 +101,16 @@ for term in "${terms[@]}"; do
   [ "$(tm display -p -t probe '#{mouse_any_flag}#{mouse_standard_flag}')" = 00 ] ||
     fail "mouse reporting was left on"
 
+  # Outside a UTF-8 locale: lines from the terminal's line-drawing set (tmux marks such
+  # cells with shift-out when capturing), other letters as "?".
+  start_shell
+  tm send-keys -t probe "clear; LC_ALL=C $probe; echo EXIT=\$?" Enter
+  wait_for "Keys (Esc ends):" || fail "the probe did not start in the C locale"
+  tm capture-pane -p -e -t probe | grep -qF $'\x0elqqqq' || fail "C locale: the box is not drawn in lines"
+  screen_text | grep -qF "Espa?a, ?t?, G?nter" || fail "C locale: letters outside ASCII are not '?'"
+  tm send-keys -t probe Escape
+  wait_for "EXIT=0" || fail "Esc did not end the probe in the C locale"
+
   # SIGTERM and SIGHUP: the cancel path, with the trace and the held standard error after.
   for signal in TERM HUP; do
     start_shell
