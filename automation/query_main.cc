@@ -1,0 +1,97 @@
+// clientes-query "<connection string>" "<query>": runs a query through the automation bridge
+// exactly as the browser reaches its record set (the same objects, sends and conversions)
+// and prints the rows as the bridge delivers them: one line per row, per field its kind
+// letter, ":" and its display text, fields separated by tabs. Exits 0; on any failure prints
+// the error's description on the error output and exits 1.
+#include <cstdio>
+#include <string>
+
+#include "automation/ole_functions.h"
+#include "automation/ole_lifetime.h"
+#include "core/object.h"
+#include "core/raise.h"
+#include "core/trace.h"
+#include "core/value_text.h"
+#include "errors/error_object.h"
+#include "errors/launch.h"
+#include "platform/ado/register.h"
+#include "platform/com/text_conversion.h"
+
+namespace clientes {
+namespace {
+
+// The description of the error that ended the run.
+std::string g_failure;
+
+// Every error ends the run: the handler keeps the description and asks for the end.
+Value EndOnError(std::span<Value> args) {
+  ErrorRef error = args.empty() ? nullptr : AsError(args[0]);
+  g_failure = error ? TextOf(error->Description) : "unknown error";
+  RequestQuit();
+  return Value();
+}
+
+// The text the browse would show for a value, in UTF-8 for the terminal.
+std::string DisplayText(const Value& v) {
+  std::string text;
+  switch (v.kind()) {
+    case Kind::kNil: text = "NIL"; break;
+    case Kind::kString:
+    case Kind::kMemo:
+    case Kind::kNumber:
+    case Kind::kDate:
+    case Kind::kLogical: text = Transform(v, Value()); break;
+    default: text = CStr(v); break;
+  }
+  return com::Utf16ToUtf8(com::AnsiToUtf16(text));
+}
+
+void PrintRows(const std::string& connection_string, const std::string& query) {
+  Value connection = CreateObject(Value::String("adodb.connection"));
+  Send(connection, "OPEN", {Value::String(connection_string)});
+  Value records = CreateObject(Value::String("adodb.recordset"));
+  Send(records, "_LOCKTYPE", {Value::Integer(3)});
+  Send(records, "_CURSORTYPE", {Value::Integer(1)});
+  Send(records, "ACTIVECONNECTION", {connection});
+  Send(records, "_SOURCE", {Value::String(query)});
+  Send(records, "OPEN");
+  const int64_t field_count = Send(Send(records, "FIELDS"), "COUNT").Int();
+  if (Send(records, "EOF").Bool()) return;
+  Send(records, "MOVEFIRST");
+  while (!Send(records, "EOF").Bool()) {
+    std::string line;
+    for (int64_t k = 0; k < field_count; ++k) {
+      Value value = Send(Send(records, "FIELDS", {Value::Integer(k)}), "VALUE");
+      if (k > 0) line += '\t';
+      line += value.Type();
+      line += ':';
+      line += DisplayText(value);
+    }
+    std::puts(line.c_str());
+    Send(records, "MOVE", {Value::Integer(1)});
+  }
+}
+
+int Run(int argc, char** argv) {
+  if (argc != 3) {
+    std::fputs("usage: clientes-query \"<connection string>\" \"<query>\"\n", stderr);
+    return 1;
+  }
+  InstallErrorSystem();
+  ErrorBlock(MakeBlock("CLIENTES-QUERY", EndOnError));
+  AutomationSession automation;
+  RegisterDataAccessClasses();
+  Routine routine("MAIN");
+  try {
+    PrintRows(argv[1], argv[2]);
+  } catch (const ProgramEnd&) {
+    std::fprintf(stderr, "%s\n", com::Utf16ToUtf8(com::AnsiToUtf16(g_failure)).c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace clientes
+
+int main(int argc, char** argv) { return clientes::Run(argc, argv); }
