@@ -1,0 +1,180 @@
+// The real clientes in tmux and the terminal around it: given back in its normal modes
+// after a cancel (SIGTERM, SIGHUP, Alt+C) and after an error report, and refused when it is
+// smaller than 80 by 25.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <regex>
+#include <set>
+#include <string>
+
+#include "app/e2e/e2e_support.h"
+
+namespace clientes::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// After the program: the terminal modes saved, a line printed, then a line read from the
+// terminal and printed back, which works only when the terminal echoes and edits lines.
+TmuxOptions WithShellAfter(TmuxOptions options, const fs::path& stty_file) {
+  options.after = "stty -a > '" + stty_file.string() +
+                  "'\necho SHELL-BACK\nread line\necho \"typed:$line\"";
+  return options;
+}
+
+// The saved modes show canonical input, echo, signal keys and output processing, as a
+// shell needs them.
+void ExpectNormalModes(const fs::path& stty_file) {
+  const std::optional<std::string> stty = ReadFile(stty_file);
+  ASSERT_TRUE(stty) << "stty did not run";
+  std::set<std::string> words;
+  std::string word;
+  for (char c : *stty + " ") {
+    if (c == ' ' || c == ';' || c == '\n') {
+      if (!word.empty()) words.insert(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  for (const std::string mode : {"icanon", "echo", "isig", "icrnl", "opost"}) {
+    EXPECT_TRUE(words.contains(mode) && !words.contains("-" + mode)) << mode << " is off\n" << *stty;
+  }
+}
+
+// The shell's own output shows in the default colours with the cursor visible, and a typed
+// line is echoed and read back.
+void ExpectWorkingShell(TmuxSession& tmux) {
+  Snapshot screen;
+  ASSERT_TRUE(tmux.WaitForText("SHELL-BACK", &screen)) << screen.Dump();
+  for (size_t r = 0; r < screen.rows.size(); ++r) {
+    if (screen.rows[r] != "SHELL-BACK") continue;
+    EXPECT_EQ(screen.cells[r][0].bg, -1) << "colours were not reset";
+    EXPECT_FALSE(screen.cells[r][0].reverse);
+  }
+  EXPECT_TRUE(screen.cursor_visible) << "the cursor stays hidden";
+  tmux.SendText("hola mundo");
+  tmux.SendKeys({"Enter"});
+  EXPECT_TRUE(tmux.WaitUntil(
+      [](const Snapshot& s) {
+        bool echoed = false, read_back = false;
+        for (const std::string& row : s.rows) {
+          echoed = echoed || row == "hola mundo";
+          read_back = read_back || row == "typed:hola mundo";
+        }
+        return echoed && read_back;
+      },
+      &screen))
+      << screen.Dump();
+  EXPECT_TRUE(tmux.WaitForAfterCommands());
+}
+
+struct CancelCase {
+  const char* name;
+  int signal_number;      // sent to the program, or 0
+  const char* key;        // sent as a key, when no signal
+};
+
+class CancelGivesTheTerminalBack : public ::testing::TestWithParam<CancelCase> {};
+
+TEST_P(CancelGivesTheTerminalBack, WithTheCancelLineOnTheErrorOutput) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  WriteTaller(dir.path(), NumberedCustomers(3));
+  TmuxOptions options = WithShellAfter(ClientesIn(dir.path()), dir / "stty.txt");
+  options.stderr_file = dir / "stderr.txt";
+  TmuxSession tmux(options);
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return ShowsRecords(s, 1, 3, 1); }, &screen))
+      << DescribeWindow(screen);
+
+  if (GetParam().signal_number != 0) {
+    const std::optional<int> pid = tmux.ProgramPid();
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(kill(*pid, GetParam().signal_number), 0);
+  } else {
+    tmux.SendKeys({GetParam().key});
+  }
+  EXPECT_EQ(tmux.WaitForExit(), 1);
+  const std::optional<std::string> error_output = ReadFile(dir / "stderr.txt");
+  ASSERT_TRUE(error_output);
+  EXPECT_TRUE(std::regex_search(*error_output, std::regex("(^|\n)Cancelled at: MAIN \\([0-9]+\\)\n")))
+      << *error_output;
+  ExpectWorkingShell(tmux);
+  ExpectNormalModes(dir / "stty.txt");
+  EXPECT_FALSE(fs::exists(dir / "error.log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ClientesTerminal, CancelGivesTheTerminalBack,
+                         ::testing::Values(CancelCase{"Sigterm", SIGTERM, nullptr},
+                                           CancelCase{"Sighup", SIGHUP, nullptr},
+                                           CancelCase{"AltC", 0, "M-c"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ClientesTerminal, AnErrorReportGivesTheTerminalBack) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  TempDir dir;  // no taller.mdb
+  TmuxOptions options = WithShellAfter(ClientesIn(dir.path()), dir / "stty.txt");
+  options.environment = {{"TORNELT", "//NOALERT"}};
+  TmuxSession tmux(options);
+  ASSERT_TRUE(tmux.Started());
+  EXPECT_EQ(tmux.WaitForExit(), 1);
+  ExpectWorkingShell(tmux);
+  ExpectNormalModes(dir / "stty.txt");
+  EXPECT_TRUE(fs::exists(dir / "error.log"));
+}
+
+// The report written on the console is what the user reads about the failure: it is still
+// there when the program has ended, also on a terminal with an alternate screen.
+TEST(ClientesTerminal, TheConsoleReportStaysInViewAfterTheEnd) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  TempDir dir;  // no taller.mdb
+  TmuxOptions options = ClientesIn(dir.path());
+  options.environment = {{"TORNELT", "//NOALERT"}};
+  TmuxSession tmux(options);  // tmux's alternate screen is on
+  ASSERT_TRUE(tmux.Started());
+  EXPECT_EQ(tmux.WaitForExit(), 1);
+  Snapshot screen;
+  EXPECT_TRUE(tmux.WaitForText("Error adodb.connection/", &screen, std::chrono::milliseconds(2'000)))
+      << screen.Dump();
+  EXPECT_TRUE(screen.Contains("Called from : MAIN(")) << screen.Dump();
+}
+
+struct SizeCase {
+  int columns, rows;
+};
+
+class TooSmallTerminal : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(TooSmallTerminal, IsRefusedWithAClearMessage) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  WriteTaller(dir.path(), NumberedCustomers(3));
+  TmuxOptions options = WithShellAfter(ClientesIn(dir.path()), dir / "stty.txt");
+  options.columns = GetParam().columns;
+  options.rows = GetParam().rows;
+  TmuxSession tmux(options);
+  ASSERT_TRUE(tmux.Started());
+  EXPECT_EQ(tmux.WaitForExit(), 1);
+  Snapshot screen;
+  EXPECT_TRUE(tmux.WaitForText("SHELL-BACK", &screen)) << screen.Dump();
+  EXPECT_TRUE(screen.rows[0].starts_with("clientes: ")) << screen.Dump();
+  EXPECT_NE(screen.rows[0].find("80 columns"), std::string::npos) << screen.Dump();
+  EXPECT_NE(screen.rows[0].find("25 rows"), std::string::npos) << screen.Dump();
+  EXPECT_FALSE(screen.Contains("Columna")) << screen.Dump();
+  ExpectWorkingShell(tmux);
+  ExpectNormalModes(dir / "stty.txt");
+  EXPECT_FALSE(fs::exists(dir / "error.log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ClientesTerminal, TooSmallTerminal,
+                         ::testing::Values(SizeCase{80, 24}, SizeCase{79, 25}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.columns) + "x" +
+                                  std::to_string(info.param.rows);
+                         });
+
+}  // namespace
+}  // namespace clientes::e2e
