@@ -35,16 +35,35 @@ void FreeSlotContent(VARIANT& variant) noexcept {
 // write-back (the variable then keeps its value).
 bool ReadBack(const VARIANT& variant, Value* out) {
   switch (variant.vt) {
-    case com::VT_EMPTY: *out = Value(); return true;
-    case com::VT_BYREF | com::VT_I2: *out = BridgeInteger(*variant.piVal); return true;
-    case com::VT_BYREF | com::VT_I4: *out = BridgeInteger(*variant.plVal); return true;
-    case com::VT_BYREF | com::VT_I8: *out = BridgeInteger(*variant.pllVal); return true;
-    case com::VT_BYREF | com::VT_R8: *out = Value::Float(*variant.pdblVal); return true;
-    case com::VT_BYREF | com::VT_DATE: *out = DateOfVariantDate(*variant.pdate); return true;
-    case com::VT_BYREF | com::VT_BSTR: *out = Value::String(BstrToString(*variant.pbstrVal)); return true;
-    case com::VT_BYREF | com::VT_DISPATCH: *out = WrapDispatch(*variant.ppdispVal); return true;
-    case com::VT_BYREF | com::VT_BOOL: *out = Value::Logical(*variant.pboolVal != 0); return true;
-    default: break;
+    case com::VT_EMPTY:
+      *out = Value();
+      return true;
+    case com::VT_BYREF | com::VT_I2:
+      *out = BridgeInteger(*variant.piVal);
+      return true;
+    case com::VT_BYREF | com::VT_I4:
+      *out = BridgeInteger(*variant.plVal);
+      return true;
+    case com::VT_BYREF | com::VT_I8:
+      *out = BridgeInteger(*variant.pllVal);
+      return true;
+    case com::VT_BYREF | com::VT_R8:
+      *out = Value::Float(*variant.pdblVal);
+      return true;
+    case com::VT_BYREF | com::VT_DATE:
+      *out = DateOfVariantDate(*variant.pdate);
+      return true;
+    case com::VT_BYREF | com::VT_BSTR:
+      *out = Value::String(BstrToString(*variant.pbstrVal));
+      return true;
+    case com::VT_BYREF | com::VT_DISPATCH:
+      *out = WrapDispatch(*variant.ppdispVal);
+      return true;
+    case com::VT_BYREF | com::VT_BOOL:
+      *out = Value::Logical(*variant.pboolVal != 0);
+      return true;
+    default:
+      break;
   }
   if (IsByRefArray(variant.vt)) {
     *out = SafeArrayToValue(*variant.pparray, variant.vt & com::VT_TYPEMASK);

@@ -137,7 +137,8 @@ TEST_F(WriteBack, TaggedStringsGoByReferenceAsArrays) {
   });
   Value bytes = Value::String("\x01\x02", com::VT_UI1);
   Send(ole, "CHANGE", {ByRef(bytes)});
-  EXPECT_EQ(object_->log().back(), "invoke 70 METHOD 0x0800 [BYREF|ARRAY|UI1 lb0 [1,2]] named[] result");
+  EXPECT_EQ(object_->log().back(),
+            "invoke 70 METHOD 0x0800 [BYREF|ARRAY|UI1 lb0 [1,2]] named[] result");
   EXPECT_EQ(bytes.Str(), std::string("\x09\x02"));
   EXPECT_EQ(bytes.ElementTag(), com::VT_UI1);
 }

@@ -20,9 +20,9 @@ using com::VARIANT;
 
 Value Arg(std::span<Value> args, size_t i) { return i < args.size() ? args[i] : Value(); }
 
-int OperatorSubCode(const std::string& op) {
+int OperatorSubCode(std::string_view op) {
   static const std::pair<const char*, int> kCodes[] = {
-      {"+", 1081}, {"-", 1082}, {"*", 1083},  {"/", 1084},  {"%", 1085},  {"++", 1086},
+      {"+", 1081},  {"-", 1082}, {"*", 1083}, {"/", 1084},  {"%", 1085},  {"++", 1086},
       {"--", 1087}, {"^", 1088}, {"=", 1085}, {"==", 1085}, {"!=", 1085},
   };
   for (const auto& [name, code] : kCodes) {
@@ -32,11 +32,11 @@ int OperatorSubCode(const std::string& op) {
 }
 
 // The operator error: BASE, GenCode 1, "argument error", substitutable.
-Value RaiseOperatorError(const std::string& op, Array operands) {
+Value RaiseOperatorError(std::string_view op, Array operands) {
   return LaunchSubstitutableError({.SubSystem = Value::String("BASE"),
                                    .GenCode = Value::Integer(1),
                                    .SubCode = Value::Integer(OperatorSubCode(op)),
-                                   .Operation = Value::String(op),
+                                   .Operation = Value::String(std::string(op)),
                                    .Description = Value::String("argument error"),
                                    .Args = Value::MakeArray(std::move(operands))});
 }
@@ -140,8 +140,7 @@ Value TOleAuto::OleNewEnumerator(std::span<Value> args) {
   bool answered = false;
   for (uint16_t flags : {com::DISPATCH_PROPERTYGET, com::DISPATCH_METHOD}) {
     com::VariantClear(&result);
-    if (com::SUCCEEDED(
-            InvokeMember(target, com::DISPID_NEWENUM, flags, &no_arguments, &result))) {
+    if (com::SUCCEEDED(InvokeMember(target, com::DISPID_NEWENUM, flags, &no_arguments, &result))) {
       answered = true;
       break;
     }
@@ -153,11 +152,21 @@ Value TOleAuto::OleNewEnumerator(std::span<Value> args) {
   com::IUnknown* unknown = nullptr;
   bool interface_type = true;
   switch (result.vt) {
-    case com::VT_UNKNOWN: unknown = result.punkVal; break;
-    case com::VT_DISPATCH: unknown = result.pdispVal; break;
-    case com::VT_BYREF | com::VT_UNKNOWN: unknown = *result.ppunkVal; break;
-    case com::VT_BYREF | com::VT_DISPATCH: unknown = *result.ppdispVal; break;
-    default: interface_type = false; break;
+    case com::VT_UNKNOWN:
+      unknown = result.punkVal;
+      break;
+    case com::VT_DISPATCH:
+      unknown = result.pdispVal;
+      break;
+    case com::VT_BYREF | com::VT_UNKNOWN:
+      unknown = *result.ppunkVal;
+      break;
+    case com::VT_BYREF | com::VT_DISPATCH:
+      unknown = *result.ppdispVal;
+      break;
+    default:
+      interface_type = false;
+      break;
   }
   Value answer;
   if (interface_type && unknown != nullptr) {
@@ -198,7 +207,7 @@ Value TOleAuto::Index(std::span<Value> args) {
   return Send(self, "SETITEM", std::span<Value>(again));
 }
 
-Value TOleAuto::Operator(const std::string& op, std::span<Value> args) {
+Value TOleAuto::Operator(std::string_view op, std::span<Value> args) {
   SendRoutine routine(op);
   Value self = Self();
   const Value operand = Arg(args, 0);

@@ -30,14 +30,14 @@ TEST_F(Services, ExplicitCallsByMemberName) {
   EXPECT_EQ(Send(ole, "GETPROPERTY", {S("Total")}).Int(), 2);
   EXPECT_TRUE(Send(ole, "SET", {S("Total"), I(5)}).IsNil());
   EXPECT_TRUE(Send(ole, "SETPROPERTY", {S("Total"), I(6), I(7)}).IsNil());
-  EXPECT_THAT(object->log(),
-              ElementsAre("names Total 0x0000", "invoke 80 METHOD 0x0800 [I4 7] named[] result",
-                          "names Total 0x0000", "invoke 80 METHOD 0x0800 [] named[] result",
-                          "names Total 0x0000", "invoke 80 GET 0x0800 [] named[] result",
-                          "names Total 0x0000", "invoke 80 GET 0x0800 [] named[] result",
-                          "names Total 0x0000", "invoke 80 PUT 0x0800 [I4 5] named[-3] no-result",
-                          "names Total 0x0000",
-                          "invoke 80 PUT 0x0800 [I4 6, I4 7] named[-3] no-result"));
+  EXPECT_THAT(
+      object->log(),
+      ElementsAre("names Total 0x0000", "invoke 80 METHOD 0x0800 [I4 7] named[] result",
+                  "names Total 0x0000", "invoke 80 METHOD 0x0800 [] named[] result",
+                  "names Total 0x0000", "invoke 80 GET 0x0800 [] named[] result",
+                  "names Total 0x0000", "invoke 80 GET 0x0800 [] named[] result",
+                  "names Total 0x0000", "invoke 80 PUT 0x0800 [I4 5] named[-3] no-result",
+                  "names Total 0x0000", "invoke 80 PUT 0x0800 [I4 6, I4 7] named[-3] no-result"));
 }
 
 TEST_F(Services, ExplicitCallsRaiseNothing) {
@@ -131,8 +131,8 @@ TEST_F(Services, OperatorFailuresRaiseTheOperatorError) {
     int sub_code;
     size_t args;
   };
-  const Case cases[] = {{"+", 1081, 2}, {"-", 1082, 2}, {"*", 1083, 2}, {"/", 1084, 2},
-                        {"%", 1085, 2}, {"^", 1088, 2}, {"=", 1085, 2}, {"==", 1085, 2},
+  const Case cases[] = {{"+", 1081, 2},  {"-", 1082, 2},  {"*", 1083, 2}, {"/", 1084, 2},
+                        {"%", 1085, 2},  {"^", 1088, 2},  {"=", 1085, 2}, {"==", 1085, 2},
                         {"!=", 1085, 2}, {"++", 1086, 1}, {"--", 1087, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.op);
@@ -169,7 +169,8 @@ TEST_F(Services, IndexReadsAndAssignsElements) {
 
   EXPECT_EQ(Send(ole, "[]", {I(5)}).Str(), "fifth");
   object->ClearLog();
-  EXPECT_EQ(Send(ole, "[]", {I(-1), S("new")}).Int(), 5) << "an assignment answers its first argument";
+  EXPECT_EQ(Send(ole, "[]", {I(-1), S("new")}).Int(), 5)
+      << "an assignment answers its first argument";
   EXPECT_THAT(object->log(),
               ElementsAre("names COUNT 0x0000", "invoke 91 METHOD 0x0800 [] named[] result",
                           "names ITEM 0x0800",
@@ -206,7 +207,8 @@ TEST_F(Services, IterationOverTheEnumerator) {
     OleEach each(ole);
     EXPECT_FALSE(AsOleAuto(ole)->pOleEnumerator.IsNil()) << "set while iterating";
     Value element;
-    while (each.Next(&element)) seen.push_back(element.IsString() ? element.Str() : std::to_string(element.Int()));
+    while (each.Next(&element))
+      seen.push_back(element.IsString() ? element.Str() : std::to_string(element.Int()));
     EXPECT_TRUE(AsOleAuto(ole)->pOleEnumerator.IsNil());
   }
   EXPECT_THAT(seen, ElementsAre("1", "two"));
@@ -241,7 +243,9 @@ TEST_F(Services, RunningObjects) {
   running->Member("Name", 1);
   running->On(1, com::DISPATCH_PROPERTYGET, Answer::ReturnsString(u"running"));
   uint32_t token = 0;
-  ASSERT_EQ(com::RegisterActiveObject(running->AsUnknown(), kScriptedClsid, com::ACTIVEOBJECT_STRONG, &token), com::S_OK);
+  ASSERT_EQ(com::RegisterActiveObject(running->AsUnknown(), kScriptedClsid,
+                                      com::ACTIVEOBJECT_STRONG, &token),
+            com::S_OK);
 
   Value ole = GetActiveObject(S(kScriptedProgId));
   ASSERT_NE(AsOleAuto(ole), nullptr);
@@ -265,7 +269,8 @@ TEST_F(Services, GetActiveObjectWithANumberShowsTheMessageBox) {
   testing::internal::CaptureStderr();
   Value ole = GetActiveObject(I(5));
   std::string shown = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(shown, "OLE Interface: Invalid parameter type to constructor TOleAuto():GetActiveObject()!\n");
+  EXPECT_EQ(shown,
+            "OLE Interface: Invalid parameter type to constructor TOleAuto():GetActiveObject()!\n");
   ASSERT_NE(AsOleAuto(ole), nullptr);
   EXPECT_EQ(AsOleAuto(ole)->hObj.Int(), 0);
   Send(ole, "ANYTHING");

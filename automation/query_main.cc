@@ -35,13 +35,19 @@ Value EndOnError(std::span<Value> args) {
 std::string DisplayText(const Value& v) {
   std::string text;
   switch (v.kind()) {
-    case Kind::kNil: text = "NIL"; break;
+    case Kind::kNil:
+      text = "NIL";
+      break;
     case Kind::kString:
     case Kind::kMemo:
     case Kind::kNumber:
     case Kind::kDate:
-    case Kind::kLogical: text = Transform(v, Value()); break;
-    default: text = CStr(v); break;
+    case Kind::kLogical:
+      text = Transform(v, Value());
+      break;
+    default:
+      text = CStr(v);
+      break;
   }
   return com::Utf16ToUtf8(com::AnsiToUtf16(text));
 }

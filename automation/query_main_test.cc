@@ -1,11 +1,11 @@
 // Runs the clientes-query command as a user would and reads what it prints.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 #include "platform/ado/files_for_test.h"
 
@@ -55,8 +55,8 @@ TEST_F(QueryCommand, PrintsEachRowsKindsAndTexts) {
                   "CREATE TABLE Clientes (Nombre TEXT, Saldo REAL, Visitas INTEGER, Nota TEXT);"
                   "INSERT INTO Clientes VALUES ('P\xC3\xA9rez', 12.5, 3, NULL);"
                   "INSERT INTO Clientes VALUES ('Ruiz', -1, 0, 'x');");
-  Outcome outcome = Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=.\\shop.db",
-                        "Select * from Clientes");
+  Outcome outcome =
+      Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=.\\shop.db", "Select * from Clientes");
   EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
   EXPECT_EQ(outcome.out,
             "C:P\xC3\xA9rez\tN:        12.50\tN:         3\tU:NIL\n"
@@ -65,14 +65,15 @@ TEST_F(QueryCommand, PrintsEachRowsKindsAndTexts) {
 
 TEST_F(QueryCommand, EmptyResultPrintsNothing) {
   testing::RunSql(scratch_ / "empty.db", "CREATE TABLE Clientes (Nombre TEXT);");
-  Outcome outcome = Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=empty.db", "Select * from Clientes");
+  Outcome outcome =
+      Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=empty.db", "Select * from Clientes");
   EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
   EXPECT_EQ(outcome.out, "");
 }
 
 TEST_F(QueryCommand, FailurePrintsTheDescriptionAndExitsOne) {
-  Outcome outcome = Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=.\\missing.mdb",
-                        "Select * from Clientes");
+  Outcome outcome =
+      Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=.\\missing.mdb", "Select * from Clientes");
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.out, "");
   EXPECT_THAT(outcome.err, HasSubstr("missing.mdb"));
@@ -81,9 +82,9 @@ TEST_F(QueryCommand, FailurePrintsTheDescriptionAndExitsOne) {
 TEST_F(QueryCommand, ReadsARealAccessFile) {
   auto fixtures = testing::AccessFixtures();
   if (!fixtures) GTEST_SKIP() << "no Access fixtures";
-  Outcome outcome = Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
-                            (*fixtures / "jet4-test.mdb").string(),
-                        "Select * from Table1");
+  Outcome outcome =
+      Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + (*fixtures / "jet4-test.mdb").string(),
+          "Select * from Table1");
   EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
   EXPECT_EQ(outcome.out,
             "C:abcdefg\tC:hijklmnop\tN:         2\tN:       222\tN: 333333333\tN:       444.56\t"

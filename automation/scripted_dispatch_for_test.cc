@@ -37,42 +37,73 @@ std::string Number(double d) {
 
 const char* TypeName(com::VARTYPE t) {
   switch (t) {
-    case com::VT_EMPTY: return "EMPTY";
-    case com::VT_NULL: return "NULL";
-    case com::VT_I2: return "I2";
-    case com::VT_I4: return "I4";
-    case com::VT_R4: return "R4";
-    case com::VT_R8: return "R8";
-    case com::VT_CY: return "CY";
-    case com::VT_DATE: return "DATE";
-    case com::VT_BSTR: return "BSTR";
-    case com::VT_DISPATCH: return "DISPATCH";
-    case com::VT_ERROR: return "ERROR";
-    case com::VT_BOOL: return "BOOL";
-    case com::VT_VARIANT: return "VARIANT";
-    case com::VT_UNKNOWN: return "UNKNOWN";
-    case com::VT_DECIMAL: return "DECIMAL";
-    case com::VT_I1: return "I1";
-    case com::VT_UI1: return "UI1";
-    case com::VT_UI2: return "UI2";
-    case com::VT_UI4: return "UI4";
-    case com::VT_I8: return "I8";
-    case com::VT_UI8: return "UI8";
-    case com::VT_INT: return "INT";
-    case com::VT_UINT: return "UINT";
-    case com::VT_PTR: return "PTR";
-    default: return "?";
+    case com::VT_EMPTY:
+      return "EMPTY";
+    case com::VT_NULL:
+      return "NULL";
+    case com::VT_I2:
+      return "I2";
+    case com::VT_I4:
+      return "I4";
+    case com::VT_R4:
+      return "R4";
+    case com::VT_R8:
+      return "R8";
+    case com::VT_CY:
+      return "CY";
+    case com::VT_DATE:
+      return "DATE";
+    case com::VT_BSTR:
+      return "BSTR";
+    case com::VT_DISPATCH:
+      return "DISPATCH";
+    case com::VT_ERROR:
+      return "ERROR";
+    case com::VT_BOOL:
+      return "BOOL";
+    case com::VT_VARIANT:
+      return "VARIANT";
+    case com::VT_UNKNOWN:
+      return "UNKNOWN";
+    case com::VT_DECIMAL:
+      return "DECIMAL";
+    case com::VT_I1:
+      return "I1";
+    case com::VT_UI1:
+      return "UI1";
+    case com::VT_UI2:
+      return "UI2";
+    case com::VT_UI4:
+      return "UI4";
+    case com::VT_I8:
+      return "I8";
+    case com::VT_UI8:
+      return "UI8";
+    case com::VT_INT:
+      return "INT";
+    case com::VT_UINT:
+      return "UINT";
+    case com::VT_PTR:
+      return "PTR";
+    default:
+      return "?";
   }
 }
 
 std::string FlagsName(uint16_t flags) {
   switch (flags) {
-    case com::DISPATCH_METHOD: return "METHOD";
-    case com::DISPATCH_PROPERTYGET: return "GET";
-    case com::DISPATCH_PROPERTYPUT: return "PUT";
-    case com::DISPATCH_PROPERTYPUTREF: return "PUTREF";
-    case com::DISPATCH_METHOD | com::DISPATCH_PROPERTYGET: return "METHOD|GET";
-    default: return Hex(flags, 1);
+    case com::DISPATCH_METHOD:
+      return "METHOD";
+    case com::DISPATCH_PROPERTYGET:
+      return "GET";
+    case com::DISPATCH_PROPERTYPUT:
+      return "PUT";
+    case com::DISPATCH_PROPERTYPUTREF:
+      return "PUTREF";
+    case com::DISPATCH_METHOD | com::DISPATCH_PROPERTYGET:
+      return "METHOD|GET";
+    default:
+      return Hex(flags, 1);
   }
 }
 
@@ -106,28 +137,45 @@ std::string DescribeArray(const com::SAFEARRAY* array, com::VARTYPE t) {
 std::string DescribeValue(const VARIANT& v) {
   switch (v.vt) {
     case com::VT_EMPTY:
-    case com::VT_NULL: return "";
-    case com::VT_I1: return " " + std::to_string(v.cVal);
-    case com::VT_UI1: return " " + std::to_string(v.bVal);
-    case com::VT_I2: return " " + std::to_string(v.iVal);
-    case com::VT_UI2: return " " + std::to_string(v.uiVal);
+    case com::VT_NULL:
+      return "";
+    case com::VT_I1:
+      return " " + std::to_string(v.cVal);
+    case com::VT_UI1:
+      return " " + std::to_string(v.bVal);
+    case com::VT_I2:
+      return " " + std::to_string(v.iVal);
+    case com::VT_UI2:
+      return " " + std::to_string(v.uiVal);
     case com::VT_I4:
-    case com::VT_INT: return " " + std::to_string(v.lVal);
+    case com::VT_INT:
+      return " " + std::to_string(v.lVal);
     case com::VT_UI4:
-    case com::VT_UINT: return " " + std::to_string(v.ulVal);
-    case com::VT_I8: return " " + std::to_string(v.llVal);
-    case com::VT_UI8: return " " + std::to_string(v.ullVal);
-    case com::VT_R4: return " " + Number(v.fltVal);
+    case com::VT_UINT:
+      return " " + std::to_string(v.ulVal);
+    case com::VT_I8:
+      return " " + std::to_string(v.llVal);
+    case com::VT_UI8:
+      return " " + std::to_string(v.ullVal);
+    case com::VT_R4:
+      return " " + Number(v.fltVal);
     case com::VT_R8:
-    case com::VT_DATE: return " " + Number(v.dblVal);
-    case com::VT_CY: return " " + std::to_string(v.cyVal.int64);
-    case com::VT_BOOL: return " " + std::to_string(v.boolVal);
-    case com::VT_ERROR: return " " + Hex(static_cast<uint32_t>(v.scode), 8);
+    case com::VT_DATE:
+      return " " + Number(v.dblVal);
+    case com::VT_CY:
+      return " " + std::to_string(v.cyVal.int64);
+    case com::VT_BOOL:
+      return " " + std::to_string(v.boolVal);
+    case com::VT_ERROR:
+      return " " + Hex(static_cast<uint32_t>(v.scode), 8);
     case com::VT_BSTR:
-      return v.bstrVal == nullptr ? " null" : " '" + com::Utf16ToUtf8(com::BstrView(v.bstrVal)) + "'";
+      return v.bstrVal == nullptr ? " null"
+                                  : " '" + com::Utf16ToUtf8(com::BstrView(v.bstrVal)) + "'";
     case com::VT_DISPATCH:
-    case com::VT_UNKNOWN: return v.punkVal == nullptr ? " null" : "";
-    default: return "";
+    case com::VT_UNKNOWN:
+      return v.punkVal == nullptr ? " null" : "";
+    default:
+      return "";
   }
 }
 
@@ -153,16 +201,35 @@ std::string DescribeVariant(const VARIANT& v) {
   if (by_reference) {
     if (v.byref == nullptr) return text + " null";
     switch (t) {
-      case com::VT_I2: value.iVal = *v.piVal; break;
-      case com::VT_I4: value.lVal = *v.plVal; break;
-      case com::VT_I8: value.llVal = *v.pllVal; break;
-      case com::VT_R8: value.dblVal = *v.pdblVal; break;
-      case com::VT_DATE: value.date = *v.pdate; break;
-      case com::VT_BOOL: value.boolVal = *v.pboolVal; break;
-      case com::VT_BSTR: value.bstrVal = *v.pbstrVal; break;
-      case com::VT_DISPATCH: value.pdispVal = *v.ppdispVal; break;
-      case com::VT_UNKNOWN: value.punkVal = *v.ppunkVal; break;
-      default: return text;
+      case com::VT_I2:
+        value.iVal = *v.piVal;
+        break;
+      case com::VT_I4:
+        value.lVal = *v.plVal;
+        break;
+      case com::VT_I8:
+        value.llVal = *v.pllVal;
+        break;
+      case com::VT_R8:
+        value.dblVal = *v.pdblVal;
+        break;
+      case com::VT_DATE:
+        value.date = *v.pdate;
+        break;
+      case com::VT_BOOL:
+        value.boolVal = *v.pboolVal;
+        break;
+      case com::VT_BSTR:
+        value.bstrVal = *v.pbstrVal;
+        break;
+      case com::VT_DISPATCH:
+        value.pdispVal = *v.ppdispVal;
+        break;
+      case com::VT_UNKNOWN:
+        value.punkVal = *v.ppunkVal;
+        break;
+      default:
+        return text;
     }
     return text + DescribeValue(value);
   }

@@ -78,10 +78,10 @@ class ScriptedDispatch : public com::ComObject<com::IDispatch> {
 
   com::HRESULT GetTypeInfoCount(uint32_t* count) override;
   com::HRESULT GetIDsOfNames(const com::IID& iid, const com::OLECHAR* const* names, uint32_t count,
-                        com::LCID lcid, com::DISPID* dispids) override;
+                             com::LCID lcid, com::DISPID* dispids) override;
   com::HRESULT Invoke(com::DISPID dispid, const com::IID& iid, com::LCID lcid, uint16_t flags,
-                 com::DISPPARAMS* params, com::VARIANT* result, com::EXCEPINFO* excepinfo,
-                 uint32_t* arg_error) override;
+                      com::DISPPARAMS* params, com::VARIANT* result, com::EXCEPINFO* excepinfo,
+                      uint32_t* arg_error) override;
 
  private:
   std::map<std::string, com::DISPID> dispids_;  // upper-case names

@@ -146,37 +146,61 @@ Value TOleAuto::OnUnknownMessage(const std::string& upper_name, std::span<Value>
   return answer;
 }
 
+namespace {
+// The class's messages, as plain functions for the method table.
+template <Value (TOleAuto::*Method)(std::span<Value>)>
+Value Call(Object& o, std::span<Value> args) {
+  return (static_cast<TOleAuto&>(o).*Method)(args);
+}
+template <Value TOleAuto::*Variable>
+Value Read(Object& o, std::span<Value>) {
+  return static_cast<TOleAuto&>(o).*Variable;
+}
+template <Value TOleAuto::*Variable>
+Value Assign(Object& o, std::span<Value> args) {
+  return static_cast<TOleAuto&>(o).*Variable = Arg(args, 0);
+}
+template <const char* Op>
+Value ApplyOp(Object& o, std::span<Value> args) {
+  return static_cast<TOleAuto&>(o).Operator(Op, args);
+}
+constexpr char kPlus[] = "+", kMinus[] = "-", kTimes[] = "*", kDivide[] = "/", kModulo[] = "%",
+               kPower[] = "^", kEqual[] = "=",
+               kExactlyEqual[] = "==", kNotEqual[] = "!=", kIncrement[] = "++", kDecrement[] = "--";
+}  // namespace
+
 const MethodTable* TOleAuto::Methods() const noexcept {
-#define CLIENTES_OLE_METHOD(call) [](Object& o, std::span<Value> a) { return static_cast<TOleAuto&>(o).call; }
-#define CLIENTES_OLE_OPERATOR(op) \
-  {op, [](Object& o, std::span<Value> a) { return static_cast<TOleAuto&>(o).Operator(op, a); }}
   static const MethodTable table = {
-      {"NEW", CLIENTES_OLE_METHOD(New(a))},
-      {"GETACTIVEOBJECT", CLIENTES_OLE_METHOD(GetActiveObject(a))},
-      {"INVOKE", CLIENTES_OLE_METHOD(CallMethod(a))},
-      {"CALLMETHOD", CLIENTES_OLE_METHOD(CallMethod(a))},
-      {"GET", CLIENTES_OLE_METHOD(GetProperty(a))},
-      {"GETPROPERTY", CLIENTES_OLE_METHOD(GetProperty(a))},
-      {"SET", CLIENTES_OLE_METHOD(SetProperty(a))},
-      {"SETPROPERTY", CLIENTES_OLE_METHOD(SetProperty(a))},
-      {"OLEVALUE", CLIENTES_OLE_METHOD(OleValue(a))},
-      {"_OLEVALUE", CLIENTES_OLE_METHOD(SetOleValue(a))},
-      {"OLENEWENUMERATOR", CLIENTES_OLE_METHOD(OleNewEnumerator(a))},
-      {"[]", CLIENTES_OLE_METHOD(Index(a))},
-      {"HOBJ", [](Object& o, std::span<Value>) { return static_cast<TOleAuto&>(o).hObj; }},
-      {"CCLASSNAME", [](Object& o, std::span<Value>) { return static_cast<TOleAuto&>(o).cClassName; }},
-      {"POLEENUMERATOR",
-       [](Object& o, std::span<Value>) { return static_cast<TOleAuto&>(o).pOleEnumerator; }},
-      {"_HOBJ", CLIENTES_OLE_METHOD(hObj = Arg(a, 0))},
-      {"_CCLASSNAME", CLIENTES_OLE_METHOD(cClassName = Arg(a, 0))},
-      {"_POLEENUMERATOR", CLIENTES_OLE_METHOD(pOleEnumerator = Arg(a, 0))},
-      CLIENTES_OLE_OPERATOR("+"),  CLIENTES_OLE_OPERATOR("-"),  CLIENTES_OLE_OPERATOR("*"),
-      CLIENTES_OLE_OPERATOR("/"),  CLIENTES_OLE_OPERATOR("%"),  CLIENTES_OLE_OPERATOR("^"),
-      CLIENTES_OLE_OPERATOR("="),  CLIENTES_OLE_OPERATOR("=="), CLIENTES_OLE_OPERATOR("!="),
-      CLIENTES_OLE_OPERATOR("++"), CLIENTES_OLE_OPERATOR("--"),
+      {"NEW", Call<&TOleAuto::New>},
+      {"GETACTIVEOBJECT", Call<&TOleAuto::GetActiveObject>},
+      {"INVOKE", Call<&TOleAuto::CallMethod>},
+      {"CALLMETHOD", Call<&TOleAuto::CallMethod>},
+      {"GET", Call<&TOleAuto::GetProperty>},
+      {"GETPROPERTY", Call<&TOleAuto::GetProperty>},
+      {"SET", Call<&TOleAuto::SetProperty>},
+      {"SETPROPERTY", Call<&TOleAuto::SetProperty>},
+      {"OLEVALUE", Call<&TOleAuto::OleValue>},
+      {"_OLEVALUE", Call<&TOleAuto::SetOleValue>},
+      {"OLENEWENUMERATOR", Call<&TOleAuto::OleNewEnumerator>},
+      {"[]", Call<&TOleAuto::Index>},
+      {"HOBJ", Read<&TOleAuto::hObj>},
+      {"CCLASSNAME", Read<&TOleAuto::cClassName>},
+      {"POLEENUMERATOR", Read<&TOleAuto::pOleEnumerator>},
+      {"_HOBJ", Assign<&TOleAuto::hObj>},
+      {"_CCLASSNAME", Assign<&TOleAuto::cClassName>},
+      {"_POLEENUMERATOR", Assign<&TOleAuto::pOleEnumerator>},
+      {kPlus, ApplyOp<kPlus>},
+      {kMinus, ApplyOp<kMinus>},
+      {kTimes, ApplyOp<kTimes>},
+      {kDivide, ApplyOp<kDivide>},
+      {kModulo, ApplyOp<kModulo>},
+      {kPower, ApplyOp<kPower>},
+      {kEqual, ApplyOp<kEqual>},
+      {kExactlyEqual, ApplyOp<kExactlyEqual>},
+      {kNotEqual, ApplyOp<kNotEqual>},
+      {kIncrement, ApplyOp<kIncrement>},
+      {kDecrement, ApplyOp<kDecrement>},
   };
-#undef CLIENTES_OLE_METHOD
-#undef CLIENTES_OLE_OPERATOR
   return &table;
 }
 

@@ -22,6 +22,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/object.h"
 #include "core/value.h"
@@ -78,7 +79,7 @@ class TOleAuto : public Object {
   // The operators "+", "-", "*", "/", "%", "^", "=", "==", "!=" applied to OleValue() and
   // the operand; "++" and "--" assign OleValue() +/- 1 through _OLEVALUE and answer the
   // object. Any failure becomes the operator error (BASE, GenCode 1, substitutable).
-  Value Operator(const std::string& op, std::span<Value> args);
+  Value Operator(std::string_view op, std::span<Value> args);
 
  protected:
   const MethodTable* Methods() const noexcept override;

@@ -38,9 +38,9 @@ class ApplicationSends : public BridgeTest {
 
     records_ = Scripted();
     const std::pair<const char*, com::DISPID> members[] = {
-        {"Open", 1},      {"LockType", 2}, {"CursorType", 3}, {"ActiveConnection", 4},
-        {"Source", 5},    {"MoveFirst", 6}, {"MoveLast", 7},  {"Move", 8},
-        {"EOF", 9},       {"BOF", 10},      {"AbsolutePosition", 11}, {"Fields", 12}};
+        {"Open", 1},   {"LockType", 2},  {"CursorType", 3},        {"ActiveConnection", 4},
+        {"Source", 5}, {"MoveFirst", 6}, {"MoveLast", 7},          {"Move", 8},
+        {"EOF", 9},    {"BOF", 10},      {"AbsolutePosition", 11}, {"Fields", 12}};
     for (const auto& [name, id] : members) records_->Member(name, id);
     for (com::DISPID id : {1, 6, 7, 8}) records_->On(id, com::DISPATCH_METHOD, Answer::Accepts());
     for (com::DISPID id : {2, 3, 5}) records_->On(id, com::DISPATCH_PROPERTYPUT, Answer::Accepts());
@@ -74,39 +74,55 @@ TEST_F(ApplicationSends, EachSendMakesTheAttemptsOfItsKind) {
   };
   const std::string select = "Select * from Clientes";
   const std::vector<Case> cases = {
-      {"_LOCKTYPE", {I(3)},
-       {"names LOCKTYPE 0x0800", "invoke 2 PUT 0x0800 [I4 3] named[-3] no-result"}, "N 3"},
-      {"_CURSORTYPE", {I(1)},
-       {"names CURSORTYPE 0x0800", "invoke 3 PUT 0x0800 [I4 1] named[-3] no-result"}, "N 1"},
-      {"ACTIVECONNECTION", {connection},
+      {"_LOCKTYPE",
+       {I(3)},
+       {"names LOCKTYPE 0x0800", "invoke 2 PUT 0x0800 [I4 3] named[-3] no-result"},
+       "N 3"},
+      {"_CURSORTYPE",
+       {I(1)},
+       {"names CURSORTYPE 0x0800", "invoke 3 PUT 0x0800 [I4 1] named[-3] no-result"},
+       "N 1"},
+      {"ACTIVECONNECTION",
+       {connection},
        {"names ACTIVECONNECTION 0x0000", "invoke 4 METHOD 0x0800 [DISPATCH] named[] result",
         "invoke 4 GET 0x0800 [DISPATCH] named[] result",
         "invoke 4 PUTREF 0x0800 [DISPATCH] named[-3] no-result"},
        "O { TOLEAUTO Object }"},
-      {"_SOURCE", {S(select.c_str())},
+      {"_SOURCE",
+       {S(select.c_str())},
        {"names SOURCE 0x0800",
         "invoke 5 PUT 0x0800 [BSTR 'Select * from Clientes'] named[-3] no-result"},
        "C " + select},
       {"OPEN", {}, {"names OPEN 0x0000", "invoke 1 METHOD 0x0800 [] named[] result"}, "U NIL"},
-      {"MOVEFIRST", {}, {"names MOVEFIRST 0x0000", "invoke 6 METHOD 0x0800 [] named[] result"},
+      {"MOVEFIRST",
+       {},
+       {"names MOVEFIRST 0x0000", "invoke 6 METHOD 0x0800 [] named[] result"},
        "U NIL"},
-      {"MOVELAST", {}, {"names MOVELAST 0x0000", "invoke 7 METHOD 0x0800 [] named[] result"},
+      {"MOVELAST",
+       {},
+       {"names MOVELAST 0x0000", "invoke 7 METHOD 0x0800 [] named[] result"},
        "U NIL"},
-      {"MOVE", {I(-2)}, {"names MOVE 0x0000", "invoke 8 METHOD 0x0800 [I4 -2] named[] result"},
+      {"MOVE",
+       {I(-2)},
+       {"names MOVE 0x0000", "invoke 8 METHOD 0x0800 [I4 -2] named[] result"},
        "U NIL"},
-      {"EOF", {},
+      {"EOF",
+       {},
        {"names EOF 0x0000", "invoke 9 METHOD 0x0800 [] named[] result",
         "invoke 9 GET 0x0800 [] named[] result"},
        "L .F."},
-      {"BOF", {},
+      {"BOF",
+       {},
        {"names BOF 0x0000", "invoke 10 METHOD 0x0800 [] named[] result",
         "invoke 10 GET 0x0800 [] named[] result"},
        "L .T."},
-      {"ABSOLUTEPOSITION", {},
+      {"ABSOLUTEPOSITION",
+       {},
        {"names ABSOLUTEPOSITION 0x0000", "invoke 11 METHOD 0x0800 [] named[] result",
         "invoke 11 GET 0x0800 [] named[] result"},
        "N 7"},
-      {"FIELDS", {I(2)},
+      {"FIELDS",
+       {I(2)},
        {"names FIELDS 0x0000", "invoke 12 METHOD 0x0800 [I4 2] named[] result",
         "invoke 12 GET 0x0800 [I4 2] named[] result"},
        "O { TOLEAUTO Object }"},
@@ -124,10 +140,12 @@ TEST_F(ApplicationSends, EachSendMakesTheAttemptsOfItsKind) {
   // The connection's own Open carries its text; the put by reference gave back the connection.
   Value opened = Send(connection, "OPEN", {S("Provider=x")});
   EXPECT_THAT(connection_->log(),
-              ElementsAre("names OPEN 0x0000", "invoke 1 METHOD 0x0800 [BSTR 'Provider=x'] named[] result"));
+              ElementsAre("names OPEN 0x0000",
+                          "invoke 1 METHOD 0x0800 [BSTR 'Provider=x'] named[] result"));
   Value linked = Send(records, "ACTIVECONNECTION", {connection});
   EXPECT_TRUE(linked.SameAs(connection));
-  EXPECT_EQ(Send0(connection, "CCLASSNAME").Str(), kScriptedProgId) << "the argument is not renamed";
+  EXPECT_EQ(Send0(connection, "CCLASSNAME").Str(), kScriptedProgId)
+      << "the argument is not renamed";
 }
 
 TEST_F(ApplicationSends, FieldValueThroughAFieldObject) {
@@ -138,8 +156,9 @@ TEST_F(ApplicationSends, FieldValueThroughAFieldObject) {
   EXPECT_EQ(AsOleAuto(field)->cClassName.Str(), std::string(kScriptedProgId) + ":FIELDS");
 
   Value value = Send(field, "VALUE");
-  EXPECT_THAT(field_->log(), ElementsAre("names VALUE 0x0000", "invoke 0 METHOD 0x0800 [] named[] result",
-                                         "invoke 0 GET 0x0800 [] named[] result"));
+  EXPECT_THAT(field_->log(),
+              ElementsAre("names VALUE 0x0000", "invoke 0 METHOD 0x0800 [] named[] result",
+                          "invoke 0 GET 0x0800 [] named[] result"));
   EXPECT_EQ(value.Str(), "P\x82rez") << "code page 850";
 
   // The field object lives only as long as the value holding it.
@@ -176,7 +195,8 @@ TEST_F(Dispatch, UnderscoreNameWithoutArgumentsIsAPlainSend) {
   object->On(20, com::DISPATCH_METHOD, Answer::ReturnsInt(5));
   Value ole = Create(object);
   EXPECT_EQ(Send0(ole, "_X").Int(), 5);
-  EXPECT_THAT(object->log(), ElementsAre("names _X 0x0000", "invoke 20 METHOD 0x0800 [] named[] result"));
+  EXPECT_THAT(object->log(),
+              ElementsAre("names _X 0x0000", "invoke 20 METHOD 0x0800 [] named[] result"));
 }
 
 TEST_F(Dispatch, AssignmentNotFoundWithoutUnderscoreIsLookedUpAsSent) {
@@ -185,10 +205,10 @@ TEST_F(Dispatch, AssignmentNotFoundWithoutUnderscoreIsLookedUpAsSent) {
   object->On(20, com::DISPATCH_PROPERTYPUT, Answer::Accepts());
   Value ole = Create(object);
   EXPECT_EQ(Send(ole, "_X", {I(4)}).Int(), 4);
-  EXPECT_THAT(object->log(),
-              ElementsAre("names X 0x0800", "names _X 0x0000", "invoke 20 METHOD 0x0800 [I4 4] named[] result",
-                          "invoke 20 GET 0x0800 [I4 4] named[] result",
-                          "invoke 20 PUT 0x0800 [I4 4] named[-3] no-result"));
+  EXPECT_THAT(object->log(), ElementsAre("names X 0x0800", "names _X 0x0000",
+                                         "invoke 20 METHOD 0x0800 [I4 4] named[] result",
+                                         "invoke 20 GET 0x0800 [I4 4] named[] result",
+                                         "invoke 20 PUT 0x0800 [I4 4] named[-3] no-result"));
 }
 
 TEST_F(Dispatch, ObjectArgumentTriesPutByReferenceThenPlainPut) {
@@ -237,8 +257,10 @@ TEST_F(Dispatch, UnknownNameGoesThroughAnObjectDefaultValue) {
   uint32_t inner_references = inner->RefCount();
 
   EXPECT_EQ(Send0(ole, "COLOR").Str(), "red");
-  EXPECT_THAT(outer->log(), ElementsAre("names COLOR 0x0000", "invoke 0 GET 0x0800 [] named[] result"));
-  EXPECT_THAT(inner->log(), ElementsAre("names COLOR 0x0000", "invoke 40 METHOD 0x0800 [] named[] result"));
+  EXPECT_THAT(outer->log(),
+              ElementsAre("names COLOR 0x0000", "invoke 0 GET 0x0800 [] named[] result"));
+  EXPECT_THAT(inner->log(),
+              ElementsAre("names COLOR 0x0000", "invoke 40 METHOD 0x0800 [] named[] result"));
   EXPECT_EQ(inner->RefCount(), inner_references) << "the second pass's hold released";
 }
 
@@ -376,8 +398,9 @@ TEST_F(Construction, NewSentToAWrappedObjectGoesOnAsUnderscoreNew) {
   object->On(60, com::DISPATCH_PROPERTYPUT, Answer::Accepts());
   Value ole = Create(object);
   EXPECT_EQ(Send(ole, "NEW", {S("again")}).Str(), "again");
-  EXPECT_THAT(object->log(),
-              ElementsAre("names NEW 0x0800", "invoke 60 PUT 0x0800 [BSTR 'again'] named[-3] no-result"));
+  EXPECT_THAT(
+      object->log(),
+      ElementsAre("names NEW 0x0800", "invoke 60 PUT 0x0800 [BSTR 'again'] named[-3] no-result"));
 }
 
 using LastResult = BridgeTest;
@@ -401,12 +424,69 @@ TEST_F(LastResult, CodesAndExceptionTexts) {
   EXPECT_EQ(calls_, 0) << "explicit calls raise nothing";
 }
 
+TEST_F(LastResult, EveryNamedCode) {
+  const std::pair<uint32_t, const char*> names[] = {
+      {0x00000000, "S_OK"},
+      {0x80004001, "E_NOTIMPL"},
+      {0x80004005, "E_FAIL"},
+      {0x8000FFFF, "E_UNEXPECTED"},
+      {0x80020001, "DISP_E_UNKNOWNINTERFACE"},
+      {0x80020003, "DISP_E_MEMBERNOTFOUND"},
+      {0x80020004, "DISP_E_PARAMNOTFOUND"},
+      {0x80020005, "DISP_E_TYPEMISMATCH"},
+      {0x80020006, "DISP_E_UNKNOWNNAME"},
+      {0x80020007, "DISP_E_NONAMEDARGS"},
+      {0x80020008, "DISP_E_BADVARTYPE"},
+      {0x80020009, "DISP_E_EXCEPTION"},
+      {0x8002000A, "DISP_E_OVERFLOW"},
+      {0x8002000C, "DISP_E_UNKNOWNLCID"},
+      {0x8002000E, "DISP_E_BADPARAMCOUNT"},
+      {0x8002000F, "DISP_E_PARAMNOTOPTIONAL"},
+      {0x8004000E, "OLE_E_WRONGCOMPOBJ"},
+      {0x80040151, "REGDB_E_WRITEREGDB"},
+      {0x80040154, "REGDB_E_CLASSNOTREG"},
+      {0x800401E3, "MK_E_UNAVAILABLE"},
+      {0x800401F3, "CO_E_CLASSSTRING"},
+      {0x8007000E, "E_OUTOFMEMORY"},
+      {0x80070057, "E_INVALIDARG"},
+      {0x80080005, "CO_E_SERVER_EXEC_FAILURE"},
+  };
+  for (const auto& [code, name] : names) {
+    SetOleError(com::MakeResult(code));
+    EXPECT_EQ(Ole2TxtError(), name);
+  }
+  EXPECT_TRUE(TraceLines().empty());
+}
+
 TEST_F(LastResult, UnnamedCodeWritesATraceLine) {
   SetOleError(com::MakeResult(0x80001234u));
   EXPECT_EQ(Ole2TxtError(), "Unknown error");
   SetOleError(com::E_INVALIDARG);
   EXPECT_EQ(Ole2TxtError(), "E_INVALIDARG");
   EXPECT_THAT(TraceLines(), ElementsAre("TOleAuto Error 80001234"));
+}
+
+TEST_F(LastResult, FirstTraceLineOfARunEmptiesTheFile) {
+  { std::ofstream("trace.log") << "from an earlier run\n"; }
+  ResetTraceLog();
+  SetOleError(com::MakeResult(0x80001234u));
+  Ole2TxtError();
+  SetOleError(com::MakeResult(0x80005678u));
+  Ole2TxtError();
+  EXPECT_THAT(TraceLines(), ElementsAre("TOleAuto Error 80001234", "TOleAuto Error 80005678"));
+}
+
+TEST_F(LastResult, StartAndStop) {
+  SetOleError(5);
+  StopAutomation();
+  StartAutomation();
+  EXPECT_EQ(OleError(), 0) << "start-up sets up the bridge state";
+  StopAutomation();
+  CreateObject(S(kScriptedProgId));
+  ASSERT_TRUE(seen_) << "nothing can be made once OLE is uninitialised";
+  EXPECT_EQ(seen_->Description.Str(), "Unknown error");
+  StartAutomation();
+  EXPECT_NE(AsOleAuto(CreateObject(S(kScriptedProgId))), nullptr);
 }
 
 TEST_F(LastResult, ReferenceCountsByPointerNumber) {

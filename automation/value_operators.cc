@@ -15,29 +15,41 @@ std::optional<Value> Arithmetic(char op, const Number& x, const Number& y) {
     int64_t r = 0;
     bool fits = false;
     switch (op) {
-      case '+': fits = !__builtin_add_overflow(x.integer, y.integer, &r); break;
-      case '-': fits = !__builtin_sub_overflow(x.integer, y.integer, &r); break;
-      case '*': fits = !__builtin_mul_overflow(x.integer, y.integer, &r); break;
+      case '+':
+        fits = !__builtin_add_overflow(x.integer, y.integer, &r);
+        break;
+      case '-':
+        fits = !__builtin_sub_overflow(x.integer, y.integer, &r);
+        break;
+      case '*':
+        fits = !__builtin_mul_overflow(x.integer, y.integer, &r);
+        break;
       case '%':
         if (y.integer == 0) return std::nullopt;
         fits = y.integer != -1;  // the smallest integer % -1 overflows; -1 goes by fmod
         if (fits) r = x.integer % y.integer;
         break;
-      default: break;
+      default:
+        break;
     }
     if (fits) return Value::Integer(r);
   }
   double a = x.AsDouble();
   double b = y.AsDouble();
   switch (op) {
-    case '+': return Value::Float(a + b);
-    case '-': return Value::Float(a - b);
-    case '*': return Value::Float(a * b);
-    case '^': return Value::Float(std::pow(a, b));
+    case '+':
+      return Value::Float(a + b);
+    case '-':
+      return Value::Float(a - b);
+    case '*':
+      return Value::Float(a * b);
+    case '^':
+      return Value::Float(std::pow(a, b));
     case '%':
       if (b == 0.0) return std::nullopt;
       return Value::Float(std::fmod(a, b));
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 

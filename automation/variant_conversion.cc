@@ -41,8 +41,7 @@ uint32_t KindCode(const Value& v) noexcept { return static_cast<uint32_t>(v.kind
 
 // A one-dimensional SAFEARRAY of 'vt' with the bytes of 'bytes', lower bound 0.
 com::SAFEARRAY* BytesToSafeArray(const std::string& bytes, VARTYPE vt) {
-  com::SAFEARRAY* array =
-      com::SafeArrayCreateVector(vt, 0, static_cast<uint32_t>(bytes.size()));
+  com::SAFEARRAY* array = com::SafeArrayCreateVector(vt, 0, static_cast<uint32_t>(bytes.size()));
   if (array == nullptr || bytes.empty()) return array;
   void* data = nullptr;
   if (com::SUCCEEDED(com::SafeArrayAccessData(array, &data))) {
@@ -62,51 +61,87 @@ void PutElement(com::SAFEARRAY* array, int32_t index, VARTYPE vt, VARIANT& eleme
   }
   if (element.vt == vt) {
     switch (vt) {
-      case com::VT_BSTR: com::SafeArrayPutElement(array, &index, element.bstrVal); return;
+      case com::VT_BSTR:
+        com::SafeArrayPutElement(array, &index, element.bstrVal);
+        return;
       case com::VT_DISPATCH:
-      case com::VT_UNKNOWN: com::SafeArrayPutElement(array, &index, element.punkVal); return;
-      default: com::SafeArrayPutElement(array, &index, &element.cVal); return;
+      case com::VT_UNKNOWN:
+        com::SafeArrayPutElement(array, &index, element.punkVal);
+        return;
+      default:
+        com::SafeArrayPutElement(array, &index, &element.cVal);
+        return;
     }
   }
-  bool integral = element.vt == com::VT_I4 || element.vt == com::VT_I8 || element.vt == com::VT_BOOL;
+  bool integral =
+      element.vt == com::VT_I4 || element.vt == com::VT_I8 || element.vt == com::VT_BOOL;
   bool floating = element.vt == com::VT_R8 || element.vt == com::VT_DATE;
   if (!integral && !floating) {
     TraceUnexpectedType(element.vt);
     return;
   }
-  int64_t i = element.vt == com::VT_I4 ? element.lVal
-              : element.vt == com::VT_I8 ? element.llVal
+  int64_t i = element.vt == com::VT_I4     ? element.lVal
+              : element.vt == com::VT_I8   ? element.llVal
               : element.vt == com::VT_BOOL ? element.boolVal
-                                            : static_cast<int64_t>(std::nearbyint(element.dblVal));
+                                           : static_cast<int64_t>(std::nearbyint(element.dblVal));
   double d = floating ? element.dblVal : static_cast<double>(i);
   VARIANT converted{};
   switch (vt) {
-    case com::VT_I1: converted.cVal = static_cast<int8_t>(i); break;
-    case com::VT_UI1: converted.bVal = static_cast<uint8_t>(i); break;
-    case com::VT_I2: converted.iVal = static_cast<int16_t>(i); break;
-    case com::VT_UI2: converted.uiVal = static_cast<uint16_t>(i); break;
+    case com::VT_I1:
+      converted.cVal = static_cast<int8_t>(i);
+      break;
+    case com::VT_UI1:
+      converted.bVal = static_cast<uint8_t>(i);
+      break;
+    case com::VT_I2:
+      converted.iVal = static_cast<int16_t>(i);
+      break;
+    case com::VT_UI2:
+      converted.uiVal = static_cast<uint16_t>(i);
+      break;
     case com::VT_I4:
-    case com::VT_INT: converted.lVal = static_cast<int32_t>(i); break;
+    case com::VT_INT:
+      converted.lVal = static_cast<int32_t>(i);
+      break;
     case com::VT_UI4:
-    case com::VT_UINT: converted.ulVal = static_cast<uint32_t>(i); break;
-    case com::VT_I8: converted.llVal = i; break;
-    case com::VT_UI8: converted.ullVal = static_cast<uint64_t>(i); break;
-    case com::VT_ERROR: converted.scode = static_cast<int32_t>(i); break;
-    case com::VT_R4: converted.fltVal = static_cast<float>(d); break;
+    case com::VT_UINT:
+      converted.ulVal = static_cast<uint32_t>(i);
+      break;
+    case com::VT_I8:
+      converted.llVal = i;
+      break;
+    case com::VT_UI8:
+      converted.ullVal = static_cast<uint64_t>(i);
+      break;
+    case com::VT_ERROR:
+      converted.scode = static_cast<int32_t>(i);
+      break;
+    case com::VT_R4:
+      converted.fltVal = static_cast<float>(d);
+      break;
     case com::VT_R8:
-    case com::VT_DATE: converted.dblVal = d; break;
-    case com::VT_BOOL: converted.boolVal = i != 0 ? com::VARIANT_TRUE : com::VARIANT_FALSE; break;
-    case com::VT_CY: com::VarCyFromR8(d, &converted.cyVal); break;
-    case com::VT_DECIMAL: com::VarDecFromR8(d, &converted.decVal); break;
-    default: TraceUnexpectedType(element.vt); return;
+    case com::VT_DATE:
+      converted.dblVal = d;
+      break;
+    case com::VT_BOOL:
+      converted.boolVal = i != 0 ? com::VARIANT_TRUE : com::VARIANT_FALSE;
+      break;
+    case com::VT_CY:
+      com::VarCyFromR8(d, &converted.cyVal);
+      break;
+    case com::VT_DECIMAL:
+      com::VarDecFromR8(d, &converted.decVal);
+      break;
+    default:
+      TraceUnexpectedType(element.vt);
+      return;
   }
   com::SafeArrayPutElement(array, &index, &converted.cVal);
 }
 
 // A one-dimensional SAFEARRAY of 'vt' (lower bound 0) from the elements of 'elements'.
 com::SAFEARRAY* ElementsToSafeArray(const Array& elements, VARTYPE vt) {
-  com::SAFEARRAY* array =
-      com::SafeArrayCreateVector(vt, 0, static_cast<uint32_t>(elements.size()));
+  com::SAFEARRAY* array = com::SafeArrayCreateVector(vt, 0, static_cast<uint32_t>(elements.size()));
   if (array == nullptr) return nullptr;
   for (size_t k = 0; k < elements.size(); ++k) {
     VARIANT element{};
@@ -161,7 +196,8 @@ Value DimensionToValue(const com::SAFEARRAY* array, VARTYPE t, uint32_t dim, uin
 Value UnknownToValue(com::IUnknown* unknown, bool by_reference) {
   if (unknown == nullptr) return Value();
   com::IDispatch* dispatch = nullptr;
-  com::HRESULT hr = unknown->QueryInterface(com::IID_IDispatch, reinterpret_cast<void**>(&dispatch));
+  com::HRESULT hr =
+      unknown->QueryInterface(com::IID_IDispatch, reinterpret_cast<void**>(&dispatch));
   SetOleError(hr);
   if (com::SUCCEEDED(hr) && dispatch != nullptr) {
     Value wrapped = WrapDispatch(dispatch);
@@ -220,7 +256,9 @@ com::VARTYPE ValueToSafeArray(const Value& value, com::SAFEARRAY** out) {
 
 void ValueToVariant(const Value& value, com::VARIANT* out) {
   switch (value.kind()) {
-    case Kind::kNil: out->vt = com::VT_EMPTY; return;
+    case Kind::kNil:
+      out->vt = com::VT_EMPTY;
+      return;
     case Kind::kNumber: {
       const Number& n = value.Num();
       if (!n.is_integer) {
@@ -250,7 +288,8 @@ void ValueToVariant(const Value& value, com::VARIANT* out) {
     case Kind::kString:
     case Kind::kMemo:
     case Kind::kArray:
-    case Kind::kObject: break;
+    case Kind::kObject:
+      break;
     case Kind::kPointer:
       out->vt = com::VT_PTR;
       out->byref = value.Ptr();
@@ -314,15 +353,22 @@ Value VariantToValue(const com::VARIANT& variant) {
     return SafeArrayToValue(array, type & com::VT_TYPEMASK);
   }
   switch (type) {
-    case com::VT_I1: return BridgeInteger(Read<int8_t>(data));
-    case com::VT_UI1: return BridgeInteger(Read<uint8_t>(data));
-    case com::VT_I2: return BridgeInteger(Read<int16_t>(data));
-    case com::VT_UI2: return BridgeInteger(Read<uint16_t>(data));
+    case com::VT_I1:
+      return BridgeInteger(Read<int8_t>(data));
+    case com::VT_UI1:
+      return BridgeInteger(Read<uint8_t>(data));
+    case com::VT_I2:
+      return BridgeInteger(Read<int16_t>(data));
+    case com::VT_UI2:
+      return BridgeInteger(Read<uint16_t>(data));
     case com::VT_I4:
-    case com::VT_INT: return BridgeInteger(Read<int32_t>(data));
+    case com::VT_INT:
+      return BridgeInteger(Read<int32_t>(data));
     case com::VT_UI4:
-    case com::VT_UINT: return BridgeInteger(Read<uint32_t>(data));
-    case com::VT_I8: return BridgeInteger(Read<int64_t>(data));
+    case com::VT_UINT:
+      return BridgeInteger(Read<uint32_t>(data));
+    case com::VT_I8:
+      return BridgeInteger(Read<int64_t>(data));
     case com::VT_UI8: {
       auto u = Read<uint64_t>(data);
       if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
@@ -330,8 +376,10 @@ Value VariantToValue(const com::VARIANT& variant) {
       }
       return BridgeInteger(static_cast<int64_t>(u));
     }
-    case com::VT_R4: return Value::Float(Read<float>(data));
-    case com::VT_R8: return Value::Float(Read<double>(data));
+    case com::VT_R4:
+      return Value::Float(Read<float>(data));
+    case com::VT_R8:
+      return Value::Float(Read<double>(data));
     case com::VT_CY: {
       double d = 0.0;
       com::VarR8FromCy(Read<com::CY>(data), &d);
@@ -343,13 +391,21 @@ Value VariantToValue(const com::VARIANT& variant) {
       com::VarR8FromDec(&decimal, &d);
       return Value::Float(d);
     }
-    case com::VT_DATE: return DateOfVariantDate(Read<double>(data));
-    case com::VT_BSTR: return Value::String(BstrToString(Read<com::BSTR>(data)));
-    case com::VT_BOOL: return Value::Logical(Read<com::VARIANT_BOOL>(data) != 0);
-    case com::VT_DISPATCH: return WrapDispatch(Read<com::IDispatch*>(data));
-    case com::VT_UNKNOWN: return UnknownToValue(Read<com::IUnknown*>(data), by_reference);
-    case com::VT_PTR: return Value::Pointer(v->byref);
-    default: TraceUnexpectedType(v->vt); return Value();
+    case com::VT_DATE:
+      return DateOfVariantDate(Read<double>(data));
+    case com::VT_BSTR:
+      return Value::String(BstrToString(Read<com::BSTR>(data)));
+    case com::VT_BOOL:
+      return Value::Logical(Read<com::VARIANT_BOOL>(data) != 0);
+    case com::VT_DISPATCH:
+      return WrapDispatch(Read<com::IDispatch*>(data));
+    case com::VT_UNKNOWN:
+      return UnknownToValue(Read<com::IUnknown*>(data), by_reference);
+    case com::VT_PTR:
+      return Value::Pointer(v->byref);
+    default:
+      TraceUnexpectedType(v->vt);
+      return Value();
   }
 }
 

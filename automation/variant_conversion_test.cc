@@ -41,7 +41,8 @@ VARIANT Of(com::VARTYPE vt) {
 }
 
 com::SAFEARRAY* Vector(com::VARTYPE vt, int32_t lower, std::initializer_list<int32_t> items) {
-  com::SAFEARRAY* array = com::SafeArrayCreateVector(vt, lower, static_cast<uint32_t>(items.size()));
+  com::SAFEARRAY* array =
+      com::SafeArrayCreateVector(vt, lower, static_cast<uint32_t>(items.size()));
   int32_t index = lower;
   for (int32_t item : items) {
     VARIANT element{};
@@ -79,31 +80,63 @@ TEST_F(VariantToValueTest, ScalarTypes) {
     set(v);
     cases.push_back({v, std::move(expected)});
   };
-  add(com::VT_EMPTY, [](VARIANT&) {}, "U NIL");
-  add(com::VT_NULL, [](VARIANT&) {}, "U NIL");
-  add(com::VT_I1, [](VARIANT& v) { v.cVal = -5; }, "N -5");
-  add(com::VT_UI1, [](VARIANT& v) { v.bVal = 200; }, "N 200");
-  add(com::VT_I2, [](VARIANT& v) { v.iVal = -300; }, "N -300");
-  add(com::VT_UI2, [](VARIANT& v) { v.uiVal = 65535; }, "N 65535");
-  add(com::VT_I4, [](VARIANT& v) { v.lVal = -7; }, "N -7");
-  add(com::VT_INT, [](VARIANT& v) { v.intVal = 8; }, "N 8");
-  add(com::VT_UI4, [](VARIANT& v) { v.ulVal = 4294967295u; }, "N 4294967295");
-  add(com::VT_UINT, [](VARIANT& v) { v.uintVal = 9; }, "N 9");
-  add(com::VT_I8, [](VARIANT& v) { v.llVal = -12345678901LL; }, "N -12345678901");
-  add(com::VT_UI8, [](VARIANT& v) { v.ullVal = 12345678901ULL; }, "N 12345678901");
-  add(com::VT_R4, [](VARIANT& v) { v.fltVal = 1.5f; }, "N 1.50");
-  add(com::VT_R8, [](VARIANT& v) { v.dblVal = 3.25; }, "N 3.25");
-  add(com::VT_CY, [](VARIANT& v) { v.cyVal.int64 = 12345678; }, "N 1234.57");
-  add(com::VT_DECIMAL, [](VARIANT& v) { v.decVal.scale = 1; v.decVal.Lo64 = 125; v.decVal.sign = com::DECIMAL_NEG; }, "N -12.50");
-  add(com::VT_BOOL, [](VARIANT& v) { v.boolVal = com::VARIANT_TRUE; }, "L .T.");
-  add(com::VT_BOOL, [](VARIANT& v) { v.boolVal = 1; }, "L .T.");
-  add(com::VT_BOOL, [](VARIANT& v) { v.boolVal = com::VARIANT_FALSE; }, "L .F.");
-  add(com::VT_BSTR, [](VARIANT& v) { v.bstrVal = com::SysAllocString(u"abc"); }, "C abc");
-  add(com::VT_BSTR, [](VARIANT& v) { v.bstrVal = com::SysAllocStringLen(u"ab\0cd", 5); }, "C ab");
-  add(com::VT_BSTR, [](VARIANT& v) { v.bstrVal = com::SysAllocString(u"\u20ac\u00e9"); }, "C ?\x82");
-  add(com::VT_BSTR, [](VARIANT& v) { v.bstrVal = nullptr; }, "C ");
-  add(com::VT_DISPATCH, [](VARIANT& v) { v.pdispVal = nullptr; }, "U NIL");
-  add(com::VT_UNKNOWN, [](VARIANT& v) { v.punkVal = nullptr; }, "U NIL");
+  add(
+      com::VT_EMPTY, [](VARIANT&) {}, "U NIL");
+  add(
+      com::VT_NULL, [](VARIANT&) {}, "U NIL");
+  add(
+      com::VT_I1, [](VARIANT& v) { v.cVal = -5; }, "N -5");
+  add(
+      com::VT_UI1, [](VARIANT& v) { v.bVal = 200; }, "N 200");
+  add(
+      com::VT_I2, [](VARIANT& v) { v.iVal = -300; }, "N -300");
+  add(
+      com::VT_UI2, [](VARIANT& v) { v.uiVal = 65535; }, "N 65535");
+  add(
+      com::VT_I4, [](VARIANT& v) { v.lVal = -7; }, "N -7");
+  add(
+      com::VT_INT, [](VARIANT& v) { v.intVal = 8; }, "N 8");
+  add(
+      com::VT_UI4, [](VARIANT& v) { v.ulVal = 4294967295u; }, "N 4294967295");
+  add(
+      com::VT_UINT, [](VARIANT& v) { v.uintVal = 9; }, "N 9");
+  add(
+      com::VT_I8, [](VARIANT& v) { v.llVal = -12345678901LL; }, "N -12345678901");
+  add(
+      com::VT_UI8, [](VARIANT& v) { v.ullVal = 12345678901ULL; }, "N 12345678901");
+  add(
+      com::VT_R4, [](VARIANT& v) { v.fltVal = 1.5f; }, "N 1.50");
+  add(
+      com::VT_R8, [](VARIANT& v) { v.dblVal = 3.25; }, "N 3.25");
+  add(
+      com::VT_CY, [](VARIANT& v) { v.cyVal.int64 = 12345678; }, "N 1234.57");
+  add(
+      com::VT_DECIMAL,
+      [](VARIANT& v) {
+        v.decVal.scale = 1;
+        v.decVal.Lo64 = 125;
+        v.decVal.sign = com::DECIMAL_NEG;
+      },
+      "N -12.50");
+  add(
+      com::VT_BOOL, [](VARIANT& v) { v.boolVal = com::VARIANT_TRUE; }, "L .T.");
+  add(
+      com::VT_BOOL, [](VARIANT& v) { v.boolVal = 1; }, "L .T.");
+  add(
+      com::VT_BOOL, [](VARIANT& v) { v.boolVal = com::VARIANT_FALSE; }, "L .F.");
+  add(
+      com::VT_BSTR, [](VARIANT& v) { v.bstrVal = com::SysAllocString(u"abc"); }, "C abc");
+  add(
+      com::VT_BSTR, [](VARIANT& v) { v.bstrVal = com::SysAllocStringLen(u"ab\0cd", 5); }, "C ab");
+  add(
+      com::VT_BSTR, [](VARIANT& v) { v.bstrVal = com::SysAllocString(u"\u20ac\u00e9"); },
+      "C ?\x82");
+  add(
+      com::VT_BSTR, [](VARIANT& v) { v.bstrVal = nullptr; }, "C ");
+  add(
+      com::VT_DISPATCH, [](VARIANT& v) { v.pdispVal = nullptr; }, "U NIL");
+  add(
+      com::VT_UNKNOWN, [](VARIANT& v) { v.punkVal = nullptr; }, "U NIL");
   for (Case& c : cases) {
     SCOPED_TRACE(c.expected);
     EXPECT_EQ(Describe(VariantToValue(c.v)), c.expected);
@@ -224,9 +257,10 @@ TEST_F(VariantToValueTest, TypesWithoutACounterpartGiveNilAndATraceLine) {
   EXPECT_TRUE(VariantToValue(error).IsNil());
   VARIANT record = Of(36);  // VT_RECORD
   EXPECT_TRUE(VariantToValue(record).IsNil());
-  EXPECT_THAT(TraceLines(),
-              ElementsAre(StartsWith("Unexpected type 0000000A in: automation/variant_conversion.cc("),
-                          StartsWith("Unexpected type 00000024 in: ")));
+  EXPECT_THAT(
+      TraceLines(),
+      ElementsAre(StartsWith("Unexpected type 0000000A in: automation/variant_conversion.cc("),
+                  StartsWith("Unexpected type 00000024 in: ")));
 }
 
 TEST_F(VariantToValueTest, SafeArrays) {
@@ -389,6 +423,28 @@ TEST_F(ValueToVariantTest, ArraysRoundTripWithLowerBoundZero) {
   numbers.v.vt = com::VT_ARRAY | com::VT_I4;
   numbers.v.parray = Vector(com::VT_I4, 1, {1, 2, 3});
   EXPECT_EQ(FromValue(VariantToValue(numbers.v)), "ARRAY|I4 lb0 [1,2,3]");
+}
+
+using Wrappers = BridgeTest;
+
+TEST_F(Wrappers, MessagesOfTheWrapperClasses) {
+  Value wrapper = Value::MakeObject(std::make_shared<VTWrapper>());
+  EXPECT_TRUE(Send(wrapper, "NEW", {Value::Integer(13), Value::Integer(0)}).SameAs(wrapper));
+  EXPECT_EQ(Send(wrapper, "VT").Int(), 13);
+  EXPECT_EQ(Send(wrapper, "_VT", {Value::Integer(3)}).Int(), 3);
+  EXPECT_EQ(Send(wrapper, "CLASSNAME").Str(), "VTWRAPPER");
+
+  Value array =
+      MakeArrayWrapper(com::VT_I4, Value::MakeArray(Array{Value::Integer(1), Value::Integer(2)}));
+  EXPECT_EQ(Send(array, "CLASSNAME").Str(), "VTARRAYWRAPPER");
+  EXPECT_EQ(Send(array, "[]", {Value::Integer(2)}).Int(), 2);
+  EXPECT_EQ(Send(array, "[]", {Value::Integer(1), Value::String("x")}).Str(), "x");
+  EXPECT_EQ(Send(array, "[]", {Value::Integer(1)}).Str(), "x");
+  EXPECT_EQ(calls_, 0);
+  Send(array, "[]", {Value::Integer(3)});
+  ASSERT_TRUE(seen_);
+  EXPECT_EQ(seen_->GenCode.Int(), 2) << "a bound error";
+  EXPECT_EQ(seen_->SubCode.Int(), 1132);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace clientes {
 
 namespace {
-constexpr int64_t kUnknownVt = 13;        // VT_UNKNOWN
+constexpr int64_t kUnknownVt = 13;           // VT_UNKNOWN
 constexpr int64_t kUnknownByRefVt = 0x400D;  // VT_BYREF|VT_UNKNOWN
 
 VTWrapper& Self(Object& o) { return static_cast<VTWrapper&>(o); }
@@ -85,26 +85,28 @@ com::IUnknown** VTWrapper::UnknownSlot() noexcept {
 
 const MethodTable* VTWrapper::Methods() const noexcept {
   static const MethodTable table = {
-      {"NEW", NewMethod},        {"VT", VtMethod},          {"VALUE", ValueMethod},
-      {"_VT", SetVtMethod},      {"_VALUE", SetValueMethod},
+      {"NEW", NewMethod},   {"VT", VtMethod},           {"VALUE", ValueMethod},
+      {"_VT", SetVtMethod}, {"_VALUE", SetValueMethod},
   };
   return &table;
 }
 
 const MethodTable* VTArrayWrapper::Methods() const noexcept {
   static const MethodTable table = {
-      {"NEW", NewMethod},   {"VT", VtMethod},         {"VALUE", ValueMethod},
+      {"NEW", NewMethod},   {"VT", VtMethod},           {"VALUE", ValueMethod},
       {"_VT", SetVtMethod}, {"_VALUE", SetValueMethod}, {"[]", IndexMethod},
   };
   return &table;
 }
 
 Value MakeUnknownWrapper(uint16_t vt, com::IUnknown* unknown) {
-  return Value::MakeObject(std::make_shared<VTWrapper>(Value::Integer(vt), Value::Pointer(unknown)));
+  return Value::MakeObject(
+      std::make_shared<VTWrapper>(Value::Integer(vt), Value::Pointer(unknown)));
 }
 
 Value MakeArrayWrapper(uint16_t vt, Value elements) {
-  return Value::MakeObject(std::make_shared<VTArrayWrapper>(Value::Integer(vt), std::move(elements)));
+  return Value::MakeObject(
+      std::make_shared<VTArrayWrapper>(Value::Integer(vt), std::move(elements)));
 }
 
 VTWrapper* AsVTWrapper(const Value& v) noexcept {
