@@ -1,15 +1,6 @@
 #include "platform/ado/access_engine.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <functional>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -17,13 +8,10 @@
 #include "platform/ado/data_error.h"
 #include "platform/ado/query_text.h"
 #include "platform/ado/reader_frames.h"
+#include "platform/ado/reader_process.h"
 
 namespace clientes {
 namespace {
-
-// Most bytes one reading may deliver: a table beyond this is refused rather than exhausting
-// memory.
-constexpr size_t kMaxDelivered = 512u * 1024 * 1024;
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -37,89 +25,6 @@ bool SameName(std::string_view a, std::string_view b) {
   }
   return true;
 }
-
-// One run of the reader in a child process. `work` runs in the child and writes frames to
-// the descriptor it is given; `on_frame` sees each frame but the end and error frames.
-void RunReader(const std::filesystem::path& path, const std::function<void(int)>& work,
-               const std::function<void(const Frame&)>& on_frame) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    throw DataError("Could not start reading the Access file " + Quoted(path.string()) + " (" +
-                    std::strerror(errno) + ").");
-  }
-  const pid_t child = fork();
-  if (child < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    throw DataError("Could not start reading the Access file " + Quoted(path.string()) + " (" +
-                    std::strerror(errno) + ").");
-  }
-  if (child == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    close(fds[0]);
-    // What libmdb prints is no concern of the user's screen.
-    const int null = open("/dev/null", O_RDWR);
-    for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
-    signal(SIGPIPE, SIG_DFL);
-    try {
-      work(fds[1]);
-    } catch (...) {
-      _exit(1);
-    }
-    _exit(0);
-  }
-  close(fds[1]);
-  const int from_child = fds[0];
-  const auto finish = [&] {
-    close(from_child);
-    kill(child, SIGKILL);
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  };
-  const std::string file = Quoted(path.string());
-  const auto deadline = std::chrono::steady_clock::now() + kAccessReadTimeLimit;
-  FrameSplitter splitter;
-  size_t delivered = 0;
-  try {
-    char buffer[65536];
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) {
-        throw DataError("Reading the Access file " + file + " took longer than " +
-                        std::to_string(kAccessReadTimeLimit.count() / 1000) +
-                        " seconds; the file is damaged or too large.");
-      }
-      pollfd waiting{from_child, POLLIN, 0};
-      const int ready = poll(&waiting, 1, static_cast<int>(left.count()));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) continue;  // time is checked at the top
-      const ssize_t n = read(from_child, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        throw DataError("The Access file " + file +
-                        " is damaged: the reader stopped before the end.");
-      }
-      delivered += static_cast<size_t>(n);
-      if (delivered > kMaxDelivered) {
-        throw DataError("The Access file " + file + " holds more data than this program can hold.");
-      }
-      splitter.Append(std::string_view(buffer, static_cast<size_t>(n)));
-      while (std::optional<Frame> frame = splitter.Next(kMaxDelivered)) {
-        if (frame->kind == FrameKind::kEnd) {
-          finish();
-          return;
-        }
-        if (frame->kind == FrameKind::kError) throw DataError(frame->payload);
-        on_frame(*frame);
-      }
-    }
-  } catch (...) {
-    finish();
-    throw;
-  }
-}
-
 
 class AccessDatabase : public Database {
  public:
@@ -145,7 +50,7 @@ class AccessDatabase : public Database {
     bool have_columns = false;
     const std::string path = path_.string();
     const std::string name = *table;
-    RunReader(
+    RunInReaderProcess(
         path_, [&](int fd) { WriteAccessTable(path, name, fd); },
         [&](const Frame& frame) {
           if (frame.kind == FrameKind::kColumns && !have_columns) {
@@ -174,7 +79,7 @@ std::unique_ptr<Database> OpenAccessDatabase(const std::filesystem::path& path) 
   std::vector<std::string> tables;
   bool have_tables = false;
   const std::string file = path.string();
-  RunReader(
+  RunInReaderProcess(
       path, [&](int fd) { WriteAccessTableNames(file, fd); },
       [&](const Frame& frame) {
         if (frame.kind != FrameKind::kTables || have_tables) {

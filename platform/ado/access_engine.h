@@ -9,16 +9,12 @@
 #ifndef CLIENTES_PLATFORM_ADO_ACCESS_ENGINE_H_
 #define CLIENTES_PLATFORM_ADO_ACCESS_ENGINE_H_
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 
 #include "platform/ado/database.h"
 
 namespace clientes {
-
-// How long one read of an Access file may take before it is given up.
-inline constexpr std::chrono::milliseconds kAccessReadTimeLimit{4000};
 
 // Opens an Access file and reads its table list. Throws DataError when the file is damaged,
 // the reader fails or the time limit passes.

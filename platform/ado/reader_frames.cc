@@ -224,4 +224,11 @@ std::vector<FieldValue> DecodeRow(std::string_view payload, size_t column_count)
   return values;
 }
 
+std::string DecodeError(std::string_view payload) {
+  Decoder in(payload);
+  std::string description(in.GetBytes());
+  in.ExpectEnd();
+  return description;
+}
+
 }  // namespace clientes

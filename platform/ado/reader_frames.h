@@ -52,6 +52,7 @@ class FrameSplitter {
 std::vector<std::string> DecodeTables(std::string_view payload);
 std::vector<ColumnInfo> DecodeColumns(std::string_view payload);
 std::vector<FieldValue> DecodeRow(std::string_view payload, size_t column_count);
+std::string DecodeError(std::string_view payload);
 
 }  // namespace clientes
 

@@ -1,0 +1,298 @@
+// The data-access objects over real Access files (Jet 3, Jet 4, ACE): every table compared
+// value by value with the expected CSV beside the files, and damaged copies that must end
+// in a clear error, never a crash or a hang.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <random>
+
+#include "platform/ado/dispatch_for_test.h"
+#include "platform/ado/files_for_test.h"
+#include "platform/com/text_conversion.h"
+
+namespace clientes::testing {
+namespace {
+
+using namespace com;
+namespace fs = std::filesystem;
+
+struct CsvField {
+  std::string text;
+  bool quoted = false;
+};
+using CsvRow = std::vector<CsvField>;
+
+// Comma-separated rows; a quoted field may hold commas, line breaks and doubled quotes.
+std::vector<CsvRow> ReadCsv(const fs::path& path) {
+  const std::string bytes = ReadFileBytes(path);
+  std::vector<CsvRow> rows;
+  CsvRow row;
+  CsvField field;
+  size_t i = 0;
+  bool at_field_start = true;
+  while (i < bytes.size()) {
+    const char c = bytes[i];
+    if (at_field_start && c == '"') {
+      field.quoted = true;
+      ++i;
+      while (i < bytes.size()) {
+        if (bytes[i] == '"') {
+          if (i + 1 < bytes.size() && bytes[i + 1] == '"') {
+            field.text += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        field.text += bytes[i++];
+      }
+      at_field_start = false;
+      continue;
+    }
+    if (c == ',' || c == '\n') {
+      row.push_back(std::move(field));
+      field = CsvField{};
+      at_field_start = true;
+      ++i;
+      if (c == '\n') {
+        rows.push_back(std::move(row));
+        row.clear();
+      }
+      continue;
+    }
+    field.text += c;
+    at_field_start = false;
+    ++i;
+  }
+  if (!at_field_start || !row.empty()) {
+    row.push_back(std::move(field));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// The VARIANT type each Access column type must arrive as, by table and column.
+std::map<std::string, std::map<std::string, std::string>> ReadSchema(const fs::path& path) {
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {"Text", "BSTR"},         {"Memo", "BSTR"},      {"Byte", "UI1"},
+      {"Integer", "I2"},        {"Long Integer", "I4"}, {"Double", "R8"},
+      {"Single", "R4"},         {"DateTime", "DATE"},  {"Currency", "CY"},
+      {"Boolean", "BOOL"},      {"Numeric", "DECIMAL"}, {"Replication ID", "BSTR"},
+      {"OLE", "BYTES"},
+  };
+  std::map<std::string, std::map<std::string, std::string>> schema;
+  std::string table;
+  std::istringstream lines(ReadFileBytes(path));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("CREATE TABLE [")) {
+      table = line.substr(14, line.find(']') - 14);
+      continue;
+    }
+    const size_t open = line.find('[');
+    if (open == std::string::npos || table.empty()) continue;
+    const size_t close = line.find(']', open);
+    const std::string column = line.substr(open + 1, close - open - 1);
+    std::string type = line.substr(line.find_first_not_of("\t ", close + 1));
+    std::string vt;
+    for (const auto& [name, variant_type] : kTypes) {
+      if (type.starts_with(name) && vt.empty()) vt = variant_type;
+    }
+    // "Long Integer" also starts with no shorter name, but "Integer" must not win over it.
+    if (type.starts_with("Long Integer")) vt = "I4";
+    schema[table][column] = vt;
+  }
+  return schema;
+}
+
+// The text a value must read as, given its expected VARIANT type and its CSV field.
+bool Matches(const std::string& vt, const CsvField& expected, const VARIANT& actual) {
+  const std::string text = VariantText(actual);
+  if (!expected.quoted && expected.text.empty()) return text == "NULL";
+  if (vt == "R8" || vt == "R4") {
+    if (!text.starts_with(vt + " ")) return false;
+    const double want = std::strtod(expected.text.c_str(), nullptr);
+    const double got = actual.vt == VT_R8 ? actual.dblVal : actual.fltVal;
+    return std::fabs(got - want) <= 1e-9 * std::max(1.0, std::fabs(want));
+  }
+  return text == vt + " " + expected.text;
+}
+
+class AccessFixtures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = testing::AccessFixtures();
+    if (!folder_) GTEST_SKIP() << "the real Access files (shared/fixtures/access) are absent";
+  }
+
+  // Every fixture file with its expected folder.
+  std::vector<fs::path> Files() const {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(*folder_)) {
+      const std::string extension = entry.path().extension().string();
+      if (extension == ".mdb" || extension == ".accdb") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  std::optional<fs::path> folder_;
+};
+
+TEST_F(AccessFixtures, EveryTableReadsAsExpected) {
+  int tables = 0;
+  for (const fs::path& file : Files()) {
+    const fs::path expected = *folder_ / "expected" / file.stem();
+    const auto schema = ReadSchema(expected / "schema.sql");
+    ComPtr<IDispatch> connection = Create("adodb.connection");
+    Outcome open = Send(connection.Get(), "Open", {Str(ConnectionStringFor(file.string()))});
+    ASSERT_EQ(open.hr, S_OK) << file << ": " << open.description;
+    for (const auto& entry : fs::directory_iterator(expected)) {
+      if (entry.path().extension() != ".csv") continue;
+      const std::string table = entry.path().stem().string();
+      SCOPED_TRACE(file.filename().string() + " " + table);
+      const std::vector<CsvRow> csv = ReadCsv(entry.path());
+      ASSERT_FALSE(csv.empty());
+      ComPtr<IDispatch> r = Create("adodb.recordset");
+      ASSERT_EQ(Send(r.Get(), "ActiveConnection", {Disp(connection.Get())}).hr, S_OK);
+      Outcome opened = Send(r.Get(), "Open", {Str("SELECT * FROM [" + table + "]")});
+      ASSERT_EQ(opened.hr, S_OK) << opened.description;
+      ++tables;
+      const CsvRow& header = csv.front();
+      EXPECT_EQ(Send(Send(r.Get(), "Fields").Object().Get(), "Count").Int(),
+                static_cast<int32_t>(header.size()));
+      EXPECT_EQ(Send(r.Get(), "RecordCount").Int(), static_cast<int32_t>(csv.size() - 1));
+      for (size_t k = 0; k < header.size(); ++k) {
+        Outcome field = Send(r.Get(), "Fields", {I4(static_cast<int32_t>(k))});
+        EXPECT_EQ(Utf16ToUtf8(Send(field.Object().Get(), "Name").Text()), header[k].text);
+      }
+      for (size_t row = 1; row < csv.size(); ++row) {
+        ASSERT_FALSE(Send(r.Get(), "EOF").Bool()) << "record " << row;
+        ASSERT_EQ(csv[row].size(), header.size()) << "record " << row;
+        for (size_t k = 0; k < header.size(); ++k) {
+          const std::string& vt = schema.at(table).at(header[k].text);
+          Outcome field = Send(r.Get(), "Fields", {I4(static_cast<int32_t>(k))});
+          Outcome value = Send(field.Object().Get(), "Value");
+          ASSERT_EQ(value.hr, S_OK) << value.description;
+          EXPECT_TRUE(Matches(vt, csv[row][k], value.value))
+              << "record " << row << " field " << header[k].text << ": expected " << vt << " "
+              << (csv[row][k].quoted || !csv[row][k].text.empty() ? csv[row][k].text : "NULL")
+              << ", got " << VariantText(value.value);
+        }
+        ASSERT_EQ(Send(r.Get(), "MoveNext").hr, S_OK);
+      }
+      EXPECT_TRUE(Send(r.Get(), "EOF").Bool());
+    }
+  }
+  EXPECT_GT(tables, 20);
+}
+
+TEST_F(AccessFixtures, ReadingLeavesTheFileUnchanged) {
+  ScratchDir dir;
+  for (const char* name : {"jet3-test.mdb", "ace2010-test.accdb"}) {
+    const fs::path copy = dir / name;
+    fs::copy_file(*folder_ / name, copy);
+    fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string before = ReadFileBytes(copy);
+    const auto modified = fs::last_write_time(copy);
+    {
+      OpenRecordset rs = OpenQuery(ConnectionStringFor(copy.string()), "SELECT * FROM Table1");
+      ASSERT_EQ(Send(rs.recordset.Get(), "MoveLast").hr, S_OK);
+    }
+    EXPECT_EQ(ReadFileBytes(copy), before) << name;
+    EXPECT_EQ(fs::last_write_time(copy), modified) << name;
+  }
+}
+
+TEST_F(AccessFixtures, UnknownTableAndOtherQueriesAreRefused) {
+  const std::string file = (*folder_ / "jet4-test.mdb").string();
+  ComPtr<IDispatch> connection = Create("adodb.connection");
+  ASSERT_EQ(Send(connection.Get(), "Open", {Str(ConnectionStringFor(file))}).hr, S_OK);
+  struct Case {
+    const char* query;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Select * from Clientes", "table or query \"Clientes\" is not found"},
+      {"SELECT * FROM [MSysObjects]", "table or query \"MSysObjects\" is not found"},
+      {"SELECT A FROM Table1", "only \"SELECT * FROM table\" is understood"},
+      {"SELECT * FROM Table1; DROP TABLE Table1", "only \"SELECT * FROM table\" is understood"},
+  };
+  for (const Case& c : cases) {
+    ComPtr<IDispatch> r = Create("adodb.recordset");
+    ASSERT_EQ(Send(r.Get(), "ActiveConnection", {Disp(connection.Get())}).hr, S_OK);
+    Outcome opened = Send(r.Get(), "Open", {Str(std::string_view(c.query))});
+    EXPECT_EQ(opened.hr, DISP_E_EXCEPTION) << c.query;
+    EXPECT_NE(opened.description.find(c.text), std::string::npos) << opened.description;
+  }
+  // Table names are matched without regard to case, as the catalogue holds them.
+  OpenRecordset rs = OpenQuery(ConnectionStringFor(file), "select * from table3");
+  EXPECT_EQ(Send(rs.recordset.Get(), "State").Int(), 1);
+}
+
+// Truncated and overwritten copies: each open and read either works or fails with a clear
+// text within five seconds; the test process itself must survive every one.
+TEST_F(AccessFixtures, DamagedCopiesFailCleanlyWithinFiveSeconds) {
+  ScratchDir dir;
+  std::mt19937 random(20240601);
+  int cases = 0;
+  for (const char* name : {"jet3-test.mdb", "ace2010-test.accdb"}) {
+    const std::string original = ReadFileBytes(*folder_ / name);
+    std::vector<std::string> copies;
+    for (size_t length : {size_t{20}, size_t{100}, size_t{2048}, size_t{4096 + 17},
+                          original.size() / 3, original.size() - 4096}) {
+      copies.push_back(original.substr(0, length));
+    }
+    // Every third page in turn overwritten with noise (the catalogue, table definitions, data
+    // and long-value pages among them), keeping the signature so that the file is still taken
+    // for an Access file. Some of these make the Access reader loop.
+    const size_t page = std::string_view(name).starts_with("jet3") ? 2048 : 4096;
+    for (size_t start = 0; start < original.size(); start += 3 * page) {
+      std::string copy = original;
+      for (size_t i = std::max<size_t>(start, 0x20); i < std::min(copy.size(), start + page); ++i) {
+        copy[i] = static_cast<char>(random());
+      }
+      copies.push_back(std::move(copy));
+    }
+    for (int spray = 0; spray < 4; ++spray) {
+      std::string copy = original;
+      for (int k = 0; k < 200; ++k) copy[0x40 + random() % (copy.size() - 0x40)] = static_cast<char>(random());
+      copies.push_back(std::move(copy));
+    }
+    for (size_t i = 0; i < copies.size(); ++i) {
+      SCOPED_TRACE(std::string(name) + " copy " + std::to_string(i));
+      const fs::path path = dir / ("damaged-" + std::to_string(i) + ".mdb");
+      WriteFileBytes(path, copies[i]);
+      const auto start = std::chrono::steady_clock::now();
+      ComPtr<IDispatch> connection = Create("adodb.connection");
+      Outcome open = Send(connection.Get(), "Open", {Str(ConnectionStringFor(path.string()))});
+      if (SUCCEEDED(open.hr)) {
+        ComPtr<IDispatch> r = Create("adodb.recordset");
+        ASSERT_EQ(Send(r.Get(), "ActiveConnection", {Disp(connection.Get())}).hr, S_OK);
+        Outcome opened = Send(r.Get(), "Open", {Str(u"SELECT * FROM Table1")});
+        if (SUCCEEDED(opened.hr)) {
+          while (!Send(r.Get(), "EOF").Bool()) {
+            Outcome field = Send(r.Get(), "Fields", {I4(0)});
+            EXPECT_EQ(Send(field.Object().Get(), "Value").hr, S_OK);
+            ASSERT_EQ(Send(r.Get(), "MoveNext").hr, S_OK);
+          }
+        } else {
+          EXPECT_EQ(opened.hr, DISP_E_EXCEPTION);
+          EXPECT_FALSE(opened.description.empty());
+        }
+      } else {
+        EXPECT_EQ(open.hr, DISP_E_EXCEPTION);
+        EXPECT_NE(open.description.find(path.string()), std::string::npos) << open.description;
+      }
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+      ++cases;
+    }
+  }
+  EXPECT_GT(cases, 40);
+}
+
+}  // namespace
+}  // namespace clientes::testing

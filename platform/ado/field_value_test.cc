@@ -1,0 +1,95 @@
+#include "platform/ado/field_value.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ado/jet_text.h"
+
+namespace clientes {
+namespace {
+
+TEST(FieldValue, ParsesDecimals) {
+  struct Case {
+    const char* text;
+    std::optional<Decimal> expected;
+  };
+  const Case cases[] = {
+      {"123.45", Decimal{0, 12345, 2, false}},
+      {"-7", Decimal{0, 7, 0, true}},
+      {"-0", Decimal{0, 0, 0, false}},
+      {".5", Decimal{0, 5, 1, false}},
+      // 2^64 needs the high word.
+      {"18446744073709551616", Decimal{1, 0, 0, false}},
+      {"79228162514264337593543950335", Decimal{0xFFFFFFFF, 0xFFFFFFFFFFFFFFFF, 0, false}},
+      {"79228162514264337593543950336", std::nullopt},
+      {"1e5", std::nullopt},
+      {"", std::nullopt},
+      {"-", std::nullopt},
+      {"12a", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseDecimal(c.text), c.expected) << c.text;
+}
+
+TEST(FieldValue, ParsesCurrency) {
+  struct Case {
+    const char* text;
+    std::optional<int64_t> expected;
+  };
+  const Case cases[] = {
+      {"3.5000", 35000},      {"-12.34", -123400},   {"0.00005", 1},
+      {"0.00004", 0},         {"1234.5678", 12345678}, {"922337203685477.5807", INT64_MAX},
+      {"922337203685477.5808", std::nullopt},        {"abc", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Currency> parsed = ParseCurrency(c.text);
+    EXPECT_EQ(parsed ? std::optional<int64_t>(parsed->ten_thousandths) : std::nullopt, c.expected)
+        << c.text;
+  }
+}
+
+TEST(FieldValue, ParsesIsoDates) {
+  struct Case {
+    const char* text;
+    std::optional<double> days;
+  };
+  const Case cases[] = {
+      {"1899-12-30", 0.0},
+      {"1900-01-01 12:00", 2.5},
+      {"2000-01-01", 36526.0},
+      {"2000-01-01T06:00:00.000Z", 36526.25},
+      {"2024-02-29", 45351.0},
+      {"1899-12-29 06:00:00", -1.25},
+      {"2023-02-29", std::nullopt},
+      {"2000-13-01", std::nullopt},
+      {"2000-01-01 24:00", std::nullopt},
+      {"01/02/2000", std::nullopt},
+      {"2000-01-01 12", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<DateTime> parsed = ParseIsoDateTime(c.text);
+    ASSERT_EQ(parsed.has_value(), c.days.has_value()) << c.text;
+    if (parsed) {
+      EXPECT_DOUBLE_EQ(parsed->days, *c.days) << c.text;
+    }
+  }
+}
+
+TEST(JetText, DecodesPlainAndCompressedText) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string raw;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"a\0=\xd8\0\xde" "a\0"s, u"a\U0001F600a"},
+      {"\xff\xfe" "only"s, u"only"},
+      {"\xff\xfe\xe4k"s, u"\u00e4k"},
+      // Single bytes, then a UTF-16 segment (Cyrillic), then single bytes again.
+      {"\xff\xfe" "ab\0\x1c\x04\x38\x04\0cd"s, u"ab\u041c\u0438cd"},
+      {"\x1c\x04\x38"s, u"\u041c"},
+      {""s, u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeJetText(c.raw), c.text);
+}
+
+}  // namespace
+}  // namespace clientes

@@ -1,0 +1,58 @@
+#include "platform/ado/files_for_test.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace clientes::testing {
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "clientes-ado-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no scratch directory";
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void RunSql(const std::filesystem::path& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  const int code = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  EXPECT_EQ(code, SQLITE_OK) << (error ? error : "") << "\n" << sql;
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+std::optional<std::filesystem::path> AccessFixtures() {
+  std::filesystem::path folder;
+  if (const char* explicit_folder = getenv("CLIENTES_ACCESS_FIXTURES")) {
+    folder = explicit_folder;
+  } else if (const char* source = getenv("CLIENTES_SOURCE_DIR")) {
+    folder = std::filesystem::path(source) / ".." / "shared" / "fixtures" / "access";
+  } else {
+    return std::nullopt;
+  }
+  if (!std::filesystem::is_directory(folder / "expected")) return std::nullopt;
+  return folder.lexically_normal();
+}
+
+}  // namespace clientes::testing

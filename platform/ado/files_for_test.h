@@ -1,0 +1,39 @@
+// Test support: a scratch directory removed with everything in it when it goes, and small
+// file helpers.
+#ifndef CLIENTES_PLATFORM_ADO_FILES_FOR_TEST_H_
+#define CLIENTES_PLATFORM_ADO_FILES_FOR_TEST_H_
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace clientes::testing {
+
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
+
+// Runs SQL on a new or existing SQLite file; fails the test on an error.
+void RunSql(const std::filesystem::path& path, const std::string& sql);
+
+// The folder of real Access files and their expected contents, or none when it is absent:
+// $CLIENTES_ACCESS_FIXTURES, else $CLIENTES_SOURCE_DIR/../shared/fixtures/access.
+std::optional<std::filesystem::path> AccessFixtures();
+
+}  // namespace clientes::testing
+
+#endif  // CLIENTES_PLATFORM_ADO_FILES_FOR_TEST_H_

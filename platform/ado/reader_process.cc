@@ -1,0 +1,106 @@
+#include "platform/ado/reader_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/ado/data_error.h"
+
+namespace clientes {
+namespace {
+
+std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+
+[[noreturn]] void RunChild(int to_parent, const std::function<void(int)>& work) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  const int null = open("/dev/null", O_RDWR);
+  for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
+  signal(SIGPIPE, SIG_DFL);
+  try {
+    work(to_parent);
+  } catch (...) {
+    _exit(1);
+  }
+  // _exit: the parent's atexit handlers and buffers are not the child's to run.
+  _exit(0);
+}
+
+}  // namespace
+
+void RunInReaderProcess(const std::filesystem::path& file, const std::function<void(int)>& work,
+                        const std::function<void(const Frame&)>& on_frame) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    throw DataError("Could not start reading the Access file " + Quoted(file) + " (" +
+                    std::strerror(errno) + ").");
+  }
+  const pid_t child = fork();
+  if (child < 0) {
+    const int error = errno;
+    close(fds[0]);
+    close(fds[1]);
+    throw DataError("Could not start reading the Access file " + Quoted(file) + " (" +
+                    std::strerror(error) + ").");
+  }
+  if (child == 0) {
+    close(fds[0]);
+    RunChild(fds[1], work);
+  }
+  close(fds[1]);
+  const int from_child = fds[0];
+  const auto finish = [&] {
+    close(from_child);
+    kill(child, SIGKILL);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  };
+  const auto deadline = std::chrono::steady_clock::now() + kReaderTimeLimit;
+  FrameSplitter splitter;
+  size_t delivered = 0;
+  try {
+    char buffer[65536];
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        throw DataError("Reading the Access file " + Quoted(file) + " took longer than " +
+                        std::to_string(kReaderTimeLimit.count() / 1000) +
+                        " seconds; the file is damaged or too large.");
+      }
+      pollfd waiting{from_child, POLLIN, 0};
+      if (poll(&waiting, 1, static_cast<int>(left.count())) <= 0) continue;
+      const ssize_t n = read(from_child, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        throw DataError("The Access file " + Quoted(file) +
+                        " is damaged: its reader stopped before the end.");
+      }
+      delivered += static_cast<size_t>(n);
+      if (delivered > kMaxReaderBytes) {
+        throw DataError("The Access file " + Quoted(file) +
+                        " holds more data than this program can hold.");
+      }
+      splitter.Append(std::string_view(buffer, static_cast<size_t>(n)));
+      while (std::optional<Frame> frame = splitter.Next(kMaxReaderBytes)) {
+        if (frame->kind == FrameKind::kEnd) {
+          finish();
+          return;
+        }
+        if (frame->kind == FrameKind::kError) throw DataError(DecodeError(frame->payload));
+        on_frame(*frame);
+      }
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+}
+
+}  // namespace clientes

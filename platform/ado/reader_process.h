@@ -1,0 +1,31 @@
+// Runs a reader in a child process of its own and collects the frames it writes
+// (reader_frames.h), so that a reader that crashes, loops or floods cannot harm the program.
+//
+// The child's standard input, output and error go to /dev/null, and it dies with the
+// program. The program waits at most kReaderTimeLimit in all and accepts at most
+// kMaxReaderBytes; then, or when the child stops without its end frame, the child is killed
+// and reaped and a DataError names the file.
+#ifndef CLIENTES_PLATFORM_ADO_READER_PROCESS_H_
+#define CLIENTES_PLATFORM_ADO_READER_PROCESS_H_
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+
+#include "platform/ado/reader_frames.h"
+
+namespace clientes {
+
+inline constexpr std::chrono::milliseconds kReaderTimeLimit{4000};
+inline constexpr size_t kMaxReaderBytes = 512u * 1024 * 1024;
+
+// Forks; the child runs work(descriptor) and writes its frames there. Each frame other than
+// the end and error frames goes to on_frame in order (which may throw DataError to give up).
+// An error frame is thrown as a DataError with its text. `file` names the file in messages.
+void RunInReaderProcess(const std::filesystem::path& file, const std::function<void(int)>& work,
+                        const std::function<void(const Frame&)>& on_frame);
+
+}  // namespace clientes
+
+#endif  // CLIENTES_PLATFORM_ADO_READER_PROCESS_H_

@@ -1,0 +1,456 @@
+// The data-access objects over SQLite files made by the tests, driven through IDispatch as
+// the automation bridge drives them.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "platform/ado/dispatch_for_test.h"
+#include "platform/ado/files_for_test.h"
+#include "platform/com/safearray.h"
+#include "platform/com/text_conversion.h"
+
+namespace clientes::testing {
+namespace {
+
+using namespace com;
+
+class SqliteObjects : public ::testing::Test {
+ protected:
+  std::string Db(const std::string& sql, const char* name = "t.db") {
+    const std::filesystem::path path = dir_ / name;
+    RunSql(path, sql);
+    return path.string();
+  }
+
+  // The value, type and defined size of field 0 of the first record of `query`.
+  struct First {
+    std::string value;
+    int32_t type = 0;
+    int32_t size = 0;
+  };
+  First FirstField(const std::string& file, const std::string& query) {
+    OpenRecordset rs = OpenQuery(ConnectionStringFor(file), query);
+    Outcome field = Send(rs.recordset.Get(), "Fields", {I4(0)});
+    EXPECT_EQ(field.hr, S_OK) << query << ": " << field.description;
+    if (FAILED(field.hr)) return {};
+    ComPtr<IDispatch> object = field.Object();
+    return {VariantText(Send(object.Get(), "Value").value), Send(object.Get(), "Type").Int(),
+            Send(object.Get(), "DefinedSize").Int()};
+  }
+
+  ScratchDir dir_;
+};
+
+TEST_F(SqliteObjects, TypesFollowTheDeclaredTypeOrTheStoredValue) {
+  struct Case {
+    const char* declared;
+    const char* stored;
+    const char* value;
+    int32_t ado_type;
+  };
+  const Case cases[] = {
+      {"INTEGER", "42", "I4 42", 3},
+      {"INTEGER", "5000000000", "I8 5000000000", 3},
+      {"BIGINT", "-9223372036854775808", "I8 -9223372036854775808", 3},
+      {"SMALLINT", "-12", "I2 -12", 2},
+      {"SMALLINT", "70000", "I4 70000", 2},
+      {"TINYINT", "200", "UI1 200", 17},
+      {"BYTE", "7", "UI1 7", 17},
+      {"REAL", "2.5", "R8 2.5", 5},
+      {"DOUBLE PRECISION", "1e300", "R8 1e+300", 5},
+      {"FLOAT", "-0.125", "R8 -0.125", 5},
+      {"CURRENCY", "1234.5678", "CY 1234.5678", 6},
+      {"MONEY", "'-12.34'", "CY -12.3400", 6},
+      {"MONEY", "3", "CY 3.0000", 6},
+      {"DECIMAL(10,2)", "123.45", "DECIMAL 123.45", 131},
+      {"NUMERIC", "-7", "DECIMAL -7", 131},
+      {"DATE", "'2024-02-29'", "DATE 2024-02-29 00:00:00", 7},
+      {"DATETIME", "'2000-01-01 12:30:15'", "DATE 2000-01-01 12:30:15", 7},
+      {"TIMESTAMP", "2451545.0", "DATE 2000-01-01 12:00:00", 7},
+      {"DATE", "'mañana'", "BSTR mañana", 7},
+      {"BOOLEAN", "1", "BOOL 1", 11},
+      {"BIT", "0", "BOOL 0", 11},
+      {"YESNO", "'true'", "BOOL 1", 11},
+      {"LOGICAL", "'no'", "BOOL 0", 11},
+      {"TEXT", "'Begoña Ibáñez'", "BSTR Begoña Ibáñez", 203},
+      {"VARCHAR(20)", "'Ελλάδα €'", "BSTR Ελλάδα €", 202},
+      {"CLOB", "'a😀a'", "BSTR a😀a", 203},
+      {"INTEGER", "'abc'", "BSTR abc", 3},
+      {"BLOB", "x'010203'", "BYTES 01 02 03", 205},
+      {"", "42", "I4 42", 3},
+      {"", "6000000000", "I8 6000000000", 20},
+      {"", "1.5", "R8 1.5", 5},
+      {"", "'x'", "BSTR x", 202},
+      {"", "x'00ff'", "BYTES 00 ff", 204},
+      {"", "NULL", "NULL", 12},
+      {"INTEGER", "NULL", "NULL", 3},
+      {"TEXT", "NULL", "NULL", 203},
+      {"DATE", "NULL", "NULL", 7},
+  };
+  std::string sql;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    sql += "CREATE TABLE c" + std::to_string(i) + " (v " + cases[i].declared + ");" +
+           "INSERT INTO c" + std::to_string(i) + " VALUES (" + cases[i].stored + ");";
+  }
+  const std::string file = Db(sql);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const First first = FirstField(file, "SELECT * FROM c" + std::to_string(i));
+    EXPECT_EQ(first.value, cases[i].value) << cases[i].declared << " " << cases[i].stored;
+    EXPECT_EQ(first.type, cases[i].ado_type) << cases[i].declared << " " << cases[i].stored;
+  }
+}
+
+TEST_F(SqliteObjects, TextReachesTheCallerAsExactUtf16) {
+  // "€" and "😀" have no place in code page 850; the bridge's conversion makes them "?", so the
+  // data source must deliver them intact.
+  const std::string file = Db("CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('Peña € 😀');");
+  OpenRecordset rs = OpenQuery(ConnectionStringFor(file), "SELECT * FROM t");
+  Outcome field = Send(rs.recordset.Get(), "Fields", {I4(0)});
+  Outcome value = Send(field.Object().Get(), "Value");
+  EXPECT_EQ(value.Text(), u"Pe\u00f1a \u20ac \U0001F600");
+}
+
+TEST_F(SqliteObjects, FieldsDescribeTheirColumns) {
+  const std::string file = Db(
+      "CREATE TABLE t (Numero INTEGER PRIMARY KEY, Nombre VARCHAR(30), Alta DATE, Saldo "
+      "CURRENCY, Notas TEXT); INSERT INTO t VALUES (1, 'Ana', '2001-02-03', 1.5, NULL);");
+  OpenRecordset rs = OpenQuery(ConnectionStringFor(file), "SELECT * FROM t");
+  Outcome fields = Send(rs.recordset.Get(), "Fields");
+  ASSERT_EQ(fields.hr, S_OK);
+  EXPECT_EQ(Send(fields.Object().Get(), "Count").Int(), 5);
+  struct Case {
+    const char* name;
+    int32_t type;
+    int32_t size;
+  };
+  const Case cases[] = {{"Numero", 3, 4}, {"Nombre", 202, 30}, {"Alta", 7, 8}, {"Saldo", 6, 8},
+                        {"Notas", 203, 536870910}};
+  for (int32_t i = 0; i < 5; ++i) {
+    // By index through the collection's default member, and by name.
+    Outcome by_index = Invoke(fields.Object().Get(), "Item", DISPATCH_PROPERTYGET, {I4(i)});
+    ASSERT_EQ(by_index.hr, S_OK);
+    ComPtr<IDispatch> field = by_index.Object();
+    EXPECT_EQ(Send(field.Get(), "Name").Text(), Utf8ToUtf16(cases[i].name));
+    EXPECT_EQ(Send(field.Get(), "Type").Int(), cases[i].type) << cases[i].name;
+    EXPECT_EQ(Send(field.Get(), "DefinedSize").Int(), cases[i].size) << cases[i].name;
+    Outcome by_name = Send(rs.recordset.Get(), "Fields", {Str(std::string_view(cases[i].name))});
+    EXPECT_EQ(Send(by_name.Object().Get(), "Name").Text(), Utf8ToUtf16(cases[i].name));
+  }
+}
+
+// Positions 1..5; Move stops one past either end, and further moves that way fail.
+TEST_F(SqliteObjects, KeysetCursorMovesAndStopsAtTheEnds) {
+  const std::string file = Db(
+      "CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (10), (20), (30), (40), (50);"
+      "DELETE FROM t WHERE n = 30; INSERT INTO t VALUES (60);");
+  OpenRecordset rs = OpenQuery(ConnectionStringFor(file), "SELECT * FROM t");
+  IDispatch* r = rs.recordset.Get();
+  const auto position = [&] { return Send(r, "AbsolutePosition").Int(); };
+  const auto value = [&] {
+    Outcome field = Send(r, "Fields", {I4(0)});
+    return VariantText(Send(field.Object().Get(), "Value").value);
+  };
+  EXPECT_EQ(Send(r, "RecordCount").Int(), 5);
+  EXPECT_EQ(position(), 1);
+  EXPECT_EQ(value(), "I4 10");
+  struct Step {
+    const char* send;
+    int32_t argument;  // for Move and the AbsolutePosition put
+    int32_t position;  // -2 before the first record, -3 after the last
+    bool bof, eof;
+    const char* value;  // nullptr: reading fails
+  };
+  const Step steps[] = {
+      {"Move", 3, 4, false, false, "I4 50"},
+      {"Move", 3, -3, false, true, nullptr},
+      {"MovePrevious", 0, 5, false, false, "I4 60"},
+      {"MoveFirst", 0, 1, false, false, "I4 10"},
+      {"Move", -1, -2, true, false, nullptr},
+      {"MoveNext", 0, 1, false, false, "I4 10"},
+      {"Move", -100, -2, true, false, nullptr},
+      {"Move", 100, -3, false, true, nullptr},
+      {"MoveLast", 0, 5, false, false, "I4 60"},
+      {"Move", 0, 5, false, false, "I4 60"},
+      {"AbsolutePosition", 3, 3, false, false, "I4 40"},
+  };
+  for (const Step& step : steps) {
+    const std::string name = step.send;
+    Outcome moved = name == "Move" ? Send(r, "Move", {I4(step.argument)})
+                    : name == "AbsolutePosition" ? Put(r, name, I4(step.argument))
+                                                 : Send(r, name);
+    ASSERT_EQ(moved.hr, S_OK) << name << " " << step.argument << ": " << moved.description;
+    EXPECT_EQ(position(), step.position) << name << " " << step.argument;
+    EXPECT_EQ(Send(r, "BOF").Bool(), step.bof) << name << " " << step.argument;
+    EXPECT_EQ(Send(r, "EOF").Bool(), step.eof) << name << " " << step.argument;
+    if (step.value != nullptr) {
+      EXPECT_EQ(value(), step.value) << name << " " << step.argument;
+    } else {
+      Outcome field = Send(r, "Fields", {I4(0)});
+      Outcome read = Send(field.Object().Get(), "Value");
+      EXPECT_EQ(read.hr, DISP_E_EXCEPTION);
+      EXPECT_NE(read.description.find("no current record"), std::string::npos) << read.description;
+    }
+  }
+  struct Refused {
+    const char* send;
+    int32_t argument;
+    const char* text;
+  };
+  ASSERT_EQ(Send(r, "MoveLast").hr, S_OK);
+  ASSERT_EQ(Send(r, "MoveNext").hr, S_OK);
+  const Refused refused[] = {
+      {"MoveNext", 0, "after its last record"},
+      {"Move", 0, "no current record"},
+      {"AbsolutePosition", 6, "out of range"},
+      {"AbsolutePosition", 0, "out of range"},
+  };
+  for (const Refused& step : refused) {
+    const std::string name = step.send;
+    Outcome out = name == "Move" ? Send(r, "Move", {I4(step.argument)})
+                  : name == "AbsolutePosition" ? Put(r, name, I4(step.argument))
+                                               : Send(r, name);
+    EXPECT_EQ(out.hr, DISP_E_EXCEPTION) << name;
+    EXPECT_NE(out.description.find(step.text), std::string::npos) << out.description;
+  }
+}
+
+TEST_F(SqliteObjects, EmptyResultRefusesMovesAndReads) {
+  const std::string file = Db("CREATE TABLE Clientes (a INTEGER, b TEXT);");
+  OpenRecordset rs = OpenQuery(ConnectionStringFor(file), "Select * from Clientes");
+  IDispatch* r = rs.recordset.Get();
+  EXPECT_EQ(Send(r, "RecordCount").Int(), 0);
+  EXPECT_TRUE(Send(r, "BOF").Bool());
+  EXPECT_TRUE(Send(r, "EOF").Bool());
+  for (const char* move : {"MoveFirst", "MoveLast", "MoveNext", "MovePrevious"}) {
+    Outcome out = Send(r, move);
+    EXPECT_EQ(out.hr, DISP_E_EXCEPTION) << move;
+    EXPECT_NE(out.description.find("\"Select * from Clientes\" returned no records"),
+              std::string::npos)
+        << out.description;
+  }
+  Outcome field = Send(r, "Fields", {I4(1)});
+  ASSERT_EQ(field.hr, S_OK);
+  EXPECT_EQ(Send(field.Object().Get(), "Value").hr, DISP_E_EXCEPTION);
+}
+
+TEST_F(SqliteObjects, OtherQueriesGoToSqliteAsWritten) {
+  const std::string file = Db(
+      "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT);"
+      "INSERT INTO t VALUES (1, 'uno'), (2, 'dos'), (3, 'tres'), (4, 'cuatro');"
+      "CREATE VIEW v AS SELECT name FROM t WHERE id % 2 = 0;"
+      "CREATE TABLE w (k TEXT PRIMARY KEY, n INTEGER) WITHOUT ROWID;"
+      "INSERT INTO w VALUES ('b', 2), ('a', 1);"
+      "CREATE TABLE s (rowid TEXT, _rowid_ TEXT, oid TEXT); INSERT INTO s VALUES ('r', 'u', 'o');");
+  struct Case {
+    const char* query;
+    std::vector<std::string> first_column;
+  };
+  const Case cases[] = {
+      {"SELECT name FROM t WHERE id > 1 ORDER BY id DESC", {"BSTR cuatro", "BSTR tres", "BSTR dos"}},
+      {"select * from [v]", {"BSTR dos", "BSTR cuatro"}},
+      {"SELECT * FROM w", {"BSTR a", "BSTR b"}},
+      {"SELECT * FROM s", {"BSTR r"}},
+      {"SELECT count(*) FROM t;", {"I4 4"}},
+  };
+  for (const Case& c : cases) {
+    OpenRecordset rs = OpenQuery(ConnectionStringFor(file), c.query);
+    std::vector<std::string> seen;
+    while (!Send(rs.recordset.Get(), "EOF").Bool()) {
+      Outcome field = Send(rs.recordset.Get(), "Fields", {I4(0)});
+      seen.push_back(VariantText(Send(field.Object().Get(), "Value").value));
+      ASSERT_EQ(Send(rs.recordset.Get(), "MoveNext").hr, S_OK);
+    }
+    EXPECT_EQ(seen, c.first_column) << c.query;
+  }
+}
+
+// What the user's report must say for each way the data source refuses. Each failure
+// answers the bridge's later attempts on the same member with the same text.
+TEST_F(SqliteObjects, FailuresNameTheFileTableOrOperation) {
+  const std::string good = Db("CREATE TABLE t (a INTEGER, b TEXT, c DATE); INSERT INTO t VALUES (1, 'x', NULL);");
+  WriteFileBytes(dir_ / "empty.mdb", "");
+  WriteFileBytes(dir_ / "noise.mdb", std::string(4096, '\x5a'));
+  std::string damaged = ReadFileBytes(good);
+  damaged.replace(100, damaged.size() - 100, damaged.size() - 100, '\xff');
+  WriteFileBytes(dir_ / "damaged.mdb", damaged);
+  const std::string missing = (dir_ / "missing.mdb").string();
+  struct Case {
+    std::string connection_string;
+    const char* query;  // nullptr: the connection's Open fails
+    std::string text;
+  };
+  const Case cases[] = {
+      {ConnectionStringFor(missing), nullptr, "\"" + missing + "\" does not exist"},
+      {ConnectionStringFor((dir_ / "empty.mdb").string()), nullptr, "is empty"},
+      {ConnectionStringFor((dir_ / "noise.mdb").string()), nullptr, "not a database of a known format"},
+      {ConnectionStringFor((dir_ / "damaged.mdb").string()), nullptr, "damaged.mdb\" is damaged"},
+      {"Provider=SQLOLEDB;Data Source=" + good, nullptr, "provider \"SQLOLEDB\" is unknown"},
+      {"Data Source=" + good, nullptr, "provider \"MSDASQL\" is unknown"},
+      {"Provider=Microsoft.ACE.OLEDB.12.0", nullptr, "no Data Source"},
+      {ConnectionStringFor(good), "SELECT * FROM Nadie", "table or query \"Nadie\" is not found"},
+      {ConnectionStringFor(good), "DELETE FROM t", "only reads"},
+      {ConnectionStringFor(good), "SELECT 1; SELECT 2", "more than one statement"},
+      {ConnectionStringFor(good), "SELEC nada", "syntax error"},
+  };
+  for (const Case& c : cases) {
+    ComPtr<IDispatch> connection = Create("adodb.connection");
+    Outcome open = Send(connection.Get(), "Open", {Str(c.connection_string)});
+    if (c.query == nullptr) {
+      EXPECT_EQ(open.hr, DISP_E_EXCEPTION) << c.connection_string;
+      EXPECT_NE(open.description.find(c.text), std::string::npos) << open.description;
+      // Method call, property get and put all answered with the data source's text.
+      EXPECT_EQ(open.attempts.size(), 3u);
+      EXPECT_EQ(open.source, "adodb.connection");
+      continue;
+    }
+    ASSERT_EQ(open.hr, S_OK) << open.description;
+    ComPtr<IDispatch> recordset = Create("adodb.recordset");
+    ASSERT_EQ(Send(recordset.Get(), "ActiveConnection", {Disp(connection.Get())}).hr, S_OK);
+    ASSERT_EQ(Put(recordset.Get(), "Source", Str(std::string_view(c.query))).hr, S_OK);
+    Outcome opened = Send(recordset.Get(), "Open");
+    EXPECT_EQ(opened.hr, DISP_E_EXCEPTION) << c.query;
+    EXPECT_NE(opened.description.find(c.text), std::string::npos) << opened.description;
+    EXPECT_EQ(opened.attempts.size(), 2u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_EQ(ReadFileBytes(dir_ / "empty.mdb"), "");
+}
+
+TEST_F(SqliteObjects, FieldIndexPastTheLastFieldFailsOnFields) {
+  const std::string file = Db("CREATE TABLE t (a, b, c); INSERT INTO t VALUES (1, 2, 3);");
+  OpenRecordset rs = OpenQuery(ConnectionStringFor(file), "SELECT * FROM t");
+  Outcome field = Send(rs.recordset.Get(), "Fields", {I4(5)});
+  EXPECT_EQ(field.hr, DISP_E_EXCEPTION);
+  EXPECT_NE(field.description.find("Field index 5 is out of range"), std::string::npos)
+      << field.description;
+  EXPECT_NE(field.description.find("has 3 fields (0 to 2)"), std::string::npos);
+  // Refused as a method, failed as a get, and the put that follows fails the same way.
+  EXPECT_EQ(field.attempt_hrs, (std::vector<HRESULT>{DISP_E_MEMBERNOTFOUND, DISP_E_EXCEPTION,
+                                                      DISP_E_EXCEPTION}));
+  EXPECT_EQ(Send(rs.recordset.Get(), "Fields", {I4(-1)}).hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(Send(rs.recordset.Get(), "Fields", {Str(u"nada")}).hr, DISP_E_EXCEPTION);
+}
+
+// The ways of calling each member, as the bridge tries them.
+TEST_F(SqliteObjects, MembersAnswerTheBridgesAttempts) {
+  const std::string file = Db("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (7);");
+  OpenRecordset rs = OpenQuery(ConnectionStringFor(file), "SELECT * FROM t");
+  IDispatch* r = rs.recordset.Get();
+  for (const char* property : {"EOF", "BOF", "AbsolutePosition", "RecordCount", "State", "Fields",
+                               "LockType", "CursorType", "Source", "ActiveConnection"}) {
+    EXPECT_EQ(Invoke(r, property, DISPATCH_METHOD).hr, DISP_E_MEMBERNOTFOUND) << property;
+    EXPECT_EQ(Invoke(r, property, DISPATCH_PROPERTYGET).hr, S_OK) << property;
+  }
+  EXPECT_EQ(Send(r, "LockType").Int(), 3);
+  EXPECT_EQ(Send(r, "CursorType").Int(), 1);
+  EXPECT_EQ(Send(r, "Source").Text(), u"SELECT * FROM t");
+  EXPECT_EQ(Send(r, "ActiveConnection").Object().Get(), rs.connection.Get());
+  EXPECT_EQ(Send(rs.connection.Get(), "State").Int(), 1);
+  EXPECT_EQ(Send(r, "State").Int(), 1);
+  // No default member on the connection and the record set.
+  for (IDispatch* object : {r, rs.connection.Get()}) {
+    VARIANT result{};
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    EXPECT_EQ(object->Invoke(DISPID_VALUE, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET,
+                             &none, &result, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND);
+  }
+  // The field's default member is its value.
+  Outcome field = Send(r, "Fields", {I4(0)});
+  VARIANT value{};
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  EXPECT_EQ(field.Object()->Invoke(DISPID_VALUE, IID_NULL, LOCALE_SYSTEM_DEFAULT,
+                                   DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr),
+            S_OK);
+  EXPECT_EQ(VariantText(value), "I4 7");
+  VariantClear(&value);
+
+  // ActiveConnection(connection): refused as a method and as a get with the argument, taken
+  // as a put by reference.
+  ComPtr<IDispatch> fresh = Create("adodb.recordset");
+  Outcome set = Send(fresh.Get(), "ActiveConnection", {Disp(rs.connection.Get())});
+  EXPECT_EQ(set.attempts, (std::vector<uint16_t>{DISPATCH_METHOD, DISPATCH_PROPERTYGET,
+                                                 DISPATCH_PROPERTYPUTREF}));
+  EXPECT_EQ(set.hr, S_OK);
+  EXPECT_EQ(Send(fresh.Get(), "ActiveConnection").Object().Get(), rs.connection.Get());
+  // Properties of an open record set stay as they are.
+  EXPECT_EQ(Put(r, "Source", Str(u"SELECT 1")).hr, DISP_E_EXCEPTION);
+}
+
+TEST_F(SqliteObjects, RecordsetOpensOnAConnectionString) {
+  const std::string file = Db("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (7), (8);");
+  ComPtr<IDispatch> r = Create("adodb.recordset");
+  Outcome open = Send(r.Get(), "Open", {Str(u"SELECT * FROM t"), Str(ConnectionStringFor(file))});
+  ASSERT_EQ(open.hr, S_OK) << open.description;
+  EXPECT_EQ(Send(r.Get(), "RecordCount").Int(), 2);
+  EXPECT_EQ(Send(Send(r.Get(), "ActiveConnection").Object().Get(), "State").Int(), 1);
+  EXPECT_EQ(Send(r.Get(), "Close").hr, S_OK);
+  EXPECT_EQ(Send(r.Get(), "State").Int(), 0);
+  Outcome closed = Send(r.Get(), "MoveFirst");
+  EXPECT_EQ(closed.hr, DISP_E_EXCEPTION);
+  EXPECT_NE(closed.description.find("not open"), std::string::npos);
+}
+
+TEST_F(SqliteObjects, ReadingLeavesTheFileUnchanged) {
+  const std::string file = Db(
+      "CREATE TABLE Clientes (n INTEGER PRIMARY KEY, s TEXT, d DATE, m CURRENCY);"
+      "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 500)"
+      "INSERT INTO Clientes SELECT i, 'fila ' || i, '2020-01-01', i / 4.0 FROM k;");
+  const std::string before = ReadFileBytes(file);
+  const auto modified = std::filesystem::last_write_time(file);
+  {
+    OpenRecordset rs = OpenQuery(ConnectionStringFor(file), "Select * from Clientes");
+    IDispatch* r = rs.recordset.Get();
+    while (!Send(r, "EOF").Bool()) {
+      for (int32_t k = 0; k < 4; ++k) {
+        Outcome field = Send(r, "Fields", {I4(k)});
+        ASSERT_EQ(Send(field.Object().Get(), "Value").hr, S_OK);
+      }
+      ASSERT_EQ(Send(r, "Move", {I4(1)}).hr, S_OK);
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(file), before);
+  EXPECT_EQ(std::filesystem::last_write_time(file), modified);
+  EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+  EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
+}
+
+TEST_F(SqliteObjects, FileLockedByAnotherProcessFailsWithinTwoSeconds) {
+  const std::string file = Db("CREATE TABLE Clientes (a INTEGER); INSERT INTO Clientes VALUES (1);");
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    const int code = sqlite3_exec(db, "BEGIN EXCLUSIVE; INSERT INTO Clientes VALUES (2);",
+                                  nullptr, nullptr, nullptr);
+    const char signal = code == SQLITE_OK ? 'y' : 'n';
+    (void)!write(ready[1], &signal, 1);
+    char ignored;
+    (void)!read(done[0], &ignored, 1);
+    _exit(0);
+  }
+  char locked = 0;
+  ASSERT_EQ(read(ready[0], &locked, 1), 1);
+  ASSERT_EQ(locked, 'y');
+  ComPtr<IDispatch> connection = Create("adodb.connection");
+  const auto start = std::chrono::steady_clock::now();
+  Outcome open = Send(connection.Get(), "Open", {Str(ConnectionStringFor(file))});
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  (void)!write(done[1], "x", 1);
+  waitpid(holder, nullptr, 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  EXPECT_EQ(open.hr, DISP_E_EXCEPTION);
+  EXPECT_NE(open.description.find("is locked by another process"), std::string::npos)
+      << open.description;
+  EXPECT_LT(elapsed, std::chrono::seconds(2));
+}
+
+}  // namespace
+}  // namespace clientes::testing
