@@ -81,7 +81,7 @@ FrameWriter::FrameWriter(const TerminalCaps& caps, bool utf8) : caps_(caps) {
       glyph.line_drawing = acs != 0;
       glyph.text = std::string(1, acs ? acs : AsciiStandIn(letter));
     } else {
-      glyph.text = "?";
+      glyph.text.assign(1, '?');
     }
   }
 }

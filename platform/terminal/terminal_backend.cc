@@ -187,11 +187,13 @@ std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message) {
   if (!caps->HasCup()) return refuse("the terminal type '" + std::string(term) + "' cannot move the cursor");
 
   // Given back on every way out: no mouse reports, plain colours, the normal cursor,
-  // automatic margins, the normal screen.
-  const std::string restore = std::string(kMouseOff) + caps->sgr0 + caps->rmacs + caps->cnorm +
-                              caps->smam + caps->rmcup;
+  // automatic margins. The program draws on the normal screen, not the alternate one, so
+  // what it leaves there (a cleared screen after Esc, an error report) stays visible after
+  // it ends, with the shell going on at the cursor.
+  const std::string restore =
+      std::string(kMouseOff) + caps->sgr0 + caps->rmacs + caps->cnorm + caps->smam;
   if (!terminal_session::Begin(restore, &error)) return refuse(error);
-  terminal_session::Write(caps->smcup + caps->enacs + caps->rmam);
+  terminal_session::Write(caps->enacs + caps->rmam);
   return std::make_unique<TerminalBackend>(std::move(caps), LocaleIsUtf8(), rows, cols);
 }
 
