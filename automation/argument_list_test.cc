@@ -153,6 +153,8 @@ TEST_F(WriteBack, RefusedCallsStillReleaseEverything) {
   Send(ole, "CHANGE", {ByRef(text), argument, Value::MakeArray(Array{Value::String("x")})});
   EXPECT_EQ(calls_, 1);
   EXPECT_EQ(text.Str(), "kept");
+  ASSERT_EQ(seen_->Args.Arr()->size(), 3u);
+  EXPECT_EQ((*seen_->Args.Arr())[0].Str(), "kept") << "the report holds the variable's value";
   EXPECT_EQ(other->RefCount(), 2u) << "ours and the argument object's";
 }
 

@@ -2,6 +2,7 @@
 
 #include "automation/ole_state.h"
 #include "automation/tole_auto.h"
+#include "automation/var_ref.h"
 #include "automation/variant_conversion.h"
 #include "core/raise.h"
 #include "errors/error_object.h"
@@ -86,6 +87,11 @@ DispatchReport DispatchReport::Current() {
 Value RaiseDispatchError(const TOleAuto& self, std::string_view operation,
                          std::span<const Value> args, const DispatchReport& report) {
   const auto sub_code = static_cast<int64_t>(static_cast<uint32_t>(report.code) & 0xFFFFu);
+  // The values the message worked on: a reference stands for its variable, which may not
+  // outlive the error object.
+  Array reported;
+  reported.reserve(args.size());
+  for (const Value& arg : args) reported.push_back(ArgumentValue(arg));
   std::string description = report.code == com::DISP_E_EXCEPTION
                                 ? report.exception_description
                                 : std::string(ResultCodeText(report.code));
@@ -95,7 +101,7 @@ Value RaiseDispatchError(const TOleAuto& self, std::string_view operation,
        .SubCode = Value::Integer(sub_code),
        .Operation = Value::String(std::string(operation)),
        .Description = Value::String(std::move(description)),
-       .Args = Value::MakeArray(Array(args.begin(), args.end()))});
+       .Args = Value::MakeArray(std::move(reported))});
 }
 
 Value RaiseCreationError(std::span<const Value> constructor_args, std::string_view operation) {

@@ -1,6 +1,5 @@
 #include "automation/ole_each.h"
 
-#include "automation/ole_functions.h"
 #include "automation/pointer_number.h"
 #include "automation/tole_auto.h"
 #include "automation/variant_conversion.h"
@@ -15,11 +14,9 @@ OleEach::OleEach(const Value& collection) : collection_(collection) {
   }
   ole_ = AsOleAuto(collection);
   if (ole_ == nullptr) return;
-  Value number = Send(collection, "OLENEWENUMERATOR");
-  if (!number.IsNumber() || PointerFromNumber(number) == nullptr) return;
-  enumerator_ = static_cast<com::IEnumVARIANT*>(PointerFromNumber(number));
-  enumerator_number_ = number;
-  ole_->pOleEnumerator = number;
+  // A handler's answer to a refusal is no enumerator: the iteration has nothing to step.
+  ole_->NewEnumerator(&enumerator_);
+  if (enumerator_) ole_->pOleEnumerator = PointerNumber(enumerator_.Get());
 }
 
 OleEach::~OleEach() { Finish(); }
@@ -30,7 +27,7 @@ bool OleEach::Next(Value* element) {
     *element = (*elements_)[next_++];
     return true;
   }
-  if (enumerator_ == nullptr) return false;
+  if (!enumerator_) return false;
   com::VARIANT item{};
   uint32_t fetched = 0;
   if (enumerator_->Next(1, &item, &fetched) != com::S_OK) {
@@ -44,10 +41,9 @@ bool OleEach::Next(Value* element) {
 }
 
 void OleEach::Finish() noexcept {
-  if (enumerator_ == nullptr) return;
-  enumerator_ = nullptr;
-  if (ole_->pOleEnumerator.SameAs(enumerator_number_)) ole_->pOleEnumerator = Value();
-  OleReleaseObject(enumerator_number_);
+  if (!enumerator_) return;
+  if (ole_->pOleEnumerator.SameAs(PointerNumber(enumerator_.Get()))) ole_->pOleEnumerator = Value();
+  enumerator_.Reset();
 }
 
 }  // namespace clientes

@@ -5,16 +5,17 @@
 //   Value element;
 //   while (each.Next(&element)) { ... }
 //
-// For a TOleAuto the iteration asks OLENEWENUMERATOR (which raises the dispatch error when
-// the object has none) and sets pOleEnumerator while it runs; at its end (or when the
-// OleEach goes) the enumerator is released and pOleEnumerator is nil again. An object that
-// gives no enumerator, or a value of another kind, has no elements.
+// For a TOleAuto the iteration asks for the object's enumerator as OLENEWENUMERATOR does
+// (raising the dispatch error when the object refuses) and sets pOleEnumerator while it runs; at
+// its end (or when the OleEach goes) the enumerator is released and pOleEnumerator is nil again. An
+// object that gives no enumerator, or a value of another kind, has no elements.
 #ifndef CLIENTES_AUTOMATION_OLE_EACH_H_
 #define CLIENTES_AUTOMATION_OLE_EACH_H_
 
 #include <cstddef>
 
 #include "core/value.h"
+#include "platform/com/com_ptr.h"
 #include "platform/com/interfaces.h"
 
 namespace clientes {
@@ -36,8 +37,7 @@ class OleEach {
 
   Value collection_;  // keeps the object alive while it is iterated
   TOleAuto* ole_ = nullptr;
-  com::IEnumVARIANT* enumerator_ = nullptr;
-  Value enumerator_number_;
+  com::ComPtr<com::IEnumVARIANT> enumerator_;
   ArrayRef elements_;  // a VTArrayWrapper's elements
   size_t next_ = 0;
 };

@@ -10,6 +10,7 @@
 #include "automation/send_routine.h"
 #include "automation/tole_auto.h"
 #include "automation/value_operators.h"
+#include "automation/var_ref.h"
 #include "errors/guarded.h"
 
 namespace clientes {
@@ -127,14 +128,21 @@ Value TOleAuto::SetOleValue(std::span<Value> args) {
   com::HRESULT hr = PutProperty(target, com::DISPID_VALUE, list, &args[0]);
   DispatchReport report = com::FAILED(hr) ? DispatchReport::Current() : DispatchReport{};
   list.WriteBackAndRelease();
-  if (com::SUCCEEDED(hr)) return args[0];
+  if (com::SUCCEEDED(hr)) return ArgumentValue(args[0]);
   return RaiseDispatchError(*this, "_OLEVALUE", args, report);
 }
 
-Value TOleAuto::OleNewEnumerator(std::span<Value> args) {
+Value TOleAuto::OleNewEnumerator(std::span<Value>) {
+  com::ComPtr<com::IEnumVARIANT> enumerator;
+  Value refused = NewEnumerator(&enumerator);
+  return enumerator ? PointerNumber(enumerator.Detach()) : refused;
+}
+
+Value TOleAuto::NewEnumerator(com::ComPtr<com::IEnumVARIANT>* enumerator) {
   SendRoutine routine("OLENEWENUMERATOR");
+  enumerator->Reset();
   com::IDispatch* target = Interface();
-  if (target == nullptr) return RaiseDispatchError(*this, "OLENEWENUMERATOR", args, kNoInterface);
+  if (target == nullptr) return RaiseDispatchError(*this, "OLENEWENUMERATOR", {}, kNoInterface);
   VARIANT result{};
   com::DISPPARAMS no_arguments{};
   bool answered = false;
@@ -147,7 +155,7 @@ Value TOleAuto::OleNewEnumerator(std::span<Value> args) {
   }
   if (!answered) {
     com::VariantClear(&result);
-    return RaiseDispatchError(*this, "OLENEWENUMERATOR", args, DispatchReport::Current());
+    return RaiseDispatchError(*this, "OLENEWENUMERATOR", {}, DispatchReport::Current());
   }
   com::IUnknown* unknown = nullptr;
   bool interface_type = true;
@@ -168,17 +176,13 @@ Value TOleAuto::OleNewEnumerator(std::span<Value> args) {
       interface_type = false;
       break;
   }
-  Value answer;
   if (interface_type && unknown != nullptr) {
-    void* enumerator = nullptr;
-    com::HRESULT hr = unknown->QueryInterface(com::IID_IEnumVARIANT, &enumerator);
-    SetOleError(hr);
-    if (com::SUCCEEDED(hr) && enumerator != nullptr) answer = PointerNumber(enumerator);
+    SetOleError(unknown->QueryInterface(com::IID_IEnumVARIANT, enumerator->ReceiveVoid()));
   } else {
     SetOleError(com::E_FAIL);
   }
   com::VariantClear(&result);
-  return answer;
+  return Value();
 }
 
 Value TOleAuto::Index(std::span<Value> args) {

@@ -20,12 +20,6 @@ using com::VARIANT;
 
 Value Arg(std::span<Value> args, size_t i) { return i < args.size() ? args[i] : Value(); }
 
-// The value a send's argument stands for: a reference's variable, else the argument.
-const Value& Dereferenced(const Value& arg) {
-  VarRef* ref = AsVarRef(arg);
-  return ref ? ref->variable() : arg;
-}
-
 enum class Outcome { kFailed, kConverted, kAssigned };
 
 // One pass of the fallback's attempts on 'target', stopping at the first accepted: the put
@@ -142,7 +136,7 @@ Value TOleAuto::OnUnknownMessage(const std::string& upper_name, std::span<Value>
     answer = RaiseDispatchError(*this, upper_name, args, report);
   }
   list.WriteBackAndRelease();
-  if (outcome == Outcome::kAssigned) answer = Dereferenced(args[0]);
+  if (outcome == Outcome::kAssigned) answer = ArgumentValue(args[0]);
   return answer;
 }
 

@@ -26,6 +26,7 @@
 
 #include "core/object.h"
 #include "core/value.h"
+#include "platform/com/com_ptr.h"
 #include "platform/com/interfaces.h"
 
 namespace clientes {
@@ -70,6 +71,10 @@ class TOleAuto : public Object {
   // OLENEWENUMERATOR(): the object's IEnumVARIANT as a pointer number that the caller owns
   // one reference on (release it with OleReleaseObject), or nil.
   Value OleNewEnumerator(std::span<Value> args);
+  // The same for C++ callers: the enumerator (with its reference) in *enumerator, null when
+  // none was obtained. Returns nil, or the handler's answer to the dispatch error when the
+  // object refused DISPID_NEWENUM.
+  Value NewEnumerator(com::ComPtr<com::IEnumVARIANT>* enumerator);
 
   // "[]"(index): sends ITEM(index). "[]"(index, value): a negative index counts from the end
   // (index + COUNT() + 1); sends _ITEM(index, value), or SETITEM(index, value) when that

@@ -10,4 +10,9 @@ VarRef* AsVarRef(const Value& v) noexcept {
   return v.IsObject() ? dynamic_cast<VarRef*>(v.Obj().get()) : nullptr;
 }
 
+const Value& ArgumentValue(const Value& arg) noexcept {
+  VarRef* ref = AsVarRef(arg);
+  return ref ? ref->variable() : arg;
+}
+
 }  // namespace clientes

@@ -31,6 +31,9 @@ Value ByRef(Value& variable);
 // The reference a value holds, or nullptr when it holds anything else.
 VarRef* AsVarRef(const Value& v) noexcept;
 
+// The value an argument stands for: a reference's variable, any other value itself.
+const Value& ArgumentValue(const Value& arg) noexcept;
+
 }  // namespace clientes
 
 #endif  // CLIENTES_AUTOMATION_VAR_REF_H_
