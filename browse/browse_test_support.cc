@@ -24,7 +24,10 @@ LaunchAnswer RecordLaunch(const RuntimeError& e) {
 }  // namespace
 
 MemorySource::MemorySource(int count, Field field, bool log_columns)
-    : count_(count), record_(count > 0 ? 1 : 0), field_(std::move(field)), log_columns_(log_columns) {}
+    : count_(count),
+      record_(count > 0 ? 1 : 0),
+      field_(std::move(field)),
+      log_columns_(log_columns) {}
 
 Value MemorySource::SkipBlock() {
   return MakeBlock("TEST", [this](std::span<Value> args) {
@@ -110,8 +113,8 @@ std::shared_ptr<BrowseProbe> BrowseTest::MakeBrowse(MemorySource& source, int co
   browse->goTopBlock = source.GoTopBlock();
   browse->goBottomBlock = source.GoBottomBlock();
   for (int k = 1; k <= columns; ++k) {
-    browse->AddColumn(TBColumnNew(Value::String("Columna " + std::to_string(k)),
-                                  source.FieldBlock(k - 1)));
+    browse->AddColumn(
+        TBColumnNew(Value::String("Columna " + std::to_string(k)), source.FieldBlock(k - 1)));
   }
   return browse;
 }
@@ -149,12 +152,15 @@ const std::map<int, char>& DefaultLegend() {
 namespace {
 
 std::string Block(const std::vector<std::string>& lines) {
-  return std::accumulate(lines.begin(), lines.end(), std::string(),
-                         [](std::string all, const std::string& line) { return all + line + "\n"; });
+  return std::accumulate(
+      lines.begin(), lines.end(), std::string(),
+      [](std::string all, const std::string& line) { return all + line + "\n"; });
 }
 
-std::vector<std::string> Padded(const std::vector<std::string>& lines, int rows, int cols, char pad) {
-  std::vector<std::string> out(static_cast<size_t>(rows), std::string(static_cast<size_t>(cols), pad));
+std::vector<std::string> Padded(const std::vector<std::string>& lines, int rows, int cols,
+                                char pad) {
+  std::vector<std::string> out(static_cast<size_t>(rows),
+                               std::string(static_cast<size_t>(cols), pad));
   for (size_t r = 0; r < lines.size() && r < out.size(); ++r) {
     out[r] = lines[r];
     out[r].resize(static_cast<size_t>(cols), pad);
@@ -175,12 +181,18 @@ void ExpectScreen(const std::vector<std::string>& text, const std::vector<std::s
 
 Value SampleField(int record, int field) {
   switch (field) {
-    case 0: return Value::Integer(record);
-    case 1: return Value::String(record == 1 ? "Ana" : "Bernardo" + std::to_string(record));
-    case 2: return Value::String("Calle Mayor " + std::to_string(10 + record));
-    case 3: return Value::MakeDate(DayNumber(2008, 10, 12 + record));
-    case 4: return Value::Logical(record % 2 == 1);
-    default: return Value::Float(record + 0.5);
+    case 0:
+      return Value::Integer(record);
+    case 1:
+      return Value::String(record == 1 ? "Ana" : "Bernardo" + std::to_string(record));
+    case 2:
+      return Value::String("Calle Mayor " + std::to_string(10 + record));
+    case 3:
+      return Value::MakeDate(DayNumber(2008, 10, 12 + record));
+    case 4:
+      return Value::Logical(record % 2 == 1);
+    default:
+      return Value::Float(record + 0.5);
   }
 }
 

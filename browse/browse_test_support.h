@@ -53,9 +53,9 @@ class MemorySource {
 // A browse with its internal state visible to tests.
 class BrowseProbe : public TBrowse {
  public:
-  using TBrowse::TBrowse;
   using TBrowse::aColsInfo;
   using TBrowse::aRedraw;
+  using TBrowse::cSpacePre;
   using TBrowse::lConfigured;
   using TBrowse::lFooters;
   using TBrowse::lHeaders;
@@ -69,8 +69,8 @@ class BrowseProbe : public TBrowse {
   using TBrowse::nRowData;
   using TBrowse::nVisWidth;
   using TBrowse::oDataCache;
-  using TBrowse::cSpacePre;
   using TBrowse::rect;
+  using TBrowse::TBrowse;
 };
 
 // What the recording launcher saw.

@@ -38,8 +38,8 @@ std::string_view Blanks(int n) {
   return std::string_view(blanks).substr(0, static_cast<size_t>(n));
 }
 
-std::optional<int> PaintCell(const Value& v, const CellFormat& format,
-                             std::string_view cell_colour, std::string_view std_colour) {
+std::optional<int> PaintCell(const Value& v, const CellFormat& format, std::string_view cell_colour,
+                             std::string_view std_colour) {
   const int w = format.width;
   if (w <= 0) return std::nullopt;  // a column of no width shows nothing
   char kind = format.kind;
@@ -56,6 +56,10 @@ std::optional<int> PaintCell(const Value& v, const CellFormat& format,
 
   std::string text;
   if (IsTextKind(kind) && !v.IsNil()) text = Transform(v, *format.picture);
+  if (format.kind == 'U' && kind == 'N' && static_cast<int>(text.size()) > l) {
+    // The cell was not sized for numbers: keep the digits, not the leading blanks.
+    text.erase(0, std::min(text.find_first_not_of(' '), text.size() - static_cast<size_t>(l)));
+  }
 
   switch (kind) {
     case 'C':

@@ -11,7 +11,8 @@
 //   other     W blanks in the cell colour.
 // Nil in a "C", "M", "N" or "D" column paints as an empty text would, without raising. A
 // column recorded as "U" (nil at configuration) paints a later value by that value's own
-// kind with W as data width (1 for a logical); nil stays blank.
+// kind with W as data width (1 for a logical; a number whose text is wider than the cell
+// loses its leading blanks first); nil stays blank.
 //
 // Raises (through the current handler) what the value text raises: Transform for a value
 // without display text in a "C", "M", "N" or "D" column, and BASE 1066 "conditional" for a
@@ -27,17 +28,17 @@
 namespace clientes {
 
 struct CellFormat {
-  char kind = 0;           // the recorded kind letter
-  const Value* picture;    // a string: "" or a picture such as "@D"
-  int width = 0;           // W
-  int data_width = 0;      // L
+  char kind = 0;         // the recorded kind letter
+  const Value* picture;  // a string: "" or a picture such as "@D"
+  int width = 0;         // W
+  int data_width = 0;    // L
   bool explicit_width = false;
 };
 
 // Paints v from the cursor. Returns the screen column where the value text begins for a
 // number without an explicit width and for a logical; nothing otherwise.
-std::optional<int> PaintCell(const Value& v, const CellFormat& format,
-                             std::string_view cell_colour, std::string_view std_colour);
+std::optional<int> PaintCell(const Value& v, const CellFormat& format, std::string_view cell_colour,
+                             std::string_view std_colour);
 
 // A run of n blanks (none for n <= 0), valid until the next call with a larger n.
 std::string_view Blanks(int n);

@@ -159,10 +159,18 @@ void TBColumn::SetDefColor(const Value& v) {
   if (!v.IsArray() || v.Arr()->empty()) return;
   Array& list = *v.Arr();
   switch (list.size()) {
-    case 1: list.insert(list.end(), {list[0], list[0], list[0]}); break;
-    case 2: list.insert(list.end(), {list[0], list[1]}); break;
-    case 3: list.push_back(list[0]); break;
-    default: list.resize(4); break;
+    case 1:
+      list.insert(list.end(), {list[0], list[0], list[0]});
+      break;
+    case 2:
+      list.insert(list.end(), {list[0], list[1]});
+      break;
+    case 3:
+      list.push_back(list[0]);
+      break;
+    default:
+      list.resize(4);
+      break;
   }
   aDefColor = v;
 }
@@ -193,14 +201,17 @@ bool TBColumn::AddStyle(const Value& mode, const Value& flag) {
 const MethodTable* TBColumn::Methods() const noexcept {
   // Each property answers its reading message (with an optional new value) and its
   // assignment form; both give the resulting value.
-#define CLIENTES_COLUMN_PROPERTY(NAME, Method)                                          \
-  {NAME, [](Object& o, std::span<Value> a) -> Value {                                  \
-     auto& c = static_cast<TBColumn&>(o);                                              \
-     return a.empty() ? c.Method() : c.Method(a[0]);                                   \
-   }},                                                                                 \
-  {"_" NAME, [](Object& o, std::span<Value> a) -> Value {                              \
-     return static_cast<TBColumn&>(o).Method(ArgOrNil(a, 0));                          \
-   }}
+#define CLIENTES_COLUMN_PROPERTY(NAME, Method)                 \
+  {NAME,                                                       \
+   [](Object& o, std::span<Value> a) -> Value {                \
+     auto& c = static_cast<TBColumn&>(o);                      \
+     return a.empty() ? c.Method() : c.Method(a[0]);           \
+   }},                                                         \
+  {                                                            \
+    "_" NAME, [](Object& o, std::span<Value> a) -> Value {     \
+      return static_cast<TBColumn&>(o).Method(ArgOrNil(a, 0)); \
+    }                                                          \
+  }
   static const MethodTable table = {
       CLIENTES_COLUMN_PROPERTY("HEADING", Heading),
       CLIENTES_COLUMN_PROPERTY("FOOTING", Footing),

@@ -64,8 +64,9 @@ void TBrowse::ReadColourPairs() {
 
 const std::string& TBrowse::PairText(int k) const noexcept {
   static const std::string kNone;
-  return k >= 1 && static_cast<size_t>(k) <= pairTexts_.size() ? pairTexts_[static_cast<size_t>(k - 1)]
-                                                               : kNone;
+  return k >= 1 && static_cast<size_t>(k) <= pairTexts_.size()
+             ? pairTexts_[static_cast<size_t>(k - 1)]
+             : kNone;
 }
 
 const std::string& TBrowse::StdColour() const noexcept {
@@ -81,7 +82,8 @@ int TBrowse::RowCountFormula() const noexcept {
 void TBrowse::MarkAll() noexcept { std::fill(aRedraw.begin(), aRedraw.end(), 1); }
 
 void TBrowse::MarkRow(int row) noexcept {
-  if (row >= 1 && static_cast<size_t>(row) <= aRedraw.size()) aRedraw[static_cast<size_t>(row - 1)] = 1;
+  if (row >= 1 && static_cast<size_t>(row) <= aRedraw.size())
+    aRedraw[static_cast<size_t>(row - 1)] = 1;
 }
 
 // ---- Properties ----

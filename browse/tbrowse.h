@@ -41,19 +41,19 @@ namespace clientes {
 
 // The browse's own view of one column, refreshed by Configure.
 struct ColumnInfo {
-  Value oColumn;                 // the column object
-  TBColumn* column = nullptr;    // oColumn when it is a TBColumn, else nullptr
-  char cType = 0;                // kind letter seen at the last refresh; 0 until then
+  Value oColumn;               // the column object
+  TBColumn* column = nullptr;  // oColumn when it is a TBColumn, else nullptr
+  char cType = 0;              // kind letter seen at the last refresh; 0 until then
   int nColWidth = 0;
-  std::string cHeadingText;      // lines separated by ";"
+  std::string cHeadingText;  // lines separated by ";"
   std::string cFootingText;
   Value cPict = Value::String("");  // "" or a picture; "@D" for a date column without one
   int nDataWidth = 0;
-  std::string cSep;              // drawn to the left of this column
+  std::string cSep;  // drawn to the left of this column
   int nSepWidth = 0;
   std::array<int, 4> aColorIdx{1, 2, 1, 1};  // pairs for cell, highlight, heading, footing
-  bool lFixedWidth = false;      // width cut by the frozen-column rule
-  bool lShown = true;            // nColWidth > 0
+  bool lFixedWidth = false;                  // width cut by the frozen-column rule
+  bool lShown = true;                        // nColWidth > 0
   int nScreenCol = 0;
 };
 
@@ -180,8 +180,7 @@ class TBrowse : public Object {
   void PaintSeparatorRow(int row, bool heading);
   bool DrawARow(int nRow);
   TBrowse& RedrawHeaders(int nWidth);
-  TBrowse& WriteMLineText(std::string_view text, int width, bool heading,
-                          std::string_view colour);
+  TBrowse& WriteMLineText(std::string_view text, int width, bool heading, std::string_view colour);
   std::optional<int> DispCell(int r, int i, const Value& v, int n);
 
   // Internal state.

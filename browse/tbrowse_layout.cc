@@ -29,7 +29,8 @@ int LongestLine(std::string_view text) {
   size_t begin = 0;
   for (;;) {
     const size_t end = text.find(';', begin);
-    const std::string_view line = text.substr(begin, end == std::string_view::npos ? text.npos : end - begin);
+    const std::string_view line =
+        text.substr(begin, end == std::string_view::npos ? text.npos : end - begin);
     if (IsBlankText(line)) break;
     longest = std::max(longest, static_cast<int>(line.size()));
     if (end == std::string_view::npos) break;
@@ -53,7 +54,7 @@ int TBrowse::SetColumnWidth(const ColumnInfo& info) {
   TBColumn* column = info.column;
   if (!column) return 0;
   if (const Value& width = column->Width(); !width.IsNil()) {
-    return std::min(static_cast<int>(width.Int()), nVisWidth);
+    return std::max(std::min(static_cast<int>(width.Int()), nVisWidth), 0);
   }
   const Value& block = column->Block();
   if (!block.IsCallback()) return 0;
@@ -61,7 +62,7 @@ int TBrowse::SetColumnWidth(const ColumnInfo& info) {
   const int value_length = LenVal(v, Value(), column->Picture());
   const int heading_length = LongestLine(TextOf(column->Heading()));
   const int footing_length = LongestLine(TextOf(column->Footing()));
-  return std::min(nVisWidth, std::max({heading_length, footing_length, value_length}));
+  return std::max(std::min(nVisWidth, std::max({heading_length, footing_length, value_length})), 0);
 }
 
 void TBrowse::RefreshRecord(ColumnInfo& info) {
@@ -137,7 +138,7 @@ TBrowse& TBrowse::Configure(int nMode) {
       nFooterHeight = std::max(nFooterHeight, LineCount(info.cFootingText));
     }
   }
-  SetPos(cursor_row, cursor_col);
+  if (Row() != cursor_row || Col() != cursor_col) SetPos(cursor_row, cursor_col);
   if (aColorSpec.empty()) aColorSpec = Color2Array(colorSpecValue_, cColorSpec);
 
   bool width_reported = false;

@@ -160,7 +160,8 @@ const MethodTable* TBrowse::Methods() const noexcept {
          return Value::Logical(Self(o).SetHitBottom(Arg(a, 0).IsLogical() && Arg(a, 0).Bool()));
        }},
       {"COLORSPEC", [](Object& o, Args) { return Value::String(Self(o).colorSpec()); }},
-      {"_COLORSPEC", [](Object& o, Args a) { return Value::String(Self(o).SetColorSpec(Arg(a, 0))); }},
+      {"_COLORSPEC",
+       [](Object& o, Args a) { return Value::String(Self(o).SetColorSpec(Arg(a, 0))); }},
       {"COLSEP", [](Object& o, Args) { return Self(o).colSep(); }},
       {"_COLSEP", [](Object& o, Args a) { return Self(o).SetColSep(Arg(a, 0)); }},
       {"HEADSEP", [](Object& o, Args) { return Value::String(Self(o).headSep()); }},
@@ -168,7 +169,8 @@ const MethodTable* TBrowse::Methods() const noexcept {
       {"FOOTSEP", [](Object& o, Args) { return Value::String(Self(o).footSep()); }},
       {"_FOOTSEP", [](Object& o, Args a) { return Value::Logical(Self(o).SetFootSep(Arg(a, 0))); }},
       {"FREEZE", [](Object& o, Args) { return Int(Self(o).freeze()); }},
-      {"_FREEZE", [](Object& o, Args a) { return Int(Self(o).SetFreeze(IntArg(a, 0).value_or(0))); }},
+      {"_FREEZE",
+       [](Object& o, Args a) { return Int(Self(o).SetFreeze(IntArg(a, 0).value_or(0))); }},
       {"BORDER", [](Object& o, Args) { return Value::String(Self(o).border()); }},
       {"_BORDER",
        [](Object& o, Args a) {
@@ -180,9 +182,11 @@ const MethodTable* TBrowse::Methods() const noexcept {
       {"NLEFT", [](Object& o, Args) { return Int(Self(o).nLeft()); }},
       {"_NLEFT", [](Object& o, Args a) { return Int(Self(o).SetLeft(IntArg(a, 0).value_or(0))); }},
       {"NBOTTOM", [](Object& o, Args) { return Int(Self(o).nBottom()); }},
-      {"_NBOTTOM", [](Object& o, Args a) { return Int(Self(o).SetBottom(IntArg(a, 0).value_or(0))); }},
+      {"_NBOTTOM",
+       [](Object& o, Args a) { return Int(Self(o).SetBottom(IntArg(a, 0).value_or(0))); }},
       {"NRIGHT", [](Object& o, Args) { return Int(Self(o).nRight()); }},
-      {"_NRIGHT", [](Object& o, Args a) { return Int(Self(o).SetRight(IntArg(a, 0).value_or(0))); }},
+      {"_NRIGHT",
+       [](Object& o, Args a) { return Int(Self(o).SetRight(IntArg(a, 0).value_or(0))); }},
       // Public data members.
       {"AUTOLITE", ReadBool<&TBrowse::autoLite>},
       {"_AUTOLITE", WriteBool<&TBrowse::autoLite>},

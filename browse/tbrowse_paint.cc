@@ -69,7 +69,7 @@ TBrowse& TBrowse::RedrawHeaders(int nWidth) {
     }
     if (nFrozenCols > 0 && screenOrder_[k] == nFrozenCols) x += pre;
   }
-  if (lHeaders && nHeaderHeight > 0) {
+  if (lHeaders && nHeaderHeight > 0 && nVisWidth > 0) {
     DispBox(nwTop, nwLeft, nwTop + nHeaderHeight - 1, nwRight, kBlankFrame, cColorSpec);
     for (int i : screenOrder_) {
       const ColumnInfo& info = Info(i);
@@ -79,7 +79,7 @@ TBrowse& TBrowse::RedrawHeaders(int nWidth) {
   }
   if (lHeadSep || lColHeadSep) PaintSeparatorRow(nRowData, true);
   if (lFootSep || lColFootSep) PaintSeparatorRow(nwBottom - nFooterHeight, false);
-  if (lFooters && nFooterHeight > 0) {
+  if (lFooters && nFooterHeight > 0 && nVisWidth > 0) {
     DispBox(nwBottom - nFooterHeight + 1, nwLeft, nwBottom, nwRight, kBlankFrame, cColorSpec);
     for (int i : screenOrder_) {
       const ColumnInfo& info = Info(i);
@@ -99,8 +99,8 @@ void TBrowse::PaintSeparatorRow(int row, bool heading) {
   const size_t first_scrollable = static_cast<size_t>(std::min(nFrozenCols, nColumns));
 
   const auto text_of = [&](const ColumnInfo& info) {
-    const Value& own = info.column ? (heading ? info.column->HeadSep() : info.column->FootSep())
-                                   : Value();
+    const Value& own =
+        info.column ? (heading ? info.column->HeadSep() : info.column->FootSep()) : Value();
     std::string text = own.IsString() ? own.Str() : (heading ? cHeadSep : cFootSep);
     if (heading) {
       lastHeadSepText_ = text;
@@ -162,7 +162,8 @@ TBrowse& TBrowse::WriteMLineText(std::string_view text, int width, bool heading,
     for (int k = 1; k <= height; ++k) {
       // Headings sit on the bottom of their band, footings on the top of theirs.
       const int index = heading ? k - 1 - (height - n) : k - 1;
-      const std::string_view line = index >= 0 && index < n ? lines[static_cast<size_t>(index)] : "";
+      const std::string_view line =
+          index >= 0 && index < n ? lines[static_cast<size_t>(index)] : "";
       const int y = heading ? row + k - 1 : row - (height - k);
       DispOutAt(y, col, PadR(line, width), colour);
     }
@@ -218,7 +219,8 @@ std::optional<int> TBrowse::DispCell(int r, int i, const Value& v, int n) {
   }
   const std::string& std_colour = PairText(info.aColorIdx[0]);
   std::string_view cell_colour = PairText(info.aColorIdx[static_cast<size_t>(n - 1)]);
-  if (const Value& colours = oDataCache->GetCellColor(r, i); !IsEmpty(colours) && colours.IsArray()) {
+  if (const Value& colours = oDataCache->GetCellColor(r, i);
+      !IsEmpty(colours) && colours.IsArray()) {
     const Array& list = *colours.Arr();
     // A list without entry n leaves the column's own colour for that use.
     if (static_cast<size_t>(n) <= list.size() && list[static_cast<size_t>(n - 1)].IsNumber()) {
@@ -241,10 +243,18 @@ std::optional<int> TBrowse::PaintCurrentCell(int n) {
   if (v->IsNil() && !oDataCache->HoldsRow(nRowPos)) {
     // A row past the end of the data shows the blank value of the column's kind.
     switch (info.cType) {
-      case 'N': blank = Value::Integer(0); break;
-      case 'D': blank = Value::MakeDate(0); break;
-      case 'L': blank = Value::Logical(false); break;
-      default: blank = Value::String(std::string(Blanks(info.nDataWidth))); break;
+      case 'N':
+        blank = Value::Integer(0);
+        break;
+      case 'D':
+        blank = Value::MakeDate(0);
+        break;
+      case 'L':
+        blank = Value::Logical(false);
+        break;
+      default:
+        blank = Value::String(std::string(Blanks(info.nDataWidth)));
+        break;
     }
     v = &blank;
   }

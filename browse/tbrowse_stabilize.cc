@@ -45,6 +45,7 @@ bool TBrowse::Stabilize() {
 bool TBrowse::PerformStabilization(bool lForce) {
   Routine r("TBROWSE:PERFORMSTABILIZATION");
   if (nColumns == 0) return true;
+  PaintBatch batch;
   if (nPrevDelColPos > 0) {
     nColPos = std::min(nPrevDelColPos, nColumns);
     nPrevDelColPos = 0;
@@ -61,7 +62,6 @@ bool TBrowse::PerformStabilization(bool lForce) {
     CheckRowPos();
   }
 
-  PaintBatch batch;
   if (lRedrawFrame) {
     RepaintFrame();
     lRedrawFrame = false;

@@ -100,8 +100,8 @@ void TDataCache::FillRow(int nRow) {
   row.cells.clear();
   const int cursor_row = clientes::Row();  // the console's, not the cache's Row
   const int cursor_col = Col();
-  const bool has_rect =
-      std::any_of(aRect.begin(), aRect.end(), [&](const PendingRectRow& p) { return p.row == nRow; });
+  const bool has_rect = std::any_of(aRect.begin(), aRect.end(),
+                                    [&](const PendingRectRow& p) { return p.row == nRow; });
   int index = 0;
   for (const ColumnInfo& info : browse.aColsInfo) {
     ++index;
@@ -119,7 +119,7 @@ void TDataCache::FillRow(int nRow) {
       }
     }
   }
-  SetPos(cursor_row, cursor_col);
+  if (clientes::Row() != cursor_row || Col() != cursor_col) SetPos(cursor_row, cursor_col);
   if (has_rect) {
     std::erase_if(aRect, [&](const PendingRectRow& p) { return p.row == nRow; });
   }
@@ -147,8 +147,9 @@ const Value& TDataCache::GetCell(int nRow, int nCol) {
     if (distance != 0) FillRow(nRow);
   }
   const Row& row = aCache[static_cast<size_t>(nRow - 1)];
-  return static_cast<size_t>(nCol) <= row.cells.size() ? row.cells[static_cast<size_t>(nCol - 1)].xData
-                                                       : kNil;
+  return static_cast<size_t>(nCol) <= row.cells.size()
+             ? row.cells[static_cast<size_t>(nCol - 1)].xData
+             : kNil;
 }
 
 const Value& TDataCache::GetCellColor(int nRow, int nCol) const {
@@ -169,7 +170,8 @@ TDataCache& TDataCache::SetColorRect(const std::optional<ColourRect>& rect) {
       continue;
     }
     std::vector<TDataCell>& cells = aCache[static_cast<size_t>(i - 1)].cells;
-    for (int c = std::max(rect->left, 1); c <= rect->right && static_cast<size_t>(c) <= cells.size(); ++c) {
+    for (int c = std::max(rect->left, 1);
+         c <= rect->right && static_cast<size_t>(c) <= cells.size(); ++c) {
       cells[static_cast<size_t>(c - 1)].aColorRect = rect->colours;
     }
   }

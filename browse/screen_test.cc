@@ -1,0 +1,459 @@
+// Whole screens, text and attributes, painted by the browse on the headless console.
+#include <gtest/gtest.h>
+
+#include "browse/browse_test_support.h"
+#include "core/value_text.h"
+
+namespace clientes {
+namespace {
+
+using testing::BrowseProbe;
+using testing::ExpectScreen;
+using testing::g_raised;
+using testing::MemorySource;
+
+class ScreenTest : public testing::BrowseTest {};
+
+Value Text(const char* s) { return Value::String(s); }
+
+TEST_F(ScreenTest, TheApplicationsFirstScreen) {
+  MemorySource source(5, testing::SampleField);
+  auto browse = MakeBrowse(source, 6);
+  browse->ForceStable();
+  ExpectScreen(
+      {
+          "     Columna 1  Columna 2 Columna 3      Columna 4 Columna 5 Columna 6",
+          "              1 Ana       Calle Mayor 11 10/13/08      T              1.50",
+          "              2 Ber       Calle Mayor 12 10/14/08      F              2.50",
+          "              3 Ber       Calle Mayor 13 10/15/08      T              3.50",
+          "              4 Ber       Calle Mayor 14 10/16/08      F              4.50",
+          "              5 Ber       Calle Mayor 15 10/17/08      T              5.50",
+      },
+      {
+          "",
+          ".....##########",
+      });
+  EXPECT_EQ(Screen().cursor_row, 1);
+  EXPECT_EQ(Screen().cursor_col, 5);
+  EXPECT_EQ(Screen().cursor_shape, 1);  // hidden while painting, then restored
+  EXPECT_EQ(backend_->shown().cells, Screen().cells);
+  EXPECT_EQ(browse->ColWidth(2), 9);
+  EXPECT_EQ(browse->leftVisible, 1);
+  EXPECT_EQ(browse->rightVisible, 6);
+}
+
+TEST_F(ScreenTest, OneStabilisationIsOneDisplayBatch) {
+  MemorySource source(100, testing::SampleField);
+  auto browse = MakeBrowse(source, 6);
+  const int before = backend_->presents();
+  browse->ForceStable();
+  EXPECT_EQ(backend_->presents() - before, 1);
+  browse->RefreshCurrent();
+  browse->Down();  // the de-highlight is painted at once
+  const int moved = backend_->presents();
+  browse->ForceStable();
+  EXPECT_EQ(backend_->presents() - moved, 1);
+}
+
+// One column over two records, row 1 painted normally, row 2 highlighted.
+struct CellCase {
+  const char* name;
+  const char* heading;
+  int pre;  // blanks before the column
+  Value first, second;
+  std::optional<int> width;
+  const char* row1;
+  const char* row2;
+  const char* row2_attrs;
+  int raised_sub_code = 0;
+};
+
+TEST_F(ScreenTest, CellsArePaintedByTheKindRecordedAtConfiguration) {
+  const Value oct13 = Value::MakeDate(DayNumber(2008, 10, 13));
+  const CellCase cases[] = {
+      {"numbers are right-aligned",
+       "N",
+       3,
+       Value::Integer(42),
+       Value::Integer(-7),
+       {},
+       "           42",
+       "           -7",
+       "...##########"},
+      {"a wider number is cut to the data width",
+       "N",
+       3,
+       Value::Integer(42),
+       Value::Float(2e10),
+       {},
+       "           42",
+       "            2",
+       "...##########"},
+      {"texts keep the first value's data width",
+       "Columna 2",
+       3,
+       Text("abc"),
+       Text("abcdefg"),
+       {},
+       "   abc",
+       "   abc",
+       "...###"},
+      {"an explicit width fills the cell", "C", 5, Text("abcdefg"), Text("xy"), 5, "     abcde",
+       "     xy", ".....#####"},
+      {"dates",
+       "Fecha",
+       4,
+       oct13,
+       Value::MakeDate(0),
+       {},
+       "    10/13/08",
+       "      /  /",
+       "....########"},
+      {"logicals centred in 10",
+       "Logico 10.",
+       3,
+       Value::Logical(true),
+       Value::Logical(false),
+       {},
+       "        T",
+       "        F",
+       "........#"},
+      {"logicals centred in 9",
+       "Columna 1",
+       3,
+       Value::Logical(true),
+       Value::Logical(false),
+       {},
+       "       T",
+       "       F",
+       ".......#"},
+      {"nil in a text column is blank",
+       "Columna 2",
+       3,
+       Text("abc"),
+       Value(),
+       {},
+       "   abc",
+       "",
+       "...###"},
+      {"nil in a number column is blank",
+       "Numero grande",
+       1,
+       Value::Integer(42),
+       Value(),
+       {},
+       "            42",
+       "",
+       "....##########"},
+      {"nil in a date column is blank",
+       "Columna 1",
+       3,
+       oct13,
+       Value(),
+       {},
+       "   10/13/08",
+       "",
+       "...########"},
+      {"a column first nil shows a later text",
+       "Columna 1",
+       3,
+       Value(),
+       Text("texto"),
+       {},
+       "",
+       "   texto",
+       "...#########"},
+      {"a column first nil shows a later number",
+       "Columna 1",
+       3,
+       Value(),
+       Value::Integer(42),
+       {},
+       "",
+       "          42",
+       "...#########"},
+      {"a column first nil shows a later logical",
+       "Columna 1",
+       3,
+       Value(),
+       Value::Logical(true),
+       {},
+       "",
+       "       T",
+       ".......#"},
+      {"a value without text raises",
+       "Columna 2",
+       3,
+       Text("abc"),
+       Value::MakeArray(),
+       {},
+       "   abc",
+       "",
+       "...###",
+       1122},
+      {"a non-logical in a logical column raises",
+       "Columna 1",
+       3,
+       Value::Logical(true),
+       Value::Integer(1),
+       {},
+       "       T",
+       "       F",
+       ".......#",
+       1066},
+  };
+  UseScreen(3, 16);
+  for (const CellCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_raised.clear();
+    MemorySource source(2, [&](int record, int) { return record == 1 ? c.first : c.second; });
+    auto browse = std::make_shared<BrowseProbe>(0, 0, 2, 15);
+    browse->skipBlock = source.SkipBlock();
+    auto column = TBColumnNew(Text(c.heading), source.FieldBlock(0));
+    if (c.width) column->Width(Value::Integer(*c.width));
+    browse->AddColumn(column);
+    browse->ForceStable();
+    browse->Down();
+    browse->ForceStable();
+    ExpectScreen({std::string(static_cast<size_t>(c.pre), ' ') + c.heading, c.row1, c.row2},
+                 {"", "", c.row2_attrs});
+    if (c.raised_sub_code) {
+      ASSERT_FALSE(g_raised.empty());  // once per painting of the cell
+      for (const RuntimeError& e : g_raised) EXPECT_EQ(e.sub_code, c.raised_sub_code);
+    } else {
+      EXPECT_TRUE(g_raised.empty());
+    }
+  }
+}
+
+TEST_F(ScreenTest, HeadingsFootingsSeparatorsAndBorder) {
+  UseScreen(12, 30);
+  MemorySource source(3, [](int record, int field) {
+    return field == 0 ? Value::String("a" + std::to_string(record)) : Value::Integer(record);
+  });
+  auto browse = std::make_shared<BrowseProbe>(0, 0, 11, 29);
+  browse->skipBlock = source.SkipBlock();
+  auto a = TBColumnNew(Text("Uno;Dos"), source.FieldBlock(0));
+  a->Footing(Text("Pie"));
+  auto b = TBColumnNew(Text("Tres"), source.FieldBlock(1));
+  b->Footing(Text("P1;P2"));
+  browse->AddColumn(a).AddColumn(b);
+  browse->SetColSep(Text(" | "));
+  browse->SetHeadSep(Text("-+-"));
+  browse->SetFootSep(Text("="));  // lengthened to the heading separator's length
+  browse->SetBorder(Text("+-+|+-+|"));
+  browse->ForceStable();
+  ExpectScreen(
+      {
+          "+----------------------------+",
+          "|      Uno                   |",
+          "|      Dos   Tres            |",
+          "|----------+-----------------|",
+          "|      a1  |          1      |",
+          "|      a2  |          2      |",
+          "|      a3  |          3      |",
+          "|          |                 |",
+          "|============================|",
+          "|      Pie   P1              |",
+          "|            P2              |",
+          "+----------------------------+",
+      },
+      {"", "", "", "", ".......##"});
+  EXPECT_EQ(browse->rowCount, 4);
+  EXPECT_EQ(browse->nTop(), 0);
+  EXPECT_EQ(browse->nRight(), 29);
+}
+
+TEST_F(ScreenTest, ColumnsThatDoNotFitScrollHorizontally) {
+  UseScreen(4, 30);
+  MemorySource source(2, [](int record, int field) {
+    return Value::String("r" + std::to_string(record) + "c" + std::to_string(field + 1));
+  });
+  auto browse = MakeBrowse(source, 5, 0, 0, 3, 29);
+  browse->ForceStable();
+  source.Take();
+  // Three columns of 9 fit in 30 with one blank between them; the block is centred.
+  auto expect = [](int first, int current_offset) {
+    auto line = [first](const std::string& prefix, const char* gap) {
+      std::string text;
+      for (int k = first; k < first + 3; ++k)
+        text += (k > first ? gap : "") + prefix + std::to_string(k);
+      return text;
+    };
+    std::string attrs(static_cast<size_t>(current_offset), '.');
+    attrs += "####";
+    ExpectScreen({line("Columna ", " "), line("r1c", "      "), line("r2c", "      ")},
+                 {"", attrs});
+  };
+  expect(1, 0);
+  struct Step {
+    TBrowse& (TBrowse::*move)();
+    int first, offset, col_pos;
+  } steps[] = {
+      {&TBrowse::Right, 1, 10, 2},   {&TBrowse::Right, 1, 20, 3},  {&TBrowse::Right, 2, 20, 4},
+      {&TBrowse::Right, 3, 20, 5},   {&TBrowse::Right, 3, 20, 5},  {&TBrowse::Left, 3, 10, 4},
+      {&TBrowse::Left, 3, 0, 3},     {&TBrowse::Left, 2, 0, 2},    {&TBrowse::PanLeft, 1, 10, 2},
+      {&TBrowse::PanRight, 2, 0, 2}, {&TBrowse::PanEnd, 3, 20, 5}, {&TBrowse::PanHome, 1, 0, 1},
+      {&TBrowse::End, 1, 20, 3},     {&TBrowse::Home, 1, 0, 1},    {&TBrowse::Left, 1, 0, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(::testing::Message() << "to column " << step.col_pos);
+    (browse.get()->*step.move)();
+    browse->ForceStable();
+    expect(step.first, step.offset);
+    EXPECT_EQ(browse->colPos(), step.col_pos);
+  }
+  EXPECT_EQ(source.Take().find("s"), std::string::npos);  // no record was read again
+}
+
+TEST_F(ScreenTest, FrozenColumnsStayLeftWithTheBlankFillAfterThem) {
+  UseScreen(4, 32);
+  MemorySource source(2, [](int record, int field) {
+    return Value::String("r" + std::to_string(record) + "c" + std::to_string(field + 1));
+  });
+  auto browse = MakeBrowse(source, 5, 0, 0, 3, 31);
+  browse->SetFreeze(1);
+  browse->ForceStable();
+  auto expect = [](int second, const char* attrs) {
+    const std::string s = std::to_string(second), t = std::to_string(second + 1);
+    ExpectScreen({"Columna 1  Columna " + s + " Columna " + t,
+                  "r1c1       r1c" + s + "      r1c" + t, "r2c1       r2c" + s + "      r2c" + t},
+                 {"", attrs});
+  };
+  expect(2, "####");
+  browse->PanRight();
+  browse->ForceStable();
+  expect(3, "...........####");
+  browse->PanEnd();
+  browse->ForceStable();
+  expect(4, ".....................####");
+  browse->PanHome();
+  browse->ForceStable();
+  expect(2, "####");
+  EXPECT_EQ(browse->freeze(), 1);
+}
+
+TEST_F(ScreenTest, ColourCallbacksAndColourRectangles) {
+  UseScreen(5, 30);
+  MemorySource source(3, [](int record, int field) {
+    return field == 0 ? Value::Integer(record == 2 ? -5 : record) : Value::String("abc");
+  });
+  auto browse = std::make_shared<BrowseProbe>(0, 0, 4, 29);
+  browse->skipBlock = source.SkipBlock();
+  browse->SetColorSpec(Text("W/N,N/W,GR+/B,W/R"));
+  auto numbers = TBColumnNew(Text("Columna 1"), source.FieldBlock(0));
+  numbers->ColorBlock(MakeBlock("TEST", [](std::span<Value> a) {
+    const bool negative = a[0].Int() < 0;
+    return Value::MakeArray({Value::Integer(negative ? 3 : 1), Value::Integer(negative ? 4 : 2)});
+  }));
+  browse->AddColumn(numbers).AddColumn(TBColumnNew(Text("Columna 2"), source.FieldBlock(1)));
+  const std::map<int, char> legend{{7, '.'}, {112, '#'}, {30, 'y'}, {71, 'r'}};
+  const std::vector<std::string> text = {
+      "     Columna 1  Columna 2",
+      "              1 abc",
+      "             -5 abc",
+      "              3 abc",
+  };
+  browse->ForceStable();
+  ExpectScreen(text, {"", ".....##########", ".....yyyyyyyyyy"}, legend);
+
+  browse->ColorRect({2, 2, 3, 2}, Value::MakeArray({Value::Integer(4), Value::Integer(2)}));
+  ExpectScreen(text, {"", ".....##########", ".....yyyyyyyyyy.rrr", "................rrr"}, legend);
+
+  browse->Down();
+  browse->Right();
+  browse->ForceStable();
+  ExpectScreen(text, {"", "", ".....yyyyyyyyyy.###", "................rrr"}, legend);
+  browse->Left();
+  browse->ForceStable();
+  ExpectScreen(text, {"", "", ".....rrrrrrrrrr.rrr", "................rrr"}, legend);
+}
+
+TEST_F(ScreenTest, BlankRowsKeepTheColumnsAndTheirColours) {
+  UseScreen(5, 30);
+  MemorySource source(1, [](int, int field) { return Value::Integer(field); });
+  auto browse = MakeBrowse(source, 2, 0, 0, 4, 29);
+  browse->SetColorSpec(Text("W/N,N/W,W/B"));
+  browse->SetColSep(Text("|"));
+  auto column = browse->GetColumn(2).Obj();
+  Send(Value::MakeObject(column), "_DEFCOLOR", {Value::MakeArray({Value::Integer(3)})});
+  browse->ForceStable();
+  const std::map<int, char> legend{{7, '.'}, {112, '#'}, {23, 'b'}};
+  ExpectScreen(
+      {
+          "    Columna 1  Columna 2",
+          "             0|         1",
+          "              |",
+          "              |",
+          "              |",
+      },
+      {"...............bbbbbbbbbb", "....##########.bbbbbbbbbb", "...............bbbbbbbbbb",
+       "...............bbbbbbbbbb", "...............bbbbbbbbbb"},
+      legend);
+}
+
+TEST_F(ScreenTest, ARecordWhoseFirstValueIsNilIsStillShown) {
+  UseScreen(5, 30);
+  MemorySource source(3, [](int record, int field) {
+    if (field == 1) return Value::Integer(record);
+    return record == 1 ? Text("uno") : record == 2 ? Value() : Text("dos");
+  });
+  auto browse = MakeBrowse(source, 2, 0, 0, 4, 29);
+  browse->ForceStable();
+  ExpectScreen(
+      {
+          "     Columna 1 Columna 2",
+          "     uno                1",
+          "                        2",
+          "     dos                3",
+      },
+      {"", ".....###"});
+  browse->Down();
+  browse->ForceStable();  // the highlighted nil is blank in the highlight colour
+  ExpectScreen(
+      {
+          "     Columna 1 Columna 2",
+          "     uno                1",
+          "                        2",
+          "     dos                3",
+      },
+      {"", "", ".....###"});
+  EXPECT_TRUE(g_raised.empty());
+}
+
+TEST_F(ScreenTest, AnEmptySourceShowsBlankCellsAndABlankHighlight) {
+  MemorySource source(0, testing::SampleField);
+  auto browse = MakeBrowse(source, 6);
+  browse->ForceStable();
+  ExpectScreen({"          Columna 1 Columna 2 Columna 3 Columna 4 Columna 5 Columna 6"},
+               {"", "..........#########"});
+  EXPECT_TRUE(g_raised.empty());
+}
+
+TEST_F(ScreenTest, TheCurrentCellPastTheEndOfTheDataShowsTheBlankOfItsKind) {
+  UseScreen(6, 20);
+  MemorySource source(12, [](int record, int) { return Value::Integer(record * 10); });
+  auto browse = MakeBrowse(source, 1, 0, 0, 5, 19);
+  browse->ForceStable();
+  browse->PageDown();  // records 6..10
+  browse->ForceStable();
+  browse->SetRowPos(Value::Integer(3));
+  browse->ForceStable();
+  browse->PageUp();  // back to records 1..5, the current row staying on row 3
+  browse->ForceStable();
+  source.Resize(2);  // the data shrinks under the browse
+  browse->ForceStable();
+  ExpectScreen(
+      {
+          "     Columna 1",
+          "             10",
+          "             20",
+          "              0",
+          "             40",
+          "             50",
+      },
+      {"", "", "", ".....##########"});
+}
+
+}  // namespace
+}  // namespace clientes
