@@ -284,5 +284,27 @@ TEST_F(StabilizeTest, AnEmptySourceShowsOneRowReadWithSkipZero) {
   EXPECT_EQ(source.Take(), "s1=0 s-1=0 s47=0 s-24=0");
 }
 
+TEST_F(StabilizeTest, ColumnsAddedAgainKeepTheCurrentRecordOnItsRow) {
+  struct Case {
+    int records, row, want_row;
+  } cases[] = {
+      {100, 10, 10},  // enough records above: the same record stays on row 10
+      {5, 5, 5},
+  };
+  for (const Case& c : cases) {
+    MemorySource source(c.records, IntField);
+    auto browse = Shown(source);
+    browse->SetRowPos(Value::Integer(c.row));
+    browse->ForceStable();
+    const int record = source.record();
+    for (int k = 6; k >= 1; --k) browse->DelColumn(k);
+    browse->AddColumn(TBColumnNew(Value::String("Otra"), source.FieldBlock(0)));
+    browse->ForceStable();
+    EXPECT_EQ(browse->rowPos(), c.want_row);
+    EXPECT_EQ(source.record(), record);
+    EXPECT_EQ(browse->oDataCache->GetCell(1, 1).Int(), (record - c.want_row + 1) * 10);
+  }
+}
+
 }  // namespace
 }  // namespace clientes
