@@ -160,9 +160,12 @@ TEST_P(TooSmallTerminal, IsRefusedWithAClearMessage) {
   EXPECT_EQ(tmux.WaitForExit(), 1);
   Snapshot screen;
   EXPECT_TRUE(tmux.WaitForText("SHELL-BACK", &screen)) << screen.Dump();
-  EXPECT_TRUE(screen.rows[0].starts_with("clientes: ")) << screen.Dump();
-  EXPECT_NE(screen.rows[0].find("80 columns"), std::string::npos) << screen.Dump();
-  EXPECT_NE(screen.rows[0].find("25 rows"), std::string::npos) << screen.Dump();
+  // One line naming the program, the size found and the size needed.
+  const std::string& line = screen.rows[0];
+  EXPECT_TRUE(line.starts_with("clientes: ")) << screen.Dump();
+  for (int number : {GetParam().columns, GetParam().rows, 80, 25}) {
+    EXPECT_NE(line.find(std::to_string(number)), std::string::npos) << number << "\n" << screen.Dump();
+  }
   EXPECT_FALSE(screen.Contains("Columna")) << screen.Dump();
   ExpectWorkingShell(tmux);
   ExpectNormalModes(dir / "stty.txt");

@@ -341,6 +341,10 @@ void TmuxSession::Resize(int columns, int rows) {
         std::to_string(rows)});
 }
 
+void TmuxSession::PipeOutputTo(const fs::path& file) {
+  Tmux({"pipe-pane", "-O", "-t", kSessionName, "cat >> " + ShellQuote(file.string())});
+}
+
 Snapshot TmuxSession::Capture() {
   Snapshot snapshot;
   const std::optional<std::string> output =

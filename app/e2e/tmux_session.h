@@ -93,6 +93,8 @@ class TmuxSession {
   void SendText(std::string_view text);
   // Resizes the window (and so the terminal) to columns x rows.
   void Resize(int columns, int rows);
+  // From now on, appends everything the program writes to the terminal to 'file'.
+  void PipeOutputTo(const std::filesystem::path& file);
 
   Snapshot Capture();
   // Polls the screen every 15 ms until 'ready' holds or the deadline passes. The last

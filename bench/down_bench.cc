@@ -1,0 +1,129 @@
+// Times Down plus ForceStable through the real program: MAIN runs on a headless console of
+// 80 by 25 in the directory that holds taller.mdb, with the keys scripted. The time from
+// one key poll to the next is one turn of the key loop: the dispatch of the key just read
+// (RefreshCurrent, Down), the ForceStable that carries it out through the skip adaptor,
+// the automation bridge and the data source, the hit-flag reads and the next poll.
+//
+// Usage: bench_down DIRECTORY. Prints "name value" lines, values in microseconds:
+//   down_inside_median, down_inside_p99   Down with the highlight moving inside the window
+//   down_scroll_median, down_scroll_p99   Down on the last row: the window scrolls a line
+// Exit code 1 when the program ends through the error handler.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "app/clientes.h"
+#include "console/console.h"
+#include "core/raise.h"
+#include "errors/default_handler.h"
+#include "errors/launch.h"
+#include "errors/switches.h"
+#include "platform/ado/register.h"
+#include "platform/com/registry.h"
+
+namespace clientes {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kDataRows = 24;
+constexpr int kInsideCycles = 50;     // each: 23 Downs inside the window, 23 Ups back
+constexpr int kScrollingDowns = 900;  // fits in 1,000 records after the first 23
+
+// A headless console that notes the moment of every key poll.
+class TimedHeadless final : public HeadlessBackend {
+ public:
+  TimedHeadless() { polls_.reserve(8192); }
+  std::optional<InputEvent> ReadEvent(int timeout_ms, bool want_mouse) override {
+    polls_.push_back(Clock::now());
+    return HeadlessBackend::ReadEvent(timeout_ms, want_mouse);
+  }
+  const std::vector<Clock::time_point>& polls() const noexcept { return polls_; }
+
+ private:
+  std::vector<Clock::time_point> polls_;
+};
+
+enum class Kind { kOther, kInside, kScroll };
+
+double Percentile(std::vector<double> samples, double fraction) {
+  if (samples.empty()) return 0;
+  std::sort(samples.begin(), samples.end());
+  const size_t index = std::min(samples.size() - 1, static_cast<size_t>(fraction * samples.size()));
+  return samples[index];
+}
+
+int Run(const char* directory) {
+  if (chdir(directory) != 0) {
+    std::perror(directory);
+    return 2;
+  }
+  // The script, and what each key's turn measures.
+  std::vector<int> keys;
+  std::vector<Kind> kinds;
+  auto add = [&](int key, Kind kind, int times) {
+    for (int i = 0; i < times; ++i) {
+      keys.push_back(key);
+      kinds.push_back(kind);
+    }
+  };
+  for (int cycle = 0; cycle < kInsideCycles; ++cycle) {
+    add(keys::kDown, Kind::kInside, kDataRows - 1);
+    add(keys::kUp, Kind::kOther, kDataRows - 1);
+  }
+  add(keys::kDown, Kind::kOther, kDataRows - 1);
+  add(keys::kDown, Kind::kScroll, kScrollingDowns);
+
+  auto owned = std::make_unique<TimedHeadless>();
+  TimedHeadless* console = owned.get();
+  for (int key : keys) console->PushKey(key);
+  console->PushKey(keys::kEsc);
+
+  const char* argv[] = {"bench_down", nullptr};
+  SetProgramArguments(1, argv);
+  InstallConsole(std::move(owned));
+  InstallErrorSystem();
+  ErrorSys();
+  com::OleInitialize(nullptr);
+  RegisterDataAccessClasses();
+  try {
+    MAIN();
+  } catch (const ProgramEnd&) {
+  }
+  std::vector<Clock::time_point> polls = console->polls();
+  ReleaseProgramValues();
+  com::OleUninitialize();
+  ReleaseConsole();
+  if (ErrorLevel() != 0) {
+    std::fprintf(stderr, "bench_down: the program ended with an error report\n");
+    return 1;
+  }
+
+  // Poll i returned key i; the turn that carries it out ends at poll i + 1.
+  std::vector<double> inside, scroll;
+  for (size_t i = 0; i < kinds.size() && i + 1 < polls.size(); ++i) {
+    const double us = std::chrono::duration<double, std::micro>(polls[i + 1] - polls[i]).count();
+    if (kinds[i] == Kind::kInside) inside.push_back(us);
+    if (kinds[i] == Kind::kScroll) scroll.push_back(us);
+  }
+  std::printf("down_inside_median %.1f\n", Percentile(inside, 0.5));
+  std::printf("down_inside_p99 %.1f\n", Percentile(inside, 0.99));
+  std::printf("down_scroll_median %.1f\n", Percentile(scroll, 0.5));
+  std::printf("down_scroll_p99 %.1f\n", Percentile(scroll, 0.99));
+  return 0;
+}
+
+}  // namespace
+}  // namespace clientes
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: bench_down DIRECTORY\n");
+    return 2;
+  }
+  return clientes::Run(argv[1]);
+}

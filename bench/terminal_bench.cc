@@ -1,0 +1,176 @@
+// Figures of the real clientes in a real terminal (a tmux pane of 80 by 25), started in the
+// directory that holds taller.mdb:
+//   startup_ms            from the program's start (its exec) to the first screen shown in
+//                         full (24 data rows and the highlight), polled every 15 ms
+//   peak_rss_mb           the program's peak resident memory (VmHWM) after the key steps
+//   idle_cpu_percent      processor time of the idle program over 10 s, in % of one core
+//   idle_bytes            bytes written to the terminal during those 10 s
+//   bytes_down_inside     bytes written per Down with the highlight moving inside the window
+//   bytes_down_scroll     bytes written per Down on the last row (the window scrolls a line)
+//   bytes_page_down       bytes written per PgDn
+// Bytes are what the program writes to the pane (tmux pipe-pane), each key sent alone and
+// its effect awaited on the screen. Usage: bench_terminal CLIENTES DIRECTORY; prints
+// "name value" lines; exit code 1 when a step does not show on the screen.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/e2e/screen_reading.h"
+#include "app/e2e/tmux_session.h"
+
+namespace clientes::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+constexpr int kDataRows = 24;
+constexpr int kScrollingDowns = 50;
+constexpr int kPageDowns = 20;
+constexpr milliseconds kIdlePeriod{10'000};
+
+bool Fail(const char* step, const Snapshot& screen) {
+  std::fprintf(stderr, "bench_terminal: %s did not show on the screen\n%s", step,
+               screen.Dump().c_str());
+  return false;
+}
+
+// utime + stime of a process, in seconds.
+double CpuSeconds(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) {
+      stime = std::stoull(field);
+      break;
+    }
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double PeakRssMegabytes(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
+}
+
+// The size of a file once it has stopped growing (the pipe copies asynchronously).
+uintmax_t SettledSize(const fs::path& file) {
+  std::error_code error;
+  uintmax_t size = fs::exists(file, error) ? fs::file_size(file, error) : 0;
+  for (int still = 0; still < 15;) {
+    std::this_thread::sleep_for(milliseconds(20));
+    const uintmax_t now = fs::exists(file, error) ? fs::file_size(file, error) : 0;
+    still = now == size ? still + 1 : 0;
+    size = now;
+  }
+  return size;
+}
+
+double SecondsSinceEpoch(const struct timespec& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+bool Run(const fs::path& program, const fs::path& directory) {
+  TmuxOptions options;
+  options.program = program;
+  options.directory = directory;
+  TmuxSession tmux(options);
+  if (!tmux.Started()) return Fail("the tmux session", Snapshot{});
+
+  Snapshot screen;
+  if (!tmux.WaitUntil(
+          [](const Snapshot& s) { return RecordOnRow(s, kDataRows) != 0 && Highlight(s).row == 1; },
+          &screen, milliseconds(60'000))) {
+    return Fail("the first screen", screen);
+  }
+  struct timespec shown;
+  clock_gettime(CLOCK_REALTIME, &shown);
+  struct stat pid_file;
+  const std::optional<int> pid = tmux.ProgramPid();
+  if (!pid || stat((tmux.control_directory() / "pid").c_str(), &pid_file) != 0) {
+    return Fail("the program's process id", screen);
+  }
+  std::printf("startup_ms %.0f\n", (SecondsSinceEpoch(shown) - SecondsSinceEpoch(pid_file.st_mtim)) * 1000);
+
+  const fs::path output = tmux.control_directory() / "output.bytes";
+  tmux.PipeOutputTo(output);
+  uintmax_t bytes = SettledSize(output);
+
+  // Idle: nothing but the key loop's polling.
+  const double cpu_before = CpuSeconds(*pid);
+  std::this_thread::sleep_for(kIdlePeriod);
+  const double cpu_after = CpuSeconds(*pid);
+  std::printf("idle_cpu_percent %.2f\n",
+              (cpu_after - cpu_before) * 100.0 / std::chrono::duration<double>(kIdlePeriod).count());
+  uintmax_t now = SettledSize(output);
+  std::printf("idle_bytes %ju\n", now - bytes);
+  bytes = now;
+
+  for (int row = 2; row <= kDataRows; ++row) {
+    tmux.SendKeys({"Down"});
+    if (!tmux.WaitUntil([row](const Snapshot& s) { return Highlight(s).row == row; }, &screen)) {
+      return Fail("a Down inside the window", screen);
+    }
+  }
+  now = SettledSize(output);
+  std::printf("bytes_down_inside %.0f\n", static_cast<double>(now - bytes) / (kDataRows - 1));
+  bytes = now;
+
+  int last = RecordOnRow(screen, kDataRows);
+  for (int i = 0; i < kScrollingDowns; ++i) {
+    tmux.SendKeys({"Down"});
+    const int expected = ++last;
+    if (!tmux.WaitUntil([expected](const Snapshot& s) { return RecordOnRow(s, kDataRows) == expected; },
+                        &screen)) {
+      return Fail("a Down that scrolls", screen);
+    }
+  }
+  now = SettledSize(output);
+  std::printf("bytes_down_scroll %.0f\n", static_cast<double>(now - bytes) / kScrollingDowns);
+  bytes = now;
+
+  int first = RecordOnRow(screen, 1);
+  for (int i = 0; i < kPageDowns; ++i) {
+    tmux.SendKeys({"NPage"});
+    first += kDataRows;
+    const int expected = first;
+    if (!tmux.WaitUntil([expected](const Snapshot& s) { return RecordOnRow(s, 1) == expected; },
+                        &screen)) {
+      return Fail("a PgDn", screen);
+    }
+  }
+  now = SettledSize(output);
+  std::printf("bytes_page_down %.0f\n", static_cast<double>(now - bytes) / kPageDowns);
+
+  std::printf("peak_rss_mb %.1f\n", PeakRssMegabytes(*pid));
+  tmux.SendKeys({"Escape"});
+  if (tmux.WaitForExit() != 0) return Fail("the end after Esc", tmux.Capture());
+  return true;
+}
+
+}  // namespace
+}  // namespace clientes::e2e
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: bench_terminal CLIENTES DIRECTORY\n");
+    return 2;
+  }
+  return clientes::e2e::Run(argv[1], argv[2]) ? 0 : 1;
+}
