@@ -138,7 +138,10 @@ void WriteConsole(Console& c, std::string_view text) noexcept {
   for (int level = 1; !ProcName(level).empty(); ++level) {
     report += "Called from " + ProcName(level) + "(" + std::to_string(ProcLine(level)) + ")\n";
   }
+  // The screen stays as the program left it; the lines and then the shell go on below it.
+  SetPos(MaxRow(), 0);
   ReleaseConsole();
+  report.insert(0, "\n");
   std::fwrite(report.data(), 1, report.size(), stderr);
   std::fflush(stderr);
   std::exit(1);
