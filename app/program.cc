@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/clientes.h"
+#include "automation/ole_lifetime.h"
 #include "console/console.h"
 #include "core/raise.h"
 #include "errors/default_handler.h"
@@ -12,7 +13,6 @@
 #include "errors/switches.h"
 #include "errors/system_info.h"
 #include "platform/ado/register.h"
-#include "platform/com/registry.h"
 #include "platform/terminal/terminal.h"
 
 namespace clientes {
@@ -31,7 +31,7 @@ int RunProgram(int argc, char** argv) {
   ErrorSys();
   ShowRequestedInformation();
 
-  com::OleInitialize(nullptr);
+  StartAutomation();
   RegisterDataAccessClasses();
   try {
     MAIN();
@@ -39,7 +39,7 @@ int RunProgram(int argc, char** argv) {
     // The handler reported an error and asked for the end; the shutdown below is the same.
   }
   ReleaseProgramValues();
-  com::OleUninitialize();
+  StopAutomation();
   ReleaseConsole();
   return ErrorLevel();
 }

@@ -271,15 +271,15 @@ int TBrowse::SetRight(int n) {
 
 // ---- Column list ----
 
-ColumnInfo TBrowse::MakeAddedRecord(const Value& oCol) const {
-  ColumnInfo info;
+ColumnLayout TBrowse::MakeAddedRecord(const Value& oCol) const {
+  ColumnLayout info;
   info.oColumn = oCol;
   info.column = AsColumn(oCol);
   return info;
 }
 
-ColumnInfo TBrowse::MakeGivenRecord(const Value& oCol) {
-  ColumnInfo info = MakeAddedRecord(oCol);
+ColumnLayout TBrowse::MakeGivenRecord(const Value& oCol) {
+  ColumnLayout info = MakeAddedRecord(oCol);
   if (!info.column || !info.column->Block().IsCallback()) return info;
   info.cType = Eval(info.column->Block()).Type();
   info.nColWidth = SetColumnWidth(info);
@@ -309,7 +309,7 @@ Value TBrowse::InsColumn(int n, const Value& oCol) {
   Routine r("TBROWSE:INSCOLUMN");
   if (n <= 0) return oCol;
   Moved();
-  ColumnInfo info = MakeGivenRecord(oCol);
+  ColumnLayout info = MakeGivenRecord(oCol);
   if (n > nColumns) {
     aColsInfo.push_back(std::move(info));
   } else {

@@ -40,7 +40,7 @@
 namespace clientes {
 
 // The browse's own view of one column, refreshed by Configure.
-struct ColumnInfo {
+struct ColumnLayout {
   Value oColumn;               // the column object
   TBColumn* column = nullptr;  // oColumn when it is a TBColumn, else nullptr
   char cType = 0;              // kind letter seen at the last refresh; 0 until then
@@ -134,7 +134,7 @@ class TBrowse : public Object {
 
   // Layout.
   TBrowse& Configure(int nMode = 0);
-  int SetColumnWidth(const ColumnInfo& info);
+  int SetColumnWidth(const ColumnLayout& info);
   int SetFrozenCols(int n, bool lRearrange = false);
   int LeftDetermine() const;
   void HowManyCol();
@@ -197,7 +197,7 @@ class TBrowse : public Object {
   int nRowData;
   int nVisWidth;
   int nColumns = 0;
-  std::vector<ColumnInfo> aColsInfo;
+  std::vector<ColumnLayout> aColsInfo;
   int nColPos = 1, nRowPos = 1;
   int nNewRowPos = 1;
   int nRecsToSkip = 0;
@@ -224,11 +224,11 @@ class TBrowse : public Object {
 
   int Border() const noexcept { return cBorder.empty() ? 0 : 1; }
   int RowCountFormula() const noexcept;
-  ColumnInfo& Info(int i) { return aColsInfo[static_cast<size_t>(i - 1)]; }
-  const ColumnInfo& Info(int i) const { return aColsInfo[static_cast<size_t>(i - 1)]; }
-  ColumnInfo MakeAddedRecord(const Value& oCol) const;
-  ColumnInfo MakeGivenRecord(const Value& oCol);
-  void RefreshRecord(ColumnInfo& info);
+  ColumnLayout& Info(int i) { return aColsInfo[static_cast<size_t>(i - 1)]; }
+  const ColumnLayout& Info(int i) const { return aColsInfo[static_cast<size_t>(i - 1)]; }
+  ColumnLayout MakeAddedRecord(const Value& oCol) const;
+  ColumnLayout MakeGivenRecord(const Value& oCol);
+  void RefreshRecord(ColumnLayout& info);
   void ScrollLeftUntilLeftVisibleChanges();
   void MarkAll() noexcept;
   void MarkRow(int row) noexcept;
@@ -237,7 +237,7 @@ class TBrowse : public Object {
   const std::string& StdColour() const noexcept;
   void ReadColourPairs();
   void CollectScreenOrder();
-  void RecomputeWidths(ColumnInfo& info);
+  void RecomputeWidths(ColumnLayout& info);
   // Paints the current cell with colour index n (1 normal, 2 highlighted); the column the
   // cursor is left at, or none when there is no current cell.
   std::optional<int> PaintCurrentCell(int n);

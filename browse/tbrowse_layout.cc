@@ -49,7 +49,7 @@ Value KindValue(char kind) {
 
 }  // namespace
 
-int TBrowse::SetColumnWidth(const ColumnInfo& info) {
+int TBrowse::SetColumnWidth(const ColumnLayout& info) {
   Routine r("TBROWSE:SETCOLUMNWIDTH");
   TBColumn* column = info.column;
   if (!column) return 0;
@@ -65,7 +65,7 @@ int TBrowse::SetColumnWidth(const ColumnInfo& info) {
   return std::max(std::min(nVisWidth, std::max({heading_length, footing_length, value_length})), 0);
 }
 
-void TBrowse::RefreshRecord(ColumnInfo& info) {
+void TBrowse::RefreshRecord(ColumnLayout& info) {
   TBColumn* column = info.column;
   const bool callable = column && column->Block().IsCallback();
   const Value v = callable ? Eval(column->Block()) : Value();
@@ -91,7 +91,7 @@ void TBrowse::RefreshRecord(ColumnInfo& info) {
   info.lShown = info.nColWidth > 0;
 }
 
-void TBrowse::RecomputeWidths(ColumnInfo& info) {
+void TBrowse::RecomputeWidths(ColumnLayout& info) {
   info.nColWidth = SetColumnWidth(info);
   const bool callable = info.column && info.column->Block().IsCallback();
   const Value v = callable ? Eval(info.column->Block()) : Value();
@@ -119,7 +119,7 @@ TBrowse& TBrowse::Configure(int nMode) {
   // Column callbacks may move the cursor.
   const int cursor_row = Row();
   const int cursor_col = Col();
-  for (ColumnInfo& info : aColsInfo) {
+  for (ColumnLayout& info : aColsInfo) {
     if ((nMode <= 1 && !lNeverDisplayed) || force) RefreshRecord(info);
     if (nMode == 0 || nMode == 2 || force) {
       const Value& own_sep = info.column ? info.column->ColSep() : Value();
@@ -315,13 +315,13 @@ int TBrowse::SetFrozenCols(int n, bool lRearrange) {
   }
   if (nFrozenCols > 0 &&
       (nFrozenCols < old_count || nColPos <= nFrozenCols || nFrozenWidth < old_width)) {
-    for (ColumnInfo& info : aColsInfo) {
+    for (ColumnLayout& info : aColsInfo) {
       RecomputeWidths(info);
       info.lFixedWidth = false;
     }
   }
   for (int i = nFrozenCols + 1; i <= nColumns; ++i) {
-    ColumnInfo& info = Info(i);
+    ColumnLayout& info = Info(i);
     if (nFrozenCols > 0) {
       if (nFrozenWidth + info.nColWidth > nVisWidth) {
         info.nColWidth = nVisWidth - nFrozenWidth;

@@ -59,7 +59,7 @@ TBrowse& TBrowse::RedrawHeaders(int nWidth) {
   int x = nwLeft + (nFrozenCols > 0 ? 0 : pre);
   aColumnsSep.clear();
   for (size_t k = 0; k < count; ++k) {
-    ColumnInfo& info = Info(screenOrder_[k]);
+    ColumnLayout& info = Info(screenOrder_[k]);
     info.nScreenCol = x;
     x += info.nColWidth;
     if (k + 1 < count && info.nColWidth > 0) {
@@ -72,7 +72,7 @@ TBrowse& TBrowse::RedrawHeaders(int nWidth) {
   if (lHeaders && nHeaderHeight > 0 && nVisWidth > 0) {
     DispBox(nwTop, nwLeft, nwTop + nHeaderHeight - 1, nwRight, kBlankFrame, cColorSpec);
     for (int i : screenOrder_) {
-      const ColumnInfo& info = Info(i);
+      const ColumnLayout& info = Info(i);
       SetPos(nwTop, info.nScreenCol);
       WriteMLineText(info.cHeadingText, info.nColWidth, true, PairText(info.aColorIdx[2]));
     }
@@ -82,7 +82,7 @@ TBrowse& TBrowse::RedrawHeaders(int nWidth) {
   if (lFooters && nFooterHeight > 0 && nVisWidth > 0) {
     DispBox(nwBottom - nFooterHeight + 1, nwLeft, nwBottom, nwRight, kBlankFrame, cColorSpec);
     for (int i : screenOrder_) {
-      const ColumnInfo& info = Info(i);
+      const ColumnLayout& info = Info(i);
       SetPos(nwBottom, info.nScreenCol);
       WriteMLineText(info.cFootingText, info.nColWidth, false, PairText(info.aColorIdx[3]));
     }
@@ -98,7 +98,7 @@ void TBrowse::PaintSeparatorRow(int row, bool heading) {
   const size_t count = screenOrder_.size();
   const size_t first_scrollable = static_cast<size_t>(std::min(nFrozenCols, nColumns));
 
-  const auto text_of = [&](const ColumnInfo& info) {
+  const auto text_of = [&](const ColumnLayout& info) {
     const Value& own =
         info.column ? (heading ? info.column->HeadSep() : info.column->FootSep()) : Value();
     std::string text = own.IsString() ? own.Str() : (heading ? cHeadSep : cFootSep);
@@ -120,7 +120,7 @@ void TBrowse::PaintSeparatorRow(int row, bool heading) {
     }
   };
   // The whole separator text over the gap left of 'col'.
-  const auto junction = [&](int col, const ColumnInfo& info, const std::string& text) {
+  const auto junction = [&](int col, const ColumnLayout& info, const std::string& text) {
     const Value& own_col_sep = info.column ? info.column->ColSep() : Value();
     const Value& col_sep = own_col_sep.IsNil() ? cColSep : own_col_sep;
     const size_t sep_length = col_sep.IsString() ? col_sep.Str().size() : 0;
@@ -130,7 +130,7 @@ void TBrowse::PaintSeparatorRow(int row, bool heading) {
 
   std::string text;
   for (size_t k = 0; k < count; ++k) {
-    const ColumnInfo& info = Info(screenOrder_[k]);
+    const ColumnLayout& info = Info(screenOrder_[k]);
     text = text_of(info);
     const bool after_shown = k > 0 && Info(screenOrder_[k - 1]).nColWidth > 0;
     if (k == first_scrollable) {
@@ -143,7 +143,7 @@ void TBrowse::PaintSeparatorRow(int row, bool heading) {
     fill(info.nScreenCol, info.nColWidth, text);
   }
   if (count > 0) {
-    const ColumnInfo& last = Info(screenOrder_.back());
+    const ColumnLayout& last = Info(screenOrder_.back());
     fill(last.nScreenCol + last.nColWidth, post, text);
   }
 }
@@ -196,7 +196,7 @@ void TBrowse::PaintRow(int nRow, bool present) {
   SetPos(nRowData + nRow, nwLeft);
   for (size_t k = 0; k < count; ++k) {
     const int i = screenOrder_[k];
-    const ColumnInfo& info = Info(i);
+    const ColumnLayout& info = Info(i);
     if (k == first_scrollable) DispOut(cSpacePre, std_colour);
     if (present) {
       DispCell(nRow, i, oDataCache->GetCell(nRow, i), 1);
@@ -211,7 +211,7 @@ void TBrowse::PaintRow(int nRow, bool present) {
 
 std::optional<int> TBrowse::DispCell(int r, int i, const Value& v, int n) {
   Routine routine("TBROWSE:DISPCELL");
-  const ColumnInfo& info = Info(i);
+  const ColumnLayout& info = Info(i);
   if (info.cType == 0) {
     // Never refreshed: the cell keeps what the screen shows.
     SetPos(Row(), Col() + std::max(info.nColWidth, 0));
@@ -235,7 +235,7 @@ std::optional<int> TBrowse::DispCell(int r, int i, const Value& v, int n) {
 std::optional<int> TBrowse::PaintCurrentCell(int n) {
   if (nColPos < 1 || nColPos > nColumns || nRowPos <= 0 || nRowPos > rowCount) return std::nullopt;
   const int row = nRowData + nRowPos;
-  const ColumnInfo& info = Info(nColPos);
+  const ColumnLayout& info = Info(nColPos);
   const int x = info.nScreenCol;
   SetPos(row, x);
   const Value* v = &oDataCache->GetCell(nRowPos, nColPos);
@@ -282,7 +282,7 @@ TBrowse& TBrowse::PosCursor() {
   Routine r("TBROWSE:POSCURSOR");
   if (nColPos < 1 || nColPos > nColumns) return *this;
   const int row = nRowData + nRowPos;
-  const ColumnInfo& info = Info(nColPos);
+  const ColumnLayout& info = Info(nColPos);
   int x = info.nScreenCol;
   const bool explicit_width = info.column && !info.column->Width().IsNil();
   if (info.cType == 'N' && !explicit_width) x += info.nColWidth - info.nDataWidth;

@@ -103,7 +103,7 @@ void TDataCache::FillRow(int nRow) {
   const bool has_rect = std::any_of(aRect.begin(), aRect.end(),
                                     [&](const PendingRectRow& p) { return p.row == nRow; });
   int index = 0;
-  for (const ColumnInfo& info : browse.aColsInfo) {
+  for (const ColumnLayout& info : browse.aColsInfo) {
     ++index;
     TDataCell& cell = row.cells.emplace_back();
     if (!info.column) continue;
