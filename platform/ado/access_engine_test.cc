@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <random>
 
+#include "platform/ado/access_expected_for_test.h"
 #include "platform/ado/dispatch_for_test.h"
 #include "platform/ado/files_for_test.h"
 #include "platform/com/text_conversion.h"
@@ -19,99 +19,10 @@ namespace {
 using namespace com;
 namespace fs = std::filesystem;
 
-struct CsvField {
-  std::string text;
-  bool quoted = false;
-};
-using CsvRow = std::vector<CsvField>;
-
-// Comma-separated rows; a quoted field may hold commas, line breaks and doubled quotes.
-std::vector<CsvRow> ReadCsv(const fs::path& path) {
-  const std::string bytes = ReadFileBytes(path);
-  std::vector<CsvRow> rows;
-  CsvRow row;
-  CsvField field;
-  size_t i = 0;
-  bool at_field_start = true;
-  while (i < bytes.size()) {
-    const char c = bytes[i];
-    if (at_field_start && c == '"') {
-      field.quoted = true;
-      ++i;
-      while (i < bytes.size()) {
-        if (bytes[i] == '"') {
-          if (i + 1 < bytes.size() && bytes[i + 1] == '"') {
-            field.text += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        field.text += bytes[i++];
-      }
-      at_field_start = false;
-      continue;
-    }
-    if (c == ',' || c == '\n') {
-      row.push_back(std::move(field));
-      field = CsvField{};
-      at_field_start = true;
-      ++i;
-      if (c == '\n') {
-        rows.push_back(std::move(row));
-        row.clear();
-      }
-      continue;
-    }
-    field.text += c;
-    at_field_start = false;
-    ++i;
-  }
-  if (!at_field_start || !row.empty()) {
-    row.push_back(std::move(field));
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
-// The VARIANT type each Access column type must arrive as, by table and column.
-std::map<std::string, std::map<std::string, std::string>> ReadSchema(const fs::path& path) {
-  static const std::pair<const char*, const char*> kTypes[] = {
-      {"Text", "BSTR"},         {"Memo", "BSTR"},      {"Byte", "UI1"},
-      {"Integer", "I2"},        {"Long Integer", "I4"}, {"Double", "R8"},
-      {"Single", "R4"},         {"DateTime", "DATE"},  {"Currency", "CY"},
-      {"Boolean", "BOOL"},      {"Numeric", "DECIMAL"}, {"Replication ID", "BSTR"},
-      {"OLE", "BYTES"},
-  };
-  std::map<std::string, std::map<std::string, std::string>> schema;
-  std::string table;
-  std::istringstream lines(ReadFileBytes(path));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("CREATE TABLE [")) {
-      table = line.substr(14, line.find(']') - 14);
-      continue;
-    }
-    const size_t open = line.find('[');
-    if (open == std::string::npos || table.empty()) continue;
-    const size_t close = line.find(']', open);
-    const std::string column = line.substr(open + 1, close - open - 1);
-    std::string type = line.substr(line.find_first_not_of("\t ", close + 1));
-    std::string vt;
-    for (const auto& [name, variant_type] : kTypes) {
-      if (type.starts_with(name) && vt.empty()) vt = variant_type;
-    }
-    // "Long Integer" also starts with no shorter name, but "Integer" must not win over it.
-    if (type.starts_with("Long Integer")) vt = "I4";
-    schema[table][column] = vt;
-  }
-  return schema;
-}
-
-// The text a value must read as, given its expected VARIANT type and its CSV field.
+// Whether a value reads as its CSV field says, given the VARIANT type the column must have.
 bool Matches(const std::string& vt, const CsvField& expected, const VARIANT& actual) {
   const std::string text = VariantText(actual);
-  if (!expected.quoted && expected.text.empty()) return text == "NULL";
+  if (expected.IsNull()) return text == "NULL";
   if (vt == "R8" || vt == "R4") {
     if (!text.starts_with(vt + " ")) return false;
     const double want = std::strtod(expected.text.c_str(), nullptr);
@@ -128,66 +39,42 @@ class AccessFixtures : public ::testing::Test {
     if (!folder_) GTEST_SKIP() << "the real Access files (shared/fixtures/access) are absent";
   }
 
-  // Every fixture file with its expected folder.
-  std::vector<fs::path> Files() const {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(*folder_)) {
-      const std::string extension = entry.path().extension().string();
-      if (extension == ".mdb" || extension == ".accdb") files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-  }
-
   std::optional<fs::path> folder_;
 };
 
 TEST_F(AccessFixtures, EveryTableReadsAsExpected) {
-  int tables = 0;
-  for (const fs::path& file : Files()) {
-    const fs::path expected = *folder_ / "expected" / file.stem();
-    const auto schema = ReadSchema(expected / "schema.sql");
-    ComPtr<IDispatch> connection = Create("adodb.connection");
-    Outcome open = Send(connection.Get(), "Open", {Str(ConnectionStringFor(file.string()))});
-    ASSERT_EQ(open.hr, S_OK) << file << ": " << open.description;
-    for (const auto& entry : fs::directory_iterator(expected)) {
-      if (entry.path().extension() != ".csv") continue;
-      const std::string table = entry.path().stem().string();
-      SCOPED_TRACE(file.filename().string() + " " + table);
-      const std::vector<CsvRow> csv = ReadCsv(entry.path());
-      ASSERT_FALSE(csv.empty());
-      ComPtr<IDispatch> r = Create("adodb.recordset");
-      ASSERT_EQ(Send(r.Get(), "ActiveConnection", {Disp(connection.Get())}).hr, S_OK);
-      Outcome opened = Send(r.Get(), "Open", {Str("SELECT * FROM [" + table + "]")});
-      ASSERT_EQ(opened.hr, S_OK) << opened.description;
-      ++tables;
-      const CsvRow& header = csv.front();
-      EXPECT_EQ(Send(Send(r.Get(), "Fields").Object().Get(), "Count").Int(),
-                static_cast<int32_t>(header.size()));
-      EXPECT_EQ(Send(r.Get(), "RecordCount").Int(), static_cast<int32_t>(csv.size() - 1));
-      for (size_t k = 0; k < header.size(); ++k) {
-        Outcome field = Send(r.Get(), "Fields", {I4(static_cast<int32_t>(k))});
-        EXPECT_EQ(Utf16ToUtf8(Send(field.Object().Get(), "Name").Text()), header[k].text);
-      }
-      for (size_t row = 1; row < csv.size(); ++row) {
-        ASSERT_FALSE(Send(r.Get(), "EOF").Bool()) << "record " << row;
-        ASSERT_EQ(csv[row].size(), header.size()) << "record " << row;
-        for (size_t k = 0; k < header.size(); ++k) {
-          const std::string& vt = schema.at(table).at(header[k].text);
-          Outcome field = Send(r.Get(), "Fields", {I4(static_cast<int32_t>(k))});
-          Outcome value = Send(field.Object().Get(), "Value");
-          ASSERT_EQ(value.hr, S_OK) << value.description;
-          EXPECT_TRUE(Matches(vt, csv[row][k], value.value))
-              << "record " << row << " field " << header[k].text << ": expected " << vt << " "
-              << (csv[row][k].quoted || !csv[row][k].text.empty() ? csv[row][k].text : "NULL")
-              << ", got " << VariantText(value.value);
-        }
-        ASSERT_EQ(Send(r.Get(), "MoveNext").hr, S_OK);
-      }
-      EXPECT_TRUE(Send(r.Get(), "EOF").Bool());
+  const std::vector<ExpectedTable> tables = ExpectedTables(*folder_);
+  EXPECT_GT(tables.size(), 20u);
+  for (const ExpectedTable& t : tables) {
+    SCOPED_TRACE(t.file.filename().string() + " " + t.table);
+    OpenRecordset rs =
+        OpenQuery(ConnectionStringFor(t.file.string()), "SELECT * FROM [" + t.table + "]");
+    IDispatch* r = rs.recordset.Get();
+    ASSERT_EQ(Send(r, "State").Int(), 1);
+    EXPECT_EQ(Send(Send(r, "Fields").Object().Get(), "Count").Int(),
+              static_cast<int32_t>(t.columns.size()));
+    EXPECT_EQ(Send(r, "RecordCount").Int(), static_cast<int32_t>(t.rows.size()));
+    for (size_t k = 0; k < t.columns.size(); ++k) {
+      Outcome field = Send(r, "Fields", {I4(static_cast<int32_t>(k))});
+      EXPECT_EQ(Utf16ToUtf8(Send(field.Object().Get(), "Name").Text()), t.columns[k]);
     }
+    for (size_t row = 0; row < t.rows.size(); ++row) {
+      ASSERT_FALSE(Send(r, "EOF").Bool()) << "record " << row + 1;
+      ASSERT_EQ(t.rows[row].size(), t.columns.size()) << "record " << row + 1;
+      for (size_t k = 0; k < t.columns.size(); ++k) {
+        Outcome field = Send(r, "Fields", {I4(static_cast<int32_t>(k))});
+        Outcome value = Send(field.Object().Get(), "Value");
+        ASSERT_EQ(value.hr, S_OK) << value.description;
+        const CsvField& expected = t.rows[row][k];
+        EXPECT_TRUE(Matches(t.types[k], expected, value.value))
+            << "record " << row + 1 << " field " << t.columns[k] << ": expected " << t.types[k]
+            << " " << (expected.IsNull() ? "NULL" : expected.text) << ", got "
+            << VariantText(value.value);
+      }
+      ASSERT_EQ(Send(r, "MoveNext").hr, S_OK);
+    }
+    EXPECT_TRUE(Send(r, "EOF").Bool());
   }
-  EXPECT_GT(tables, 20);
 }
 
 TEST_F(AccessFixtures, ReadingLeavesTheFileUnchanged) {

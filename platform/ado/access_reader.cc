@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ado/data_error.h"
 #include "platform/ado/jet_text.h"
 #include "platform/ado/reader_frames.h"
 #include "platform/com/text_conversion.h"
@@ -34,8 +35,6 @@ void WriteAll(int fd, const std::string& bytes) {
     written += static_cast<size_t>(n);
   }
 }
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 struct HandleCloser {
   void operator()(MdbHandle* mdb) const { mdb_close(mdb); }

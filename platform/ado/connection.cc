@@ -105,8 +105,8 @@ void Connection::Open(const std::string& connection_string) {
   const ConnectionString parsed = ConnectionString::Parse(connection_string);
   const std::string provider = parsed.Get("Provider").value_or(provider_);
   if (!IsKnownProvider(provider)) {
-    throw DataError("The provider \"" + provider +
-                    "\" is unknown; this data source serves \"Microsoft.Jet.OLEDB.4.0\" and "
+    throw DataError("The provider " + Quoted(provider) +
+                    " is unknown; this data source serves \"Microsoft.Jet.OLEDB.4.0\" and "
                     "\"Microsoft.ACE.OLEDB.12.0\".");
   }
   const std::optional<std::string> data_source = parsed.Get("Data Source");

@@ -41,8 +41,8 @@ std::string ReadValue(std::string_view text, size_t& pos, std::string_view key) 
     std::string value;
     for (;;) {
       if (pos >= text.size()) {
-        throw DataError("The connection string has an unterminated quoted value for \"" +
-                        std::string(key) + "\".");
+        throw DataError("The connection string has an unterminated quoted value for " +
+                        Quoted(key) + ".");
       }
       if (text[pos] == quote) {
         if (pos + 1 < text.size() && text[pos + 1] == quote) {
@@ -57,8 +57,8 @@ std::string ReadValue(std::string_view text, size_t& pos, std::string_view key) 
     }
     while (pos < text.size() && text[pos] != ';') {
       if (text[pos] != ' ' && text[pos] != '\t') {
-        throw DataError("The connection string has text after the quoted value of \"" +
-                        std::string(key) + "\".");
+        throw DataError("The connection string has text after the quoted value of " +
+                        Quoted(key) + ".");
       }
       ++pos;
     }
@@ -82,8 +82,8 @@ ConnectionString ConnectionString::Parse(std::string_view text) {
     if (equals == std::string_view::npos || equals > end) {
       const std::string_view stray = Trim(text.substr(pos, end - pos));
       if (!stray.empty()) {
-        throw DataError("The connection string part \"" + std::string(stray) +
-                        "\" is not of the form key=value.");
+        throw DataError("The connection string part " + Quoted(stray) +
+                        " is not of the form key=value.");
       }
       pos = end + 1;
       continue;
@@ -136,8 +136,8 @@ int ParseConnectMode(std::string_view mode) {
       if (w.name == word) value = w.value;
     }
     if (value < 0) {
-      throw DataError("The connection mode \"" + std::string(Trim(mode.substr(pos, end - pos))) +
-                      "\" is not one this data source knows.");
+      throw DataError("The connection mode " + Quoted(Trim(mode.substr(pos, end - pos))) +
+                      " is not one this data source knows.");
     }
     result |= value;
     pos = end + 1;

@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace clientes {
 
@@ -15,6 +16,9 @@ class DataError : public std::runtime_error {
  public:
   explicit DataError(const std::string& description) : std::runtime_error(description) {}
 };
+
+// A name in double quotes, as the sentences show files, tables and queries.
+std::string Quoted(std::string_view text);
 
 }  // namespace clientes
 

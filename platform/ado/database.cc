@@ -32,24 +32,22 @@ FileFormat FormatOf(std::string_view header) {
   return FileFormat::kUnknown;
 }
 
-std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
-
 // Reads the start of the file; throws DataError when it is missing or unreadable.
 std::string ReadHeader(const std::filesystem::path& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) {
-      throw DataError("The database file " + Quoted(path) + " does not exist.");
+      throw DataError("The database file " + Quoted(path.string()) + " does not exist.");
     }
-    throw DataError("The database file " + Quoted(path) + " cannot be reached (" +
+    throw DataError("The database file " + Quoted(path.string()) + " cannot be reached (" +
                     std::strerror(errno) + ").");
   }
   if (!S_ISREG(info.st_mode)) {
-    throw DataError("The database file " + Quoted(path) + " is not a file.");
+    throw DataError("The database file " + Quoted(path.string()) + " is not a file.");
   }
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    throw DataError("The database file " + Quoted(path) + " cannot be read (" +
+    throw DataError("The database file " + Quoted(path.string()) + " cannot be read (" +
                     std::strerror(errno) + ").");
   }
   std::array<char, kHeaderBytes> header;
@@ -57,10 +55,10 @@ std::string ReadHeader(const std::filesystem::path& path) {
   const int read_errno = errno;
   close(fd);
   if (n < 0) {
-    throw DataError("The database file " + Quoted(path) + " cannot be read (" +
+    throw DataError("The database file " + Quoted(path.string()) + " cannot be read (" +
                     std::strerror(read_errno) + ").");
   }
-  if (n == 0) throw DataError("The file " + Quoted(path) + " is empty; it is not a database.");
+  if (n == 0) throw DataError("The file " + Quoted(path.string()) + " is empty; it is not a database.");
   return std::string(header.data(), static_cast<size_t>(n));
 }
 
@@ -72,7 +70,7 @@ std::unique_ptr<Database> OpenDatabase(const std::filesystem::path& path) {
     case FileFormat::kAccess: return OpenAccessDatabase(path);
     case FileFormat::kUnknown: break;
   }
-  throw DataError("The file " + Quoted(path) + " is not a database of a known format.");
+  throw DataError("The file " + Quoted(path.string()) + " is not a database of a known format.");
 }
 
 }  // namespace clientes

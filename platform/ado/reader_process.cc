@@ -16,8 +16,6 @@
 namespace clientes {
 namespace {
 
-std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
-
 [[noreturn]] void RunChild(int to_parent, const std::function<void(int)>& work) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   const int null = open("/dev/null", O_RDWR);
@@ -38,7 +36,7 @@ void RunInReaderProcess(const std::filesystem::path& file, const std::function<v
                         const std::function<void(const Frame&)>& on_frame) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
-    throw DataError("Could not start reading the Access file " + Quoted(file) + " (" +
+    throw DataError("Could not start reading the Access file " + Quoted(file.string()) + " (" +
                     std::strerror(errno) + ").");
   }
   const pid_t child = fork();
@@ -46,7 +44,7 @@ void RunInReaderProcess(const std::filesystem::path& file, const std::function<v
     const int error = errno;
     close(fds[0]);
     close(fds[1]);
-    throw DataError("Could not start reading the Access file " + Quoted(file) + " (" +
+    throw DataError("Could not start reading the Access file " + Quoted(file.string()) + " (" +
                     std::strerror(error) + ").");
   }
   if (child == 0) {
@@ -70,7 +68,7 @@ void RunInReaderProcess(const std::filesystem::path& file, const std::function<v
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) {
-        throw DataError("Reading the Access file " + Quoted(file) + " took longer than " +
+        throw DataError("Reading the Access file " + Quoted(file.string()) + " took longer than " +
                         std::to_string(kReaderTimeLimit.count() / 1000) +
                         " seconds; the file is damaged or too large.");
       }
@@ -79,12 +77,12 @@ void RunInReaderProcess(const std::filesystem::path& file, const std::function<v
       const ssize_t n = read(from_child, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        throw DataError("The Access file " + Quoted(file) +
+        throw DataError("The Access file " + Quoted(file.string()) +
                         " is damaged: its reader stopped before the end.");
       }
       delivered += static_cast<size_t>(n);
       if (delivered > kMaxReaderBytes) {
-        throw DataError("The Access file " + Quoted(file) +
+        throw DataError("The Access file " + Quoted(file.string()) +
                         " holds more data than this program can hold.");
       }
       splitter.Append(std::string_view(buffer, static_cast<size_t>(n)));

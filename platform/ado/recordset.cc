@@ -202,7 +202,7 @@ ResultSet& Recordset::Result(std::string_view operation) const {
   return *result_;
 }
 
-std::string Recordset::QueryName() const { return "\"" + source_ + "\""; }
+std::string Recordset::QueryName() const { return Quoted(source_); }
 
 const ColumnInfo& Recordset::Column(size_t column, std::string_view operation) const {
   const std::vector<ColumnInfo>& columns = Result(operation).Columns();
@@ -246,7 +246,7 @@ HRESULT Recordset::ReturnField(DispatchCall& call, size_t arg) {
     };
     const auto found = std::find_if(columns.begin(), columns.end(), same);
     if (found == columns.end()) {
-      throw DataError("There is no field named \"" + name + "\" in the query " + QueryName() + ".");
+      throw DataError("There is no field named " + Quoted(name) + " in the query " + QueryName() + ".");
     }
     column = static_cast<size_t>(found - columns.begin());
   } else {

@@ -23,8 +23,6 @@ struct StatementDeleter {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 // An SQL identifier in double quotes, inner quotes doubled.
 std::string QuotedIdentifier(std::string_view name) {
   std::string out = "\"";
