@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +18,11 @@ namespace {
 
 // How long a read waits for another process's lock before it gives up.
 constexpr int kBusyTimeoutMs = 1000;
+// How long one operation (opening, running a query, fetching a record) may take: a damaged
+// or hostile file (an endless recursive view, say) is interrupted rather than left to hang.
+constexpr std::chrono::milliseconds kOperationTimeLimit{4000};
+// Most bytes a query whose rows are held in memory may bring.
+constexpr size_t kMaxHeldBytes = 256u * 1024 * 1024;
 
 struct StatementDeleter {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
@@ -67,12 +73,19 @@ class SqliteFile {
       case SQLITE_BUSY:
       case SQLITE_LOCKED: return "The database file " + file + " is locked by another process.";
       case SQLITE_NOTADB: return "The file " + file + " is not a database of a known format.";
+      case SQLITE_INTERRUPT:
+        return "Reading the database file " + file + " took longer than " +
+               std::to_string(kOperationTimeLimit.count() / 1000) +
+               " seconds; the file is damaged or the query too slow.";
       case SQLITE_CORRUPT: return "The database file " + file + " is damaged (" + detail + ").";
       default:
         return "Could not " + std::string(doing) + " the database file " + file + " (" + detail +
                ").";
     }
   }
+
+  // Gives the next operation its time limit.
+  void StartClock() { deadline_ = std::chrono::steady_clock::now() + kOperationTimeLimit; }
 
   [[noreturn]] void Fail(int code, std::string_view doing) const {
     throw DataError(Message(code, doing));
@@ -106,6 +119,10 @@ class SqliteFile {
     if (code != SQLITE_OK) return code;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // The file's views and triggers may not call functions with side effects.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_progress_handler(db_, kProgressSteps, &SqliteFile::PastDeadline, this);
+    StartClock();
     // Reading the schema proves the file is a readable database, and meets a lock now.
     return sqlite3_exec(db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
   }
@@ -115,8 +132,15 @@ class SqliteFile {
     db_ = nullptr;
   }
 
+  // SQLite asks every kProgressSteps virtual-machine steps whether to interrupt.
+  static constexpr int kProgressSteps = 10000;
+  static int PastDeadline(void* file) {
+    return std::chrono::steady_clock::now() > static_cast<SqliteFile*>(file)->deadline_;
+  }
+
   std::filesystem::path path_;
   sqlite3* db_ = nullptr;
+  std::chrono::steady_clock::time_point deadline_;
 };
 
 std::vector<ColumnInfo> DescribeColumns(sqlite3_stmt* statement) {
@@ -155,6 +179,7 @@ class KeysetResult : public ResultSet {
   FieldValue Read(int64_t row, size_t column) override {
     if (row != cached_row_) {
       cached_row_ = -1;
+      file_->StartClock();
       sqlite3_stmt* statement = fetch_.get();
       sqlite3_bind_int64(statement, 1, keys_.IdAt(row));
       const int code = sqlite3_step(statement);
@@ -187,6 +212,7 @@ class SqliteDatabase : public Database {
   explicit SqliteDatabase(std::shared_ptr<SqliteFile> file) : file_(std::move(file)) {}
 
   std::unique_ptr<ResultSet> Query(std::string_view query) override {
+    file_->StartClock();
     if (const std::optional<std::string> table = WholeTableQuery(query)) {
       if (std::unique_ptr<ResultSet> keyset = OpenKeyset(*table)) return keyset;
     }
@@ -285,8 +311,17 @@ class SqliteDatabase : public Database {
     }
     std::vector<ColumnInfo> columns = DescribeColumns(statement.get());
     std::vector<std::vector<FieldValue>> rows;
+    size_t held = 0;
     int step;
     while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
+      held += sizeof(std::vector<FieldValue>) + columns.size() * sizeof(FieldValue);
+      for (size_t i = 0; i < columns.size(); ++i) {
+        held += static_cast<size_t>(sqlite3_column_bytes(statement.get(), static_cast<int>(i)));
+      }
+      if (held > kMaxHeldBytes) {
+        throw DataError("The query " + Quoted(query) + " returns more data than this program "
+                        "can hold; ask for fewer rows or fields.");
+      }
       rows.emplace_back();
       ReadRow(statement.get(), columns, rows.back());
     }
@@ -303,7 +338,7 @@ class SqliteDatabase : public Database {
     }
     const int primary = code & 0xff;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_CORRUPT ||
-        primary == SQLITE_NOTADB) {
+        primary == SQLITE_NOTADB || primary == SQLITE_INTERRUPT) {
       return file_->Message(code);
     }
     return "The query " + Quoted(query) + " failed on the database file " +

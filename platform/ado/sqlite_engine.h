@@ -6,7 +6,9 @@
 // run, not even they are held). Any other query goes to SQLite as written and its rows are
 // held in memory. Values are typed by each column's declared type, or by the stored value
 // where none is declared. A file that another process holds locked fails after a wait of
-// about one second.
+// about one second; an operation that runs past a few seconds (a damaged or hostile file, an
+// endless recursive view) is interrupted with an error, and the views and triggers of the
+// file may not call functions with side effects.
 #ifndef CLIENTES_PLATFORM_ADO_SQLITE_ENGINE_H_
 #define CLIENTES_PLATFORM_ADO_SQLITE_ENGINE_H_
 

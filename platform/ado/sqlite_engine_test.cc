@@ -418,6 +418,22 @@ TEST_F(SqliteObjects, ReadingLeavesTheFileUnchanged) {
   EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
 }
 
+TEST_F(SqliteObjects, EndlessViewIsStoppedWithinFiveSeconds) {
+  const std::string file = Db(
+      "CREATE VIEW Clientes AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+      "SELECT x FROM c WHERE x < 0;");
+  ComPtr<IDispatch> connection = Create("adodb.connection");
+  ASSERT_EQ(Send(connection.Get(), "Open", {Str(ConnectionStringFor(file))}).hr, S_OK);
+  ComPtr<IDispatch> r = Create("adodb.recordset");
+  ASSERT_EQ(Send(r.Get(), "ActiveConnection", {Disp(connection.Get())}).hr, S_OK);
+  const auto start = std::chrono::steady_clock::now();
+  Outcome opened = Send(r.Get(), "Open", {Str(u"Select * from Clientes")});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(opened.hr, DISP_E_EXCEPTION);
+  EXPECT_NE(opened.description.find("took longer than 4 seconds"), std::string::npos)
+      << opened.description;
+}
+
 TEST_F(SqliteObjects, FileLockedByAnotherProcessFailsWithinTwoSeconds) {
   const std::string file = Db("CREATE TABLE Clientes (a INTEGER); INSERT INTO Clientes VALUES (1);");
   int ready[2], done[2];
