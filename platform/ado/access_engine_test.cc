@@ -77,6 +77,27 @@ TEST_F(AccessFixtures, EveryTableReadsAsExpected) {
   }
 }
 
+TEST_F(AccessFixtures, FieldsDescribeTheirColumns) {
+  struct Column {
+    int32_t type;
+    int32_t size;
+  };
+  // Table1: Text(50), Text(100), Byte, Integer, Long Integer, Double, Date/Time, Currency, Yes/No.
+  const Column expected[] = {{202, 50}, {202, 100}, {17, 1}, {2, 2}, {3, 4},
+                             {5, 8},    {7, 8},     {6, 8},  {11, 2}};
+  for (const char* name : {"jet3-test.mdb", "jet4-test.mdb", "ace2007-test.accdb"}) {
+    OpenRecordset rs =
+        OpenQuery(ConnectionStringFor((*folder_ / name).string()), "SELECT * FROM Table1");
+    for (int32_t k = 0; k < 9; ++k) {
+      Outcome field = Send(rs.recordset.Get(), "Fields", {I4(k)});
+      ASSERT_EQ(field.hr, S_OK);
+      EXPECT_EQ(Send(field.Object().Get(), "Type").Int(), expected[k].type) << name << " " << k;
+      EXPECT_EQ(Send(field.Object().Get(), "DefinedSize").Int(), expected[k].size)
+          << name << " " << k;
+    }
+  }
+}
+
 TEST_F(AccessFixtures, ReadingLeavesTheFileUnchanged) {
   ScratchDir dir;
   for (const char* name : {"jet3-test.mdb", "ace2010-test.accdb"}) {

@@ -14,6 +14,7 @@
 #include "platform/ado/data_error.h"
 #include "platform/ado/jet_text.h"
 #include "platform/ado/reader_frames.h"
+#include "platform/com/guid.h"
 #include "platform/com/text_conversion.h"
 
 namespace clientes {
@@ -212,6 +213,13 @@ class TableReader {
         return FieldValue(text);
       }
       case MDB_BINARY: return FieldValue(Bytes(raw->begin(), raw->end()));
+      case MDB_REPID: {
+        // Stored as the platform lays a GUID out in memory.
+        com::GUID guid;
+        if (raw->size() < sizeof guid) return std::nullopt;
+        std::memcpy(&guid, raw->data(), sizeof guid);
+        return FieldValue(com::GuidToString(guid));
+      }
       case MDB_TEXT:
         if (IsJet3(mdb_)) return FieldValue(Bound(i));
         return FieldValue(com::Utf16ToUtf8(DecodeJetText(*raw)));

@@ -41,7 +41,6 @@ class FrameSplitter {
   // The next complete frame, or none while it is still incomplete. Throws DataError for an
   // unknown kind or a length above `max_payload`.
   std::optional<Frame> Next(size_t max_payload);
-  bool HasPartialFrame() const { return consumed_ < pending_.size(); }
 
  private:
   std::string pending_;
