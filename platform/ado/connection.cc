@@ -19,14 +19,6 @@ enum : com::DISPID {
   kOpen = 1, kClose, kState, kConnectionString, kProvider, kMode
 };
 
-// Reads an optional text argument as UTF-8.
-HRESULT GetText(DispatchCall& call, size_t i, std::string* out) {
-  std::u16string text;
-  const HRESULT hr = call.GetString(i, &text);
-  if (com::SUCCEEDED(hr)) *out = com::Utf16ToUtf8(text);
-  return hr;
-}
-
 }  // namespace
 
 Connection::Connection() : DataObject(u"adodb.connection") {
@@ -44,7 +36,7 @@ Connection::Connection() : DataObject(u"adodb.connection") {
              if (HRESULT hr = call.RequireArgs(0, 4); com::FAILED(hr)) return hr;
              std::string text = connection_string_;
              if (!call.IsMissing(0)) {
-               if (HRESULT hr = GetText(call, 0, &text); com::FAILED(hr)) return hr;
+               if (HRESULT hr = GetUtf8(call, 0, &text); com::FAILED(hr)) return hr;
              }
              Open(text);
              return com::S_OK;
@@ -70,7 +62,7 @@ Connection::Connection() : DataObject(u"adodb.connection") {
        .put =
            [this, require_closed](DispatchCall& call) {
              require_closed("connection string");
-             return GetText(call, call.ArgCount() - 1, &connection_string_);
+             return GetUtf8(call, call.ArgCount() - 1, &connection_string_);
            }},
       {.name = "Provider",
        .dispid = kProvider,
@@ -78,7 +70,7 @@ Connection::Connection() : DataObject(u"adodb.connection") {
        .put =
            [this, require_closed](DispatchCall& call) {
              require_closed("provider");
-             return GetText(call, call.ArgCount() - 1, &provider_);
+             return GetUtf8(call, call.ArgCount() - 1, &provider_);
            }},
       {.name = "Mode",
        .dispid = kMode,

@@ -68,4 +68,11 @@ HRESULT DataObject::Raise(DispatchCall& call, const Failure& failure) const {
   return call.Raise(source_, failure.description);
 }
 
+HRESULT GetUtf8(const DispatchCall& call, size_t i, std::string* out) {
+  std::u16string text;
+  const HRESULT hr = call.GetString(i, &text);
+  if (com::SUCCEEDED(hr)) *out = com::Utf16ToUtf8(text);
+  return hr;
+}
+
 }  // namespace clientes

@@ -59,6 +59,9 @@ class DataObject : public com::NameTableDispatch {
   std::unordered_map<com::DISPID, bool> has_method_;
 };
 
+// Reads text argument i as UTF-8; the argument readers' failures otherwise.
+com::HRESULT GetUtf8(const com::DispatchCall& call, size_t i, std::string* out);
+
 }  // namespace clientes
 
 #endif  // CLIENTES_PLATFORM_ADO_DATA_OBJECT_H_

@@ -23,13 +23,6 @@ enum : com::DISPID {
 constexpr int32_t kPositionBof = -2;
 constexpr int32_t kPositionEof = -3;
 
-HRESULT GetText(const DispatchCall& call, size_t i, std::string* out) {
-  std::u16string text;
-  const HRESULT hr = call.GetString(i, &text);
-  if (com::SUCCEEDED(hr)) *out = com::Utf16ToUtf8(text);
-  return hr;
-}
-
 bool IsText(const com::VARIANT& v) {
   return (v.vt & com::VT_TYPEMASK) == com::VT_BSTR && (v.vt & com::VT_ARRAY) == 0;
 }
@@ -65,7 +58,7 @@ Recordset::Recordset() : DataObject(u"adodb.recordset") {
        .put =
            [this](DispatchCall& call) {
              RequireClosed("Source");
-             return GetText(call, call.ArgCount() - 1, &source_);
+             return GetUtf8(call, call.ArgCount() - 1, &source_);
            }},
       {.name = "ActiveConnection",
        .dispid = kActiveConnection,
@@ -87,7 +80,7 @@ Recordset::Recordset() : DataObject(u"adodb.recordset") {
              if (HRESULT hr = call.RequireArgs(0, 5); com::FAILED(hr)) return hr;
              RequireClosed("record set");
              if (!call.IsMissing(0)) {
-               if (HRESULT hr = GetText(call, 0, &source_); com::FAILED(hr)) return hr;
+               if (HRESULT hr = GetUtf8(call, 0, &source_); com::FAILED(hr)) return hr;
              }
              if (!call.IsMissing(1)) {
                if (HRESULT hr = SetActiveConnection(call, 1); com::FAILED(hr)) return hr;
@@ -237,7 +230,7 @@ HRESULT Recordset::ReturnField(DispatchCall& call, size_t arg) {
   size_t column = 0;
   if (IsText(index)) {
     std::string name;
-    if (HRESULT hr = GetText(call, arg, &name); com::FAILED(hr)) return hr;
+    if (HRESULT hr = GetUtf8(call, arg, &name); com::FAILED(hr)) return hr;
     const auto same = [&](const ColumnInfo& c) {
       return std::equal(c.name.begin(), c.name.end(), name.begin(), name.end(), [](char a, char b) {
         return std::tolower(static_cast<unsigned char>(a)) ==
@@ -274,7 +267,7 @@ HRESULT Recordset::SetActiveConnection(DispatchCall& call, size_t arg) {
   RequireClosed("ActiveConnection");
   if (IsText(call.Arg(arg))) {
     std::string text;
-    if (HRESULT hr = GetText(call, arg, &text); com::FAILED(hr)) return hr;
+    if (HRESULT hr = GetUtf8(call, arg, &text); com::FAILED(hr)) return hr;
     connection_.Reset();
     connection_string_ = std::move(text);
     return com::S_OK;
