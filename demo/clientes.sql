@@ -1,8 +1,9 @@
 -- The demo customer table of a car workshop, "Clientes", with @rows records.
 -- Deterministic: every value is computed from the record number. The six fields the browser
--- shows come first (number, name, phone, city, sign-up date, balance); the fields after
--- them have empty (NULL) values in some later records. The first record's six values are
--- short enough that its columns fit side by side in 80 columns.
+-- shows come first (number, name, phone, city, sign-up date, balance); some later records
+-- have empty (NULL) values, among the shown fields (phone, city, date) and after them. The
+-- first record has none, and its six values are short enough that its columns fit side by
+-- side in 80 columns.
 PRAGMA journal_mode = OFF;
 PRAGMA synchronous = OFF;
 PRAGMA cache_size = -65536;
@@ -10,9 +11,9 @@ PRAGMA cache_size = -65536;
 CREATE TABLE Clientes (
   Numero     INTEGER PRIMARY KEY,
   Nombre     VARCHAR(30) NOT NULL,
-  Telefono   VARCHAR(11) NOT NULL,
-  Ciudad     VARCHAR(12) NOT NULL,
-  Alta       DATE NOT NULL,
+  Telefono   VARCHAR(11),
+  Ciudad     VARCHAR(12),
+  Alta       DATE,
   Saldo      CURRENCY NOT NULL,
   Activo     BOOLEAN NOT NULL,
   Vehiculo   VARCHAR(20),
@@ -57,9 +58,10 @@ SELECT
   k,
   (SELECT v FROM nombres WHERE i = 1 + (k - 1) % 16) || ' ' ||
     (SELECT v FROM apellidos WHERE i = 1 + ((k - 1) * 7) % 18),
-  printf('6%02d %03d %03d', (k * 37) % 100, (k * 7919) % 1000, (k * 104729) % 1000),
-  (SELECT v FROM ciudades WHERE i = 1 + ((k - 1) * 5) % 16),
-  date(2453079.5 + (k * 173) % 7300),
+  CASE WHEN k % 17 = 0 THEN NULL
+       ELSE printf('6%02d %03d %03d', (k * 37) % 100, (k * 7919) % 1000, (k * 104729) % 1000) END,
+  CASE WHEN k % 23 = 0 THEN NULL ELSE (SELECT v FROM ciudades WHERE i = 1 + ((k - 1) * 5) % 16) END,
+  CASE WHEN k % 31 = 0 THEN NULL ELSE date(2453079.5 + (k * 173) % 7300) END,
   ((k * 7907) % 250000 - 60000) / 100.0,
   (k % 7) <> 0,
   CASE WHEN k % 13 = 0 THEN NULL ELSE (SELECT v FROM vehiculos WHERE i = 1 + (k * 3) % 11) END,

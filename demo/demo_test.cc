@@ -114,19 +114,22 @@ TEST_F(ThroughTheBridge, DemoDatabaseBrowsesWithTheProgramsSends) {
   EXPECT_TRUE(Raised().empty()) << Raised().front().description;
 }
 
-TEST_F(ThroughTheBridge, LaterRecordsHoldEmptyFieldsOnlyBeyondTheShownColumns) {
+TEST_F(ThroughTheBridge, LaterRecordsHoldEmptyFieldsTheFirstHasNone) {
   ASSERT_EQ(MakeDemo("100 taller.mdb"), 0);
   StartUp();
-  int nulls = 0;
+  int nulls = 0, shown_nulls = 0;
   for (int record = 1; record <= 100; ++record) {
     Send(ORECORDSET(), "_ABSOLUTEPOSITION", {Value::Integer(record)});
     for (int k = 1; k <= 11; ++k) {
       const bool empty = Column(k).IsNil();
-      EXPECT_FALSE(empty && (k <= 6 || record == 1)) << "record " << record << " field " << k;
+      EXPECT_FALSE(empty && (k <= 2 || k == 6 || record == 1))
+          << "record " << record << " field " << k;
       nulls += empty;
+      shown_nulls += empty && k <= 6;
     }
   }
   EXPECT_GT(nulls, 50);
+  EXPECT_GT(shown_nulls, 5);
   EXPECT_TRUE(Raised().empty());
 }
 
