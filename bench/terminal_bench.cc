@@ -106,7 +106,8 @@ bool Run(const fs::path& program, const fs::path& directory) {
   if (!pid || stat((tmux.control_directory() / "pid").c_str(), &pid_file) != 0) {
     return Fail("the program's process id", screen);
   }
-  std::printf("startup_ms %.0f\n", (SecondsSinceEpoch(shown) - SecondsSinceEpoch(pid_file.st_mtim)) * 1000);
+  std::printf("startup_ms %.0f\n",
+              (SecondsSinceEpoch(shown) - SecondsSinceEpoch(pid_file.st_mtim)) * 1000);
 
   const fs::path output = tmux.control_directory() / "output.bytes";
   tmux.PipeOutputTo(output);
@@ -116,8 +117,8 @@ bool Run(const fs::path& program, const fs::path& directory) {
   const double cpu_before = CpuSeconds(*pid);
   std::this_thread::sleep_for(kIdlePeriod);
   const double cpu_after = CpuSeconds(*pid);
-  std::printf("idle_cpu_percent %.2f\n",
-              (cpu_after - cpu_before) * 100.0 / std::chrono::duration<double>(kIdlePeriod).count());
+  std::printf("idle_cpu_percent %.2f\n", (cpu_after - cpu_before) * 100.0 /
+                                             std::chrono::duration<double>(kIdlePeriod).count());
   uintmax_t now = SettledSize(output);
   std::printf("idle_bytes %ju\n", now - bytes);
   bytes = now;
@@ -136,8 +137,9 @@ bool Run(const fs::path& program, const fs::path& directory) {
   for (int i = 0; i < kScrollingDowns; ++i) {
     tmux.SendKeys({"Down"});
     const int expected = ++last;
-    if (!tmux.WaitUntil([expected](const Snapshot& s) { return RecordOnRow(s, kDataRows) == expected; },
-                        &screen)) {
+    if (!tmux.WaitUntil(
+            [expected](const Snapshot& s) { return RecordOnRow(s, kDataRows) == expected; },
+            &screen)) {
       return Fail("a Down that scrolls", screen);
     }
   }

@@ -17,7 +17,12 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-constexpr int kRed = 1, kBlue = 4, kBrightWhite = 15;
+constexpr int kRed = 1, kBlue = 4, kWhite = 7, kBrightWhite = 15;
+
+// "W+": bright white, or white in bold where the terminal has only eight colours.
+bool IsBrightWhite(const StyledCell& cell) {
+  return cell.fg == kBrightWhite || (cell.fg == kWhite && cell.bold);
+}
 
 // Every row of the screen as 80 cells, one after the other: a line the console wrapped at
 // the right edge reads as one text again.
@@ -107,7 +112,7 @@ void ExpectQuitAlertLayout(const Snapshot& screen, const AlertBox& box) {
       const bool in_choice = r == choice_row && c >= choice_start && c <= choice_start + 5;
       EXPECT_EQ(cell.bg, in_choice ? kBlue : kRed) << "row " << r << ", column " << c;
       if (cell.glyph != " ") {
-        EXPECT_EQ(cell.fg, kBrightWhite) << "row " << r << ", column " << c;
+        EXPECT_TRUE(IsBrightWhite(cell)) << "row " << r << ", column " << c << ": " << cell.fg;
       }
     }
   }
@@ -122,7 +127,8 @@ TEST(ClientesErrors, WithoutTheDatabaseFileTheAlertShowsTheConnectionStringThenT
   ASSERT_TRUE(tmux.Started());
 
   Snapshot screen;
-  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return FindAlertBox(s).has_value(); }, &screen))
+  ASSERT_TRUE(
+      tmux.WaitUntil([](const Snapshot& s) { return FindAlertBox(s).has_value(); }, &screen))
       << screen.Dump();
   const AlertBox box = *FindAlertBox(screen);
   ExpectQuitAlertLayout(screen, box);
@@ -136,8 +142,8 @@ TEST(ClientesErrors, WithoutTheDatabaseFileTheAlertShowsTheConnectionStringThenT
   std::string first_part;
   for (size_t i = 0; i + 3 < n; ++i) first_part += box.lines[i];
   EXPECT_TRUE(first_part.ends_with("Provider=Microsoft.Jet.OLEDB.4.0")) << first_part;
-  EXPECT_NE(WithoutBlanks(first_part).find(
-                WithoutBlanks(": OPEN Arguments: ( [ 1] = Type: C Val: Provider=")),
+  EXPECT_NE(WithoutBlanks(first_part)
+                .find(WithoutBlanks(": OPEN Arguments: ( [ 1] = Type: C Val: Provider=")),
             std::string::npos)
       << first_part;
 
@@ -148,10 +154,11 @@ TEST(ClientesErrors, WithoutTheDatabaseFileTheAlertShowsTheConnectionStringThenT
   tmux.SendKeys({"Enter"});
   EXPECT_EQ(tmux.WaitForExit(), 1);
   screen = tmux.Capture();
-  ExpectConsoleReport(screen, "Error adodb.connection/",
-                      ": OPEN Arguments: ( [ 1] = Type: C Val: " +
-                          std::string("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=.\\taller.mdb;"
-                                      "Mode=ReadWrite|Share Deny None;Persist Security Info=False)"));
+  ExpectConsoleReport(
+      screen, "Error adodb.connection/",
+      ": OPEN Arguments: ( [ 1] = Type: C Val: " +
+          std::string("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=.\\taller.mdb;"
+                      "Mode=ReadWrite|Share Deny None;Persist Security Info=False)"));
   ExpectOneLoggedReport(dir.path(), "adodb.connection", "OPEN");
 }
 
@@ -160,6 +167,7 @@ struct NoAlertCase {
   std::vector<std::string> arguments;
   std::vector<std::pair<std::string, std::string>> environment;
 };
+void PrintTo(const NoAlertCase& c, std::ostream* out) { *out << c.name; }
 
 class NoAlertSwitch : public ::testing::TestWithParam<NoAlertCase> {};
 
@@ -174,17 +182,20 @@ TEST_P(NoAlertSwitch, ReportsAndEndsWithoutABox) {
   ASSERT_TRUE(tmux.Started());
   EXPECT_EQ(tmux.WaitForExit(), 1);  // no key is sent: nothing waits for one
   const Snapshot screen = tmux.Capture();
-  ExpectConsoleReport(screen, "Error adodb.connection/", ": OPEN Arguments: ( [ 1] = Type: C Val: ");
+  ExpectConsoleReport(screen, "Error adodb.connection/",
+                      ": OPEN Arguments: ( [ 1] = Type: C Val: ");
   ExpectOneLoggedReport(dir.path(), "adodb.connection", "OPEN");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ClientesErrors, NoAlertSwitch,
-    ::testing::Values(NoAlertCase{"Argument", {"//NOALERT"}, {}},
-                      NoAlertCase{"ArgumentInLowerCase", {"//noalert"}, {}},
-                      NoAlertCase{"Tornelt", {}, {{"TORNELT", "//NOALERT"}}},
-                      NoAlertCase{"BrisvelWhenTorneltIsEmpty", {}, {{"TORNELT", ""}, {"BRISVEL", "x,NOALERT"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ClientesErrors, NoAlertSwitch,
+                         ::testing::Values(NoAlertCase{"Argument", {"//NOALERT"}, {}},
+                                           NoAlertCase{"ArgumentInLowerCase", {"//noalert"}, {}},
+                                           NoAlertCase{"Tornelt", {}, {{"TORNELT", "//NOALERT"}}},
+                                           NoAlertCase{
+                                               "BrisvelWhenTorneltIsEmpty",
+                                               {},
+                                               {{"TORNELT", ""}, {"BRISVEL", "x,NOALERT"}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClientesErrors, AnEmptyTableIsReportedAsTheRejectedMoveFirst) {
   CLIENTES_SKIP_WITHOUT_TMUX();
@@ -216,7 +227,8 @@ TEST(ClientesErrors, AThreeFieldTableFailsBeforeTheBrowseIsPainted) {
   TmuxSession tmux(options);
   ASSERT_TRUE(tmux.Started());
   Snapshot screen;
-  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return FindAlertBox(s).has_value(); }, &screen))
+  ASSERT_TRUE(
+      tmux.WaitUntil([](const Snapshot& s) { return FindAlertBox(s).has_value(); }, &screen))
       << screen.Dump();
   ExpectQuitAlertLayout(screen, *FindAlertBox(screen));
   EXPECT_FALSE(screen.Contains("Columna")) << screen.Dump();
@@ -240,6 +252,7 @@ struct DamageCase {
   const char* name;
   void (*damage)(std::string& bytes);
 };
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 
 class DamagedAccessFile : public ::testing::TestWithParam<DamageCase> {};
 
@@ -287,7 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
                        b[i] = static_cast<char>(0xA5 ^ (i * 7));
                      }
                    }},
-        DamageCase{"HeaderZeroed", [](std::string& b) { std::fill(b.begin(), b.begin() + 4096, '\0'); }}),
+        DamageCase{"HeaderZeroed",
+                   [](std::string& b) { std::fill(b.begin(), b.begin() + 4096, '\0'); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -28,8 +28,7 @@ FixtureTable FiveCustomers() {
           {int64_t{2}, "Ana Peña Ibáñez", "600 111 222", "Cádiz", "2009-01-02", -25.75},
           {int64_t{3}, "Íñigo Ortú", "944 000 001", "Bilbao", "2010-12-31", int64_t{0}},
           {int64_t{4}, "Lucía", "93 555 12 12", "Barcelona", "2000-02-29", 99999.99},
-          {int64_t{5}, "Zoë Núñez", "+34 971 22 33", "Palma de Mallorca", "1999-07-04",
-           1000000.0},
+          {int64_t{5}, "Zoë Núñez", "+34 971 22 33", "Palma de Mallorca", "1999-07-04", 1000000.0},
       }};
 }
 
@@ -88,6 +87,7 @@ TEST(ClientesFirstScreen, ShowsTheTableRowByRowThenEscClearsTheScreenAndExitsWit
   EXPECT_EQ(Highlight(screen), (Span{1, 6, 15})) << screen.Dump();
   EXPECT_EQ(screen.cursor_row, 1);
   EXPECT_EQ(screen.cursor_col, 6);
+  EXPECT_TRUE(screen.cursor_visible);  // its shape is back after the painting
 
   tmux.SendKeys({"Escape"});
   EXPECT_EQ(tmux.WaitForExit(), 0);

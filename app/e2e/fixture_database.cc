@@ -36,7 +36,8 @@ bool Bind(sqlite3_stmt* statement, int index, const SqlValue& value) {
 
 }  // namespace
 
-bool WriteClientes(const std::filesystem::path& file, const FixtureTable& table, std::string* error) {
+bool WriteClientes(const std::filesystem::path& file, const FixtureTable& table,
+                   std::string* error) {
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
   sqlite3* raw = nullptr;
@@ -82,8 +83,8 @@ FixtureTable NumberedCustomers(int n) {
   for (int k = 1; k <= n; ++k) {
     const std::string phone = std::to_string(600000000 + k);
     const std::string day = std::to_string(10 + k % 18);
-    table.rows.push_back({int64_t{k}, std::string(kNames[k % 4]), phone, std::string(kCities[k % 4]),
-                          "2008-10-" + day, k * 10.5});
+    table.rows.push_back({int64_t{k}, std::string(kNames[k % 4]), phone,
+                          std::string(kCities[k % 4]), "2008-10-" + day, k * 10.5});
   }
   return table;
 }

@@ -23,7 +23,8 @@ struct FixtureTable {
   std::vector<std::vector<SqlValue>> rows;
 };
 
-bool WriteClientes(const std::filesystem::path& file, const FixtureTable& table, std::string* error);
+bool WriteClientes(const std::filesystem::path& file, const FixtureTable& table,
+                   std::string* error);
 
 // n customers numbered 1..n in six columns: Numero INTEGER, Nombre VARCHAR(30), Telefono
 // VARCHAR(12), Ciudad VARCHAR(20), Alta DATE, Saldo CURRENCY. Record k shows in the first

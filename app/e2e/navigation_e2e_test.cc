@@ -26,7 +26,8 @@ class BrowseKeys : public ::testing::Test {
   }
 
   // Waits until rows 1.. show records first..last with the highlight on 'row'.
-  void ExpectWindow(int first, int last, int row, milliseconds timeout = TmuxSession::kDefaultWait) {
+  void ExpectWindow(int first, int last, int row,
+                    milliseconds timeout = TmuxSession::kDefaultWait) {
     Snapshot screen;
     EXPECT_TRUE(tmux_->WaitUntil(
         [&](const Snapshot& s) { return ShowsRecords(s, first, last, row); }, &screen, timeout))
@@ -37,6 +38,7 @@ class BrowseKeys : public ::testing::Test {
   // Sends keys that must change nothing on the screen.
   void ExpectNoChange(const std::vector<std::string>& keys) {
     const Snapshot before = tmux_->Capture();
+    ASSERT_EQ(before.rows.size(), 25u) << "no screen to compare with";
     tmux_->SendKeys(keys);
     EXPECT_TRUE(tmux_->HoldsStill(before, kStillPeriod)) << "before:\n"
                                                          << before.Dump() << "after:\n"
@@ -160,8 +162,8 @@ TEST_F(BrowseKeys, KeysOutsideTheNineChangeNothing) {
   ExpectWindow(1, 24, 1);
   Keys({"Down"});
   ExpectWindow(1, 24, 2);
-  ExpectNoChange({"x", "Q", "7", "Enter", "Space", "Home", "End", "F1", "F10", "Tab", "BTab",
-                  "IC", "DC", "C-a"});
+  ExpectNoChange({"x", "Q", "7", "Enter", "Space", "Home", "End", "F1", "F10", "Tab", "BTab", "IC",
+                  "DC", "C-a"});
   Keys({"Down"});
   ExpectWindow(1, 24, 3);
   EndWithEsc();
@@ -184,9 +186,10 @@ TEST_F(BrowseKeys, AThousandDownPressesSentAtOnceAllArrive) {
 class ColumnScrolling : public BrowseKeys {
  protected:
   static FixtureTable SixWideColumns() {
-    FixtureTable table{"A VARCHAR(20), B VARCHAR(20), C VARCHAR(20), D VARCHAR(20), "
-                       "E VARCHAR(20), F VARCHAR(20)",
-                       {}};
+    FixtureTable table{
+        "A VARCHAR(20), B VARCHAR(20), C VARCHAR(20), D VARCHAR(20), "
+        "E VARCHAR(20), F VARCHAR(20)",
+        {}};
     for (int r = 1; r <= 3; ++r) {
       std::vector<SqlValue> row;
       for (int c = 1; c <= 6; ++c) row.emplace_back(Cell(r, c));
@@ -207,7 +210,8 @@ class ColumnScrolling : public BrowseKeys {
     return text;
   }
   static std::string FirstRow(int first) {
-    return std::string(9, ' ') + Cell(1, first) + " " + Cell(1, first + 1) + " " + Cell(1, first + 2);
+    return std::string(9, ' ') + Cell(1, first) + " " + Cell(1, first + 1) + " " +
+           Cell(1, first + 2);
   }
 
   // Columns first..first+2 shown, the highlight on row 1 over the 'slot'-th of them.
@@ -216,8 +220,8 @@ class ColumnScrolling : public BrowseKeys {
     Snapshot screen;
     EXPECT_TRUE(tmux_->WaitUntil(
         [&](const Snapshot& s) {
-          return s.rows.size() > 1 && s.rows[0] == Headings(first) && s.rows[1] == FirstRow(first) &&
-                 Highlight(s) == highlight;
+          return s.rows.size() > 1 && s.rows[0] == Headings(first) &&
+                 s.rows[1] == FirstRow(first) && Highlight(s) == highlight;
         },
         &screen))
         << "expected columns " << first << "-" << first + 2 << " with the highlight on the "

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "app/e2e/e2e_support.h"
 
@@ -18,8 +22,8 @@ namespace fs = std::filesystem;
 // After the program: the terminal modes saved, a line printed, then a line read from the
 // terminal and printed back, which works only when the terminal echoes and edits lines.
 TmuxOptions WithShellAfter(TmuxOptions options, const fs::path& stty_file) {
-  options.after = "stty -a > '" + stty_file.string() +
-                  "'\necho SHELL-BACK\nread line\necho \"typed:$line\"";
+  options.after =
+      "stty -a > '" + stty_file.string() + "'\necho SHELL-BACK\nread line\necho \"typed:$line\"";
   return options;
 }
 
@@ -39,7 +43,8 @@ void ExpectNormalModes(const fs::path& stty_file) {
     }
   }
   for (const std::string mode : {"icanon", "echo", "isig", "icrnl", "opost"}) {
-    EXPECT_TRUE(words.contains(mode) && !words.contains("-" + mode)) << mode << " is off\n" << *stty;
+    EXPECT_TRUE(words.contains(mode) && !words.contains("-" + mode)) << mode << " is off\n"
+                                                                     << *stty;
   }
 }
 
@@ -72,9 +77,10 @@ void ExpectWorkingShell(TmuxSession& tmux) {
 
 struct CancelCase {
   const char* name;
-  int signal_number;      // sent to the program, or 0
-  const char* key;        // sent as a key, when no signal
+  int signal_number;  // sent to the program, or 0
+  const char* key;    // sent as a key, when no signal
 };
+void PrintTo(const CancelCase& c, std::ostream* out) { *out << c.name; }
 
 class CancelGivesTheTerminalBack : public ::testing::TestWithParam<CancelCase> {};
 
@@ -100,7 +106,8 @@ TEST_P(CancelGivesTheTerminalBack, WithTheCancelLineOnTheErrorOutput) {
   EXPECT_EQ(tmux.WaitForExit(), 1);
   const std::optional<std::string> error_output = ReadFile(dir / "stderr.txt");
   ASSERT_TRUE(error_output);
-  EXPECT_TRUE(std::regex_search(*error_output, std::regex("(^|\n)Cancelled at: MAIN \\([0-9]+\\)\n")))
+  EXPECT_TRUE(
+      std::regex_search(*error_output, std::regex("(^|\n)Cancelled at: MAIN \\([0-9]+\\)\n")))
       << *error_output;
   ExpectWorkingShell(tmux);
   ExpectNormalModes(dir / "stty.txt");
@@ -112,6 +119,39 @@ INSTANTIATE_TEST_SUITE_P(ClientesTerminal, CancelGivesTheTerminalBack,
                                            CancelCase{"Sighup", SIGHUP, nullptr},
                                            CancelCase{"AltC", 0, "M-c"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Gone, or a zombie: its parent shell died with the terminal, and whoever inherits the
+// process may take its time to reap it.
+bool HasEnded(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(") ");
+  return close == std::string::npos || text.compare(close + 2, 1, "Z") == 0;
+}
+
+// Closing the terminal hangs it up: the program ends instead of polling a terminal that
+// is gone.
+TEST(ClientesTerminal, ClosingTheTerminalEndsTheProgram) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  WriteTaller(dir.path(), NumberedCustomers(3));
+  TmuxSession tmux(ClientesIn(dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return ShowsRecords(s, 1, 3, 1); }, &screen))
+      << DescribeWindow(screen);
+  const std::optional<int> pid = tmux.ProgramPid();
+  ASSERT_TRUE(pid);
+  tmux.ClosePane();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    ended = HasEnded(*pid);
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(ended) << "the program still runs 5 s after its terminal closed";
+  if (!ended) kill(*pid, SIGKILL);
+}
 
 TEST(ClientesTerminal, AnErrorReportGivesTheTerminalBack) {
   CLIENTES_SKIP_WITHOUT_TMUX();
@@ -137,7 +177,8 @@ TEST(ClientesTerminal, TheConsoleReportStaysInViewAfterTheEnd) {
   ASSERT_TRUE(tmux.Started());
   EXPECT_EQ(tmux.WaitForExit(), 1);
   Snapshot screen;
-  EXPECT_TRUE(tmux.WaitForText("Error adodb.connection/", &screen, std::chrono::milliseconds(2'000)))
+  EXPECT_TRUE(
+      tmux.WaitForText("Error adodb.connection/", &screen, std::chrono::milliseconds(2'000)))
       << screen.Dump();
   EXPECT_TRUE(screen.Contains("Called from : MAIN(")) << screen.Dump();
 }
@@ -145,6 +186,7 @@ TEST(ClientesTerminal, TheConsoleReportStaysInViewAfterTheEnd) {
 struct SizeCase {
   int columns, rows;
 };
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.columns << "x" << c.rows; }
 
 class TooSmallTerminal : public ::testing::TestWithParam<SizeCase> {};
 
@@ -164,7 +206,8 @@ TEST_P(TooSmallTerminal, IsRefusedWithAClearMessage) {
   const std::string& line = screen.rows[0];
   EXPECT_TRUE(line.starts_with("clientes: ")) << screen.Dump();
   for (int number : {GetParam().columns, GetParam().rows, 80, 25}) {
-    EXPECT_NE(line.find(std::to_string(number)), std::string::npos) << number << "\n" << screen.Dump();
+    EXPECT_NE(line.find(std::to_string(number)), std::string::npos) << number << "\n"
+                                                                    << screen.Dump();
   }
   EXPECT_FALSE(screen.Contains("Columna")) << screen.Dump();
   ExpectWorkingShell(tmux);

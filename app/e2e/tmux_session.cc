@@ -117,7 +117,8 @@ std::string UniqueName() {
 // Sanitizer settings of the test run reach the program too.
 void AddSanitizerOptions(std::vector<std::string>& environment) {
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    if (const char* value = std::getenv(name))
+      environment.push_back(std::string(name) + "=" + value);
   }
 }
 
@@ -214,7 +215,8 @@ std::vector<std::vector<StyledCell>> ParseStyledLines(const std::vector<std::str
     std::vector<StyledCell> row;
     for (size_t i = 0; i < line.size();) {
       if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
-        const size_t end = line.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", i + 2);
+        const size_t end =
+            line.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", i + 2);
         if (end == std::string::npos) break;
         if (line[end] == 'm') ApplySgr(std::string_view(line).substr(i + 2, end - i - 2), style);
         i = end + 1;
@@ -284,7 +286,8 @@ bool TmuxSession::Available() {
   return RunProcess({"tmux", "-V"}, ClientEnvironment(), &version) == 0;
 }
 
-TmuxSession::TmuxSession(TmuxOptions options) : options_(std::move(options)), socket_(UniqueName()) {
+TmuxSession::TmuxSession(TmuxOptions options)
+    : options_(std::move(options)), socket_(UniqueName()) {
   std::error_code error;
   control_ = fs::temp_directory_path(error) / (socket_ + "-control");
   fs::create_directories(control_, error);
@@ -295,19 +298,38 @@ TmuxSession::TmuxSession(TmuxOptions options) : options_(std::move(options)), so
     if (!script) return;
   }
 
-  std::vector<std::string> command = {"env", "-i", "PATH=/usr/local/bin:/usr/bin:/bin",
-                                      "HOME=" + control_.string(), "TERM=" + TerminalType(),
-                                      "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+  std::vector<std::string> command = {"env",
+                                      "-i",
+                                      "PATH=/usr/local/bin:/usr/bin:/bin",
+                                      "HOME=" + control_.string(),
+                                      "TERM=" + TerminalType(),
+                                      "LANG=C.UTF-8",
+                                      "LC_ALL=C.UTF-8"};
   AddSanitizerOptions(command);
   for (const auto& [name, value] : options_.environment) command.push_back(name + "=" + value);
   command.push_back("/bin/sh");
   command.push_back((control_ / "run.sh").string());
 
-  std::vector<std::string> arguments = {
-      "start-server", ";", "set-option", "-g", "remain-on-exit", "on", ";",
-      "set-option", "-g", "alternate-screen", options_.alternate_screen ? "on" : "off", ";",
-      "new-session", "-d", "-s", kSessionName, "-x", std::to_string(options_.columns),
-      "-y", std::to_string(options_.rows)};
+  std::vector<std::string> arguments = {"start-server",
+                                        ";",
+                                        "set-option",
+                                        "-g",
+                                        "remain-on-exit",
+                                        "on",
+                                        ";",
+                                        "set-option",
+                                        "-g",
+                                        "alternate-screen",
+                                        options_.alternate_screen ? "on" : "off",
+                                        ";",
+                                        "new-session",
+                                        "-d",
+                                        "-s",
+                                        kSessionName,
+                                        "-x",
+                                        std::to_string(options_.columns),
+                                        "-y",
+                                        std::to_string(options_.rows)};
   arguments.insert(arguments.end(), command.begin(), command.end());
   started_ = Tmux(std::move(arguments)).has_value();
 }
@@ -340,6 +362,8 @@ void TmuxSession::Resize(int columns, int rows) {
   Tmux({"resize-window", "-t", kSessionName, "-x", std::to_string(columns), "-y",
         std::to_string(rows)});
 }
+
+void TmuxSession::ClosePane() { Tmux({"kill-pane", "-t", kSessionName}); }
 
 void TmuxSession::PipeOutputTo(const fs::path& file) {
   Tmux({"pipe-pane", "-O", "-t", kSessionName, "cat >> " + ShellQuote(file.string())});

@@ -57,15 +57,15 @@ struct Snapshot {
 };
 
 struct TmuxOptions {
-  std::filesystem::path program;           // the executable
-  std::vector<std::string> arguments;      // its command-line arguments
-  std::filesystem::path directory;         // its working directory
+  std::filesystem::path program;                                 // the executable
+  std::vector<std::string> arguments;                            // its command-line arguments
+  std::filesystem::path directory;                               // its working directory
   std::vector<std::pair<std::string, std::string>> environment;  // added to a clean one
   int columns = 80;
   int rows = 25;
-  bool alternate_screen = true;            // false: tmux ignores the alternate screen
+  bool alternate_screen = true;                      // false: tmux ignores the alternate screen
   std::optional<std::filesystem::path> stderr_file;  // standard error goes there
-  std::string after;                       // shell commands run after the program ends
+  std::string after;                                 // shell commands run after the program ends
 };
 
 class TmuxSession {
@@ -88,11 +88,15 @@ class TmuxSession {
   // Named keys as send-keys knows them (Down, NPage, C-Home, Escape, C-c, M-c, BTab, ...),
   // all in one send-keys command so they reach the terminal together.
   void SendKeys(const std::vector<std::string>& keys);
-  void SendKeys(std::initializer_list<std::string> keys) { SendKeys(std::vector<std::string>(keys)); }
+  void SendKeys(std::initializer_list<std::string> keys) {
+    SendKeys(std::vector<std::string>(keys));
+  }
   // Text typed literally (send-keys -l).
   void SendText(std::string_view text);
   // Resizes the window (and so the terminal) to columns x rows.
   void Resize(int columns, int rows);
+  // Closes the pane, as closing a terminal window does: the terminal is hung up.
+  void ClosePane();
   // From now on, appends everything the program writes to the terminal to 'file'.
   void PipeOutputTo(const std::filesystem::path& file);
 
@@ -119,7 +123,8 @@ class TmuxSession {
   // Runs one tmux command on this session's server; returns its standard output, or
   // nothing when it failed.
   std::optional<std::string> Tmux(std::vector<std::string> arguments);
-  std::optional<std::string> WaitForFile(const std::string& name, std::chrono::milliseconds timeout);
+  std::optional<std::string> WaitForFile(const std::string& name,
+                                         std::chrono::milliseconds timeout);
 
   TmuxOptions options_;
   std::string socket_;
