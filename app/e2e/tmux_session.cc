@@ -138,7 +138,7 @@ std::string RunScript(const TmuxOptions& options, const fs::path& control) {
          << ShellQuote((control / "status").string()) << "\n";
   if (!options.after.empty()) {
     script << options.after << "\n";
-    script << ": > " << ShellQuote((control / "after.done").string()) << "\n";
+    script << "echo done > " << ShellQuote((control / "after.done").string()) << "\n";
   }
   script << "exec sleep 2147483647\n";
   return script.str();
@@ -428,7 +428,7 @@ std::optional<std::string> TmuxSession::WaitForFile(const std::string& name, mil
     if (file) {
       std::ostringstream text;
       text << file.rdbuf();
-      if (!text.str().empty() || name == "after.done") return text.str();
+      if (!text.str().empty()) return text.str();  // written in one go, never left empty
     }
     if (Clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(kPollInterval);

@@ -123,6 +123,7 @@ class TmuxSession {
   // Runs one tmux command on this session's server; returns its standard output, or
   // nothing when it failed.
   std::optional<std::string> Tmux(std::vector<std::string> arguments);
+  // The content of a file of the control directory once it is there and not empty.
   std::optional<std::string> WaitForFile(const std::string& name,
                                          std::chrono::milliseconds timeout);
 
