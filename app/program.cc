@@ -26,7 +26,11 @@ int RunProgram(int argc, char** argv) {
     std::fprintf(stderr, "clientes: %s\n", refusal.c_str());
     return 1;
   }
-  InstallConsole(std::move(terminal));
+  return RunProgramOn(std::move(terminal));
+}
+
+int RunProgramOn(std::unique_ptr<ConsoleBackend> console) {
+  InstallConsole(std::move(console));
   InstallErrorSystem();
   ErrorSys();
   ShowRequestedInformation();

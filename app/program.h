@@ -11,9 +11,17 @@
 #ifndef CLIENTES_APP_PROGRAM_H_
 #define CLIENTES_APP_PROGRAM_H_
 
+#include <memory>
+
+#include "console/console.h"
+
 namespace clientes {
 
 int RunProgram(int argc, char** argv);
+
+// Everything after the terminal is taken over, on a console backend of the caller's choice
+// (a headless one for benchmarks). REQUIRES: SetProgramArguments was called.
+int RunProgramOn(std::unique_ptr<ConsoleBackend> console);
 
 }  // namespace clientes
 

@@ -16,14 +16,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/clientes.h"
+#include "app/program.h"
 #include "console/console.h"
-#include "core/raise.h"
-#include "errors/default_handler.h"
-#include "errors/launch.h"
 #include "errors/switches.h"
-#include "platform/ado/register.h"
-#include "platform/com/registry.h"
 
 namespace clientes {
 namespace {
@@ -34,18 +29,17 @@ constexpr int kDataRows = 24;
 constexpr int kInsideCycles = 50;     // each: 23 Downs inside the window, 23 Ups back
 constexpr int kScrollingDowns = 900;  // fits in 1,000 records after the first 23
 
-// A headless console that notes the moment of every key poll.
+// A headless console that notes the moment of every key poll in 'polls', which outlives it.
 class TimedHeadless final : public HeadlessBackend {
  public:
-  TimedHeadless() { polls_.reserve(8192); }
+  explicit TimedHeadless(std::vector<Clock::time_point>* polls) : polls_(polls) {}
   std::optional<InputEvent> ReadEvent(int timeout_ms, bool want_mouse) override {
-    polls_.push_back(Clock::now());
+    polls_->push_back(Clock::now());
     return HeadlessBackend::ReadEvent(timeout_ms, want_mouse);
   }
-  const std::vector<Clock::time_point>& polls() const noexcept { return polls_; }
 
  private:
-  std::vector<Clock::time_point> polls_;
+  std::vector<Clock::time_point>* polls_;
 };
 
 enum class Kind { kOther, kInside, kScroll };
@@ -78,27 +72,15 @@ int Run(const char* directory) {
   add(keys::kDown, Kind::kOther, kDataRows - 1);
   add(keys::kDown, Kind::kScroll, kScrollingDowns);
 
-  auto owned = std::make_unique<TimedHeadless>();
-  TimedHeadless* console = owned.get();
+  std::vector<Clock::time_point> polls;
+  polls.reserve(keys.size() + 16);
+  auto console = std::make_unique<TimedHeadless>(&polls);
   for (int key : keys) console->PushKey(key);
   console->PushKey(keys::kEsc);
 
   const char* argv[] = {"bench_down", nullptr};
   SetProgramArguments(1, argv);
-  InstallConsole(std::move(owned));
-  InstallErrorSystem();
-  ErrorSys();
-  com::OleInitialize(nullptr);
-  RegisterDataAccessClasses();
-  try {
-    MAIN();
-  } catch (const ProgramEnd&) {
-  }
-  std::vector<Clock::time_point> polls = console->polls();
-  ReleaseProgramValues();
-  com::OleUninitialize();
-  ReleaseConsole();
-  if (ErrorLevel() != 0) {
+  if (RunProgramOn(std::move(console)) != 0) {
     std::fprintf(stderr, "bench_down: the program ended with an error report\n");
     return 1;
   }
