@@ -149,18 +149,36 @@ int ClickedChoice(const Layout& box, const std::vector<std::string>& choices) {
   return 0;
 }
 
-// Draws the choices and reads events until one is taken; answers its number or 0 for Esc.
-int Choose(const Layout& box, const std::vector<std::string>& choices, const AlertColours& colours,
-           double delay) {
+// The frame and the message lines.
+void DrawFrame(const Layout& box, const std::vector<std::string>& lines,
+               const AlertColours& colours) {
+  DispBox(box.top, box.left, box.bottom, box.right, kFrame, colours.normal);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int length = static_cast<int>(lines[i].size());
+    DispOutAt(box.top + 1 + static_cast<int>(i),
+              box.left + 1 + static_cast<int>((box.width - length) / 2.0 + 0.5), lines[i],
+              colours.normal);
+  }
+}
+
+// Draws the box and its choices and reads events until one is taken; answers its number or
+// 0 for Esc. Each drawing is one batch, so the screen never shows a box half drawn.
+int Choose(const Layout& box, const std::vector<std::string>& lines,
+           const std::vector<std::string>& choices, const AlertColours& colours, double delay) {
   const int count = static_cast<int>(choices.size());
   int current = 1;
+  bool frame_drawn = false;
   for (;;) {
+    DispBegin();
+    if (!frame_drawn) DrawFrame(box, lines, colours);
+    frame_drawn = true;
     for (int i = 0; i < count; ++i) {
       DispOutAt(box.choices_row, box.choice_cols[static_cast<size_t>(i)],
                 " " + choices[static_cast<size_t>(i)] + " ", colours.normal);
     }
     DispOutAt(box.choices_row, box.choice_cols[static_cast<size_t>(current - 1)],
               " " + choices[static_cast<size_t>(current - 1)] + " ", colours.highlight);
+    DispEnd();
 
     const int code = Inkey(delay, kMaskAll);
     switch (code) {
@@ -271,14 +289,7 @@ Value Alert(const Value& message, const Value& choices, const Value& colour, con
   const int cursor_shape = SetCursor(0);
   const std::string under = SaveScreen(box.top, box.left, box.bottom, box.right);
 
-  DispBox(box.top, box.left, box.bottom, box.right, kFrame, colours.normal);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const int length = static_cast<int>(lines[i].size());
-    DispOutAt(box.top + 1 + static_cast<int>(i),
-              box.left + 1 + static_cast<int>((box.width - length) / 2.0 + 0.5), lines[i],
-              colours.normal);
-  }
-  const int chosen = Choose(box, usable, colours, seconds);
+  const int chosen = Choose(box, lines, usable, colours, seconds);
 
   RestScreen(box.top, box.left, box.bottom, box.right, under);
   SetCursor(cursor_shape);

@@ -24,8 +24,8 @@ failures=0
 fail() { echo "FAIL [$term]: $*"; failures=$((failures + 1)); }
 screen_text() { tm capture-pane -p -t probe; }
 # Waits up to 5 s for the screen to show a text (a fixed string).
-wait_for() {
-  for _ in $(seq 100); do
+wait_for() {  # up to 20 s: the sanitizer build on a loaded machine is slow to start
+  for _ in $(seq 400); do
     screen_text | grep -qF -- "$1" && return 0
     sleep 0.05
   done
