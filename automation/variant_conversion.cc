@@ -402,7 +402,7 @@ Value VariantToValue(const com::VARIANT& variant) {
     case com::VT_UNKNOWN:
       return UnknownToValue(Read<com::IUnknown*>(data), by_reference);
     case com::VT_PTR:
-      return Value::Pointer(v->byref);
+      return Value::Pointer(Read<void*>(data));
     default:
       TraceUnexpectedType(v->vt);
       return Value();

@@ -208,6 +208,15 @@ TEST_F(VariantToValueTest, ReferencesAreFollowed) {
   VARIANT date_reference = Of(com::VT_BYREF | com::VT_DATE);
   date_reference.pdate = &date;
   EXPECT_EQ(VariantToValue(date_reference).DateVal().day, 2415021);
+
+  // A pointer by reference gives the pointer its slot holds, not the slot's address.
+  void* pointer = &slot;
+  VARIANT pointer_reference = Of(com::VT_BYREF | com::VT_PTR);
+  pointer_reference.byref = &pointer;
+  EXPECT_EQ(VariantToValue(pointer_reference).Ptr(), &slot);
+  VARIANT plain_pointer = Of(com::VT_PTR);
+  plain_pointer.byref = &slot;
+  EXPECT_EQ(VariantToValue(plain_pointer).Ptr(), &slot);
 }
 
 TEST_F(VariantToValueTest, InterfacesBecomeObjects) {
