@@ -2,11 +2,11 @@
 // the handler answer them (the automation bridge's element assignment and operators).
 //
 // While Guarded's body runs, every launch (LaunchError, LaunchErrorSubst, Throw and the
-// raises of core/raise.h) skips the handler, unless the program is already ending (then the
-// launch protocols' own rules apply): it throws SequenceBreak with the error object,
-// which unwinds the body (destructors run) back to Guarded. Guarded then calls 'recover'
-// with that error object, outside the region, so errors raised by the recovery reach the
-// handler as usual. Regions nest; the innermost takes the error. ProgramEnd and any other
+// raises of core/raise.h) skips the handler, unless the program is already ending or the
+// launch depth is at the loop limit (then the launch protocols' own rules apply, 9003
+// included): it throws SequenceBreak with the error object, which unwinds the body
+// (destructors run) back to Guarded. Guarded then calls 'recover' with that error object,
+// outside the region, so errors raised by the recovery reach the handler as usual. Regions nest; the innermost takes the error. ProgramEnd and any other
 // exception pass through untouched.
 #ifndef CLIENTES_ERRORS_GUARDED_H_
 #define CLIENTES_ERRORS_GUARDED_H_

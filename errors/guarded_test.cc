@@ -71,6 +71,18 @@ TEST_F(GuardedTest, TheRecoveryRaisesToTheHandlerAndInnerRegionsTakeTheirOwn) {
   EXPECT_FALSE(InGuardedRegion());
 }
 
+// The loop limit holds inside a region too: a launch at the limit is refused before the
+// region could take the error.
+TEST_F(GuardedTest, ALaunchAtTheLoopLimitIsRefusedInsideARegion) {
+  SetHandler([](const ErrorRef&) {
+    if (LaunchDepth() < 8) return RaiseZeroDivisor();
+    return Guarded([] { return RaiseZeroDivisor(); },
+                   [](const ErrorRef&) { return Value::String("recovered"); });
+  });
+  EXPECT_EXIT(Detached([] { RaiseZeroDivisor(); }), ::testing::ExitedWithCode(1),
+              "Unrecoverable error 9003: Too many recursive error handler calls");
+}
+
 TEST_F(GuardedTest, ProgramEndPassesThrough) {
   EXPECT_THROW(Guarded([]() -> Value { throw ProgramEnd{}; },
                        [](const ErrorRef&) { return Value(); }),

@@ -36,9 +36,11 @@ class LaunchDepthScope {
 // request is pending.
 bool CallHandler(const ErrorRef& error, Value& result) {
   if (g_state.quit) return false;
-  if (InGuardedRegion()) throw SequenceBreak{Value::MakeObject(error)};
-  if (!g_state.handler.IsCallback()) InternalError(9002);
+  // A guarded region stands in for the handler, so it cannot lack one; the loop limit
+  // still holds inside it.
+  if (!InGuardedRegion() && !g_state.handler.IsCallback()) InternalError(9002);
   if (g_state.depth >= ErrorLoopSetting()) InternalError(9003);
+  if (InGuardedRegion()) throw SequenceBreak{Value::MakeObject(error)};
   {
     LaunchDepthScope in_handler;
     g_state.last_os_code = NumberOf(error->OsCode);
