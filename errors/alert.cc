@@ -29,8 +29,9 @@ bool NoAlert() {
   return *flag;
 }
 
+// Only blanks go: a tab the line was cut at stays with it.
 std::string TrimRight(std::string text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 

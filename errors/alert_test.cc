@@ -58,6 +58,7 @@ TEST_F(AlertTest, LinesFromTheMessage) {
   const std::string seventy(70, 'x');
   const std::string long_words = std::string(50, 'a') + " " + std::string(20, 'b');
   const std::string blank_at_58 = std::string(57, 'c') + " " + std::string(10, 'd');
+  const std::string tab_cut = std::string(50, 'e') + "  \t" + std::string(20, 'f');
   struct Case {
     Value message;
     std::vector<std::string> lines;
@@ -67,6 +68,8 @@ TEST_F(AlertTest, LinesFromTheMessage) {
       {Value::String(seventy), {std::string(58, 'x'), std::string(12, 'x')}},
       {Value::String(long_words), {std::string(50, 'a'), std::string(20, 'b')}},
       {Value::String(blank_at_58), {std::string(57, 'c'), std::string(10, 'd')}},
+      // Cut at the tab; only blanks are trimmed from the end of the part that stays.
+      {Value::String(tab_cut), {std::string(50, 'e') + "  \t", std::string(20, 'f')}},
       {Value::String(std::string(130, 'y')),
        {std::string(58, 'y'), std::string(58, 'y'), std::string(14, 'y')}},
       {Value::MakeArray({Value::String("x;y"), Value::Integer(5), Value::String(seventy)}),
