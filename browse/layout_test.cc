@@ -28,6 +28,11 @@ class LayoutTest : public testing::BrowseTest {
 
 Value Text(const std::string& s) { return Value::String(s); }
 
+std::string Trimmed(const std::string& line) {
+  const size_t first = line.find_first_not_of(' ');
+  return first == std::string::npos ? "" : line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
 TEST_F(LayoutTest, ColumnWidthIsTheWidestOfHeadingFootingAndFirstValue) {
   struct Case {
     const char* name;
@@ -67,14 +72,17 @@ TEST_F(LayoutTest, BandsAndDataRowsOfTheWindow) {
     int bottom;
     int want_rows, want_row_data, want_header_height, want_footer_height;
     bool want_head_sep;
+    const char* want_top_row;  // the window's first screen row, without its blank fill
   } cases[] = {
-      {"the application", "Columna 1", "", "", "", 24, 24, 0, 1, 0, false},
-      {"three heading lines, the second empty", "Uno;;Tres", "", "", "", 24, 22, 2, 3, 0, false},
-      {"heading, footing and separator rows", "A;B", "F", "-", "", 24, 21, 2, 2, 1, true},
-      {"height 1 gives up the heading", "Columna 1", "", "", "", 0, 1, -1, 0, 0, false},
+      {"the application", "Columna 1", "", "", "", 24, 24, 0, 1, 0, false, "Columna 1"},
+      {"three heading lines, the second empty", "Uno;;Tres", "", "", "", 24, 22, 2, 3, 0, false,
+       "Uno"},
+      {"heading, footing and separator rows", "A;B", "F", "-", "", 24, 21, 2, 2, 1, true, "A"},
+      {"height 1 gives up the heading", "Columna 1", "", "", "", 0, 1, -1, 0, 0, false, "1"},
       {"height 1 gives up the heading separator too", "Columna 1", "", "-", "", 0, 1, -1, 0, 0,
-       false},
-      {"height 2 gives up footing lines first", "A;B", "F;G", "", "", 1, 1, 0, 1, 0, false},
+       false, "1"},
+      // A band cut to fewer lines than the heading keeps the heading's first lines.
+      {"height 2 gives up footing lines first", "A;B", "F;G", "", "", 1, 1, 0, 1, 0, false, "A"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,6 +98,7 @@ TEST_F(LayoutTest, BandsAndDataRowsOfTheWindow) {
     EXPECT_EQ(browse->lHeadSep, c.want_head_sep);
     EXPECT_EQ(browse->aRedraw.size(), static_cast<size_t>(c.want_rows));
     EXPECT_EQ(browse->oDataCache->rows(), c.want_rows);
+    EXPECT_EQ(Trimmed(testing::ScreenText()[0]), c.want_top_row);
     EXPECT_TRUE(g_raised.empty());
   }
 }
@@ -110,9 +119,13 @@ TEST_F(LayoutTest, WindowsTooSmallRaiseTheLimitErrors) {
     int top, left, bottom, right;
     bool column_head_sep;
     const char* want;
+    size_t want_reports;  // every layout pass that meets the limit reports it
   } cases[] = {
-      {"no width", 0, 10, 24, 5, false, "Width limit exceeded"},
-      {"no data row left", 0, 0, 0, 79, true, "High limit exceeded"},
+      // AddColumn's Configure(1), Configure(3), Configure(2), then the choice of columns.
+      {"no width", 0, 10, 24, 5, false, "Width limit exceeded", 4},
+      {"no data row left", 0, 0, 0, 79, true, "High limit exceeded", 3},
+      // Configure(3) and Configure(2) each check the width again after giving up the heading.
+      {"no width, and no room for the heading", 0, 10, 0, 5, false, "Width limit exceeded", 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,12 +137,14 @@ TEST_F(LayoutTest, WindowsTooSmallRaiseTheLimitErrors) {
     if (c.column_head_sep) column->HeadSep(Text("-"));  // a column's own row is never given up
     browse->AddColumn(column);
     browse->ForceStable();
-    ASSERT_FALSE(g_raised.empty());
-    EXPECT_EQ(g_raised[0].subsystem, "TBROWSE");
-    EXPECT_EQ(g_raised[0].gen_code, 31);
-    EXPECT_EQ(g_raised[0].sub_code, 0);
-    EXPECT_EQ(*g_raised[0].description, c.want);
-    EXPECT_EQ(g_raised[0].permissions, 0u);
+    ASSERT_EQ(g_raised.size(), c.want_reports);
+    for (const RuntimeError& e : g_raised) {
+      EXPECT_EQ(e.subsystem, "TBROWSE");
+      EXPECT_EQ(e.gen_code, 31);
+      EXPECT_EQ(e.sub_code, 0);
+      EXPECT_EQ(*e.description, c.want);
+      EXPECT_EQ(e.permissions, 0u);
+    }
   }
 }
 

@@ -141,14 +141,11 @@ TBrowse& TBrowse::Configure(int nMode) {
   if (Row() != cursor_row || Col() != cursor_col) SetPos(cursor_row, cursor_col);
   if (aColorSpec.empty()) aColorSpec = Color2Array(colorSpecValue_, cColorSpec);
 
-  bool width_reported = false;
+  // The width is checked on every pass, those after a row was given up included.
   for (;;) {
     nVisWidth = nwRight - nwLeft + 1;
     rowCount = RowCountFormula();
-    if (nVisWidth <= 0 && !width_reported) {
-      RaiseLimitError("Width limit exceeded");
-      width_reported = true;
-    }
+    if (nVisWidth <= 0) RaiseLimitError("Width limit exceeded");
     if (rowCount > 0) break;
     // Give up the optional rows one at a time, footings first.
     if (lFooters) {

@@ -159,9 +159,11 @@ TBrowse& TBrowse::WriteMLineText(std::string_view text, int width, bool heading,
   } else {
     const std::vector<std::string_view> lines = Lines(text);
     const int n = static_cast<int>(lines.size());
+    // Headings sit on the bottom of their band, footings on the top of theirs; a band cut
+    // to fewer lines than the text shows its first lines.
+    const int blank_above = heading ? std::max(height - n, 0) : 0;
     for (int k = 1; k <= height; ++k) {
-      // Headings sit on the bottom of their band, footings on the top of theirs.
-      const int index = heading ? k - 1 - (height - n) : k - 1;
+      const int index = k - 1 - blank_above;
       const std::string_view line =
           index >= 0 && index < n ? lines[static_cast<size_t>(index)] : "";
       const int y = heading ? row + k - 1 : row - (height - k);
