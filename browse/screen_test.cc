@@ -228,7 +228,7 @@ TEST_F(ScreenTest, CellsArePaintedByTheKindRecordedAtConfiguration) {
 
 TEST_F(ScreenTest, HeadingsFootingsSeparatorsAndBorder) {
   UseScreen(12, 30);
-  MemorySource source(3, [](int record, int field) {
+  MemorySource source(6, [](int record, int field) {
     return field == 0 ? Value::String("a" + std::to_string(record)) : Value::Integer(record);
   });
   auto browse = std::make_shared<BrowseProbe>(0, 0, 11, 29);
@@ -243,25 +243,37 @@ TEST_F(ScreenTest, HeadingsFootingsSeparatorsAndBorder) {
   browse->SetFootSep(Text("="));  // lengthened to the heading separator's length
   browse->SetBorder(Text("+-+|+-+|"));
   browse->ForceStable();
-  ExpectScreen(
-      {
-          "+----------------------------+",
-          "|      Uno                   |",
-          "|      Dos   Tres            |",
-          "|----------+-----------------|",
-          "|      a1  |          1      |",
-          "|      a2  |          2      |",
-          "|      a3  |          3      |",
-          "|          |                 |",
-          "|============================|",
-          "|      Pie   P1              |",
-          "|            P2              |",
-          "+----------------------------+",
-      },
-      {"", "", "", "", ".......##"});
+  const auto screen = [](int first_record) {
+    std::vector<std::string> text = {
+        "+----------------------------+",
+        "|      Uno                   |",
+        "|      Dos   Tres            |",
+        "|----------+-----------------|",
+    };
+    for (int r = first_record; r < first_record + 4; ++r) {
+      const std::string n = std::to_string(r);
+      text.push_back("|      a" + n + "  |          " + n + "      |");
+    }
+    text.insert(text.end(), {
+                                "|============================|",
+                                "|      Pie   P1              |",
+                                "|            P2              |",
+                                "+----------------------------+",
+                            });
+    return text;
+  };
+  ExpectScreen(screen(1), {"", "", "", "", ".......##"});
   EXPECT_EQ(browse->rowCount, 4);
   EXPECT_EQ(browse->nTop(), 0);
   EXPECT_EQ(browse->nRight(), 29);
+
+  // Two lines of scroll from row 3 move the data rows only: the footing separator stays.
+  browse->SetRowPos(Value::Integer(3));
+  browse->ForceStable();
+  browse->Down();
+  browse->Down();
+  browse->ForceStable();
+  ExpectScreen(screen(3), {"", "", "", "", "", "", ".......##"});
 }
 
 TEST_F(ScreenTest, ColumnsThatDoNotFitScrollHorizontally) {
