@@ -24,18 +24,21 @@ Value LaunchCreationError(std::span<const Value> args, std::string_view operatio
                                    .Description = std::move(description),
                                    .Args = Value::MakeArray(Array(args.begin(), args.end()))});
 }
+
+// Raises through the run-time raising family, which makes no error object while the program
+// is ending or while another one is being made, and ends the program for either.
+Value RaiseWithoutErrorObject(const ErrorNewArgs& fields) {
+  RuntimeError e;
+  e.subsystem = TextOf(fields.SubSystem);
+  e.operation = TextOf(fields.Operation);
+  e.description = TextOf(fields.Description);
+  return RaiseSubstitutable(std::move(e));
+}
 }  // namespace
 
 Value LaunchSubstitutableError(const ErrorNewArgs& fields) {
   ErrorRef error = ErrorNewAtCurrentLine(fields);
-  if (!error) {
-    // An error object is being made already; the raising family ends the program for that.
-    RuntimeError e;
-    e.subsystem = TextOf(fields.SubSystem);
-    e.operation = TextOf(fields.Operation);
-    e.description = TextOf(fields.Description);
-    return RaiseSubstitutable(std::move(e));
-  }
+  if (!error) return RaiseWithoutErrorObject(fields);
   error->SetPermissions(kCanSubstitute);
   return Throw(Value::MakeObject(std::move(error)));
 }
@@ -95,13 +98,17 @@ Value RaiseDispatchError(const TOleAuto& self, std::string_view operation,
   std::string description = report.code == com::DISP_E_EXCEPTION
                                 ? report.exception_description
                                 : std::string(ResultCodeText(report.code));
-  return LaunchSubstitutableError(
-      {.SubSystem = Value::String(self.cClassName.IsString() ? self.cClassName.Str() : ""),
-       .GenCode = Value::Integer(1001),
-       .SubCode = Value::Integer(sub_code),
-       .Operation = Value::String(std::string(operation)),
-       .Description = Value::String(std::move(description)),
-       .Args = Value::MakeArray(std::move(reported))});
+  const ErrorNewArgs fields{
+      .SubSystem = Value::String(self.cClassName.IsString() ? self.cClassName.Str() : ""),
+      .GenCode = Value::Integer(1001),
+      .SubCode = Value::Integer(sub_code),
+      .Operation = Value::String(std::string(operation)),
+      .Description = Value::String(std::move(description)),
+      .Args = Value::MakeArray(std::move(reported))};
+  // The dispatch error is a run-time raise: while the program is ending it is unrecoverable.
+  // (The constructors' and operators' errors go by Throw, which then answers nothing.)
+  if (QuitRequested()) return RaiseWithoutErrorObject(fields);
+  return LaunchSubstitutableError(fields);
 }
 
 Value RaiseCreationError(std::span<const Value> constructor_args, std::string_view operation) {

@@ -56,7 +56,8 @@ struct DispatchReport {
 };
 
 // Raises the dispatch error of 'self' for the message 'operation' and its arguments;
-// returns the handler's substitute value.
+// returns the handler's substitute value. Raised while the program is ending, it ends the
+// program as unrecoverable (9000), as every run-time raise does.
 Value RaiseDispatchError(const TOleAuto& self, std::string_view operation,
                          std::span<const Value> args, const DispatchReport& report);
 

@@ -342,6 +342,15 @@ TEST_F(Dispatch, ObjectWithoutInterfaceFailsInAnOrderlyWay) {
   EXPECT_EQ(seen_->SubCode.Int(), 0x4005);
 }
 
+TEST_F(Dispatch, ARefusedSendWhileTheProgramIsEndingIsUnrecoverable) {
+  auto object = Scripted();
+  Value ole = Create(object);
+  RequestQuit();
+  EXPECT_EXIT(Detached([&] { Send0(ole, "NOSUCH"); }), ::testing::ExitedWithCode(1),
+              "Unrecoverable error 9000: .*NOSUCH 'DISP_E_UNKNOWNNAME'");
+  EXPECT_EQ(calls_, 0);
+}
+
 using Construction = BridgeTest;
 
 TEST_F(Construction, UnregisteredProgIdRaisesTheCreationError) {
