@@ -40,11 +40,16 @@ TEST_F(LayoutTest, ColumnWidthIsTheWidestOfHeadingFootingAndFirstValue) {
     Value value;
     std::optional<int> width;
     int want_width, want_data_width;
+    const char* picture = nullptr;
+    const char* want_picture = "";  // the picture the cells are painted with
   } cases[] = {
       {"integer", "Columna 1", "", Value::Integer(42), {}, 10, 10},
       {"floating", "Columna 1", "", Value::Float(3.5), {}, 13, 13},
       {"short text", "Columna 2", "", Text("abcd"), {}, 9, 4},
-      {"date", "Columna 4", "", Value::MakeDate(2454753), {}, 9, 8},
+      {"date", "Columna 4", "", Value::MakeDate(2454753), {}, 9, 8, nullptr, "@D"},
+      {"date with a blank picture", "Columna 4", "", Value::MakeDate(2454753), {}, 9, 8, "   ",
+       "@D"},
+      {"text with a picture", "Columna 2", "", Text("abcd"), {}, 9, 4, "@!", "@!"},
       {"logical", "Columna 5", "", Value::Logical(true), {}, 9, 1},
       {"nil", "Columna 6", "", Value(), {}, 9, 0},
       {"long footing", "H", "Pie de columna", Text("x"), {}, 14, 1},
@@ -58,10 +63,12 @@ TEST_F(LayoutTest, ColumnWidthIsTheWidestOfHeadingFootingAndFirstValue) {
     auto column = TBColumnNew(Text(c.heading));
     column->Footing(Text(c.footing));
     if (c.width) column->Width(Value::Integer(*c.width));
+    if (c.picture) column->Picture(Text(c.picture));
     auto browse = OneColumn(c.value, column);
     browse->ForceStable();
     EXPECT_EQ(browse->ColWidth(1), c.want_width);
     EXPECT_EQ(browse->aColsInfo[0].nDataWidth, c.want_data_width);
+    EXPECT_EQ(browse->aColsInfo[0].cPict.Str(), c.want_picture);
   }
 }
 

@@ -73,7 +73,7 @@ void TBrowse::RefreshRecord(ColumnLayout& info) {
   info.cHeadingText = column ? TextOf(column->Heading()) : std::string();
   info.cFootingText = column ? TextOf(column->Footing()) : std::string();
   const Value& picture = column ? column->Picture() : Value();
-  info.cPict = IsNonEmptyText(picture) ? picture : Value::String("");
+  info.cPict = IsEmpty(picture) ? Value::String("") : picture;
   if (!info.lFixedWidth) info.nColWidth = SetColumnWidth(info);
   info.nDataWidth = std::min(info.nColWidth, LenVal(v, Value(), info.cPict));
   const Value& own_sep = column ? column->ColSep() : Value();
