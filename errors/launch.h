@@ -24,8 +24,8 @@
 // (9002), the depth at the loop limit (9003), a forbidden answer (9001), a raise while the
 // program is ending or while an error object is being made (9000).
 //
-// Inside a guarded region (errors/guarded.h) a launch does not call the handler: it throws
-// SequenceBreak with the error object to the region's recovery.
+// Inside a guarded region (errors/guarded.h) a launch below the loop limit does not call the
+// handler: it throws SequenceBreak with the error object to the region's recovery.
 #ifndef CLIENTES_ERRORS_LAUNCH_H_
 #define CLIENTES_ERRORS_LAUNCH_H_
 
