@@ -30,7 +30,8 @@ Value Text(const std::string& s) { return Value::String(s); }
 
 std::string Trimmed(const std::string& line) {
   const size_t first = line.find_first_not_of(' ');
-  return first == std::string::npos ? "" : line.substr(first, line.find_last_not_of(' ') - first + 1);
+  return first == std::string::npos ? ""
+                                    : line.substr(first, line.find_last_not_of(' ') - first + 1);
 }
 
 TEST_F(LayoutTest, ColumnWidthIsTheWidestOfHeadingFootingAndFirstValue) {
@@ -47,8 +48,7 @@ TEST_F(LayoutTest, ColumnWidthIsTheWidestOfHeadingFootingAndFirstValue) {
       {"floating", "Columna 1", "", Value::Float(3.5), {}, 13, 13},
       {"short text", "Columna 2", "", Text("abcd"), {}, 9, 4},
       {"date", "Columna 4", "", Value::MakeDate(2454753), {}, 9, 8, nullptr, "@D"},
-      {"date with a blank picture", "Columna 4", "", Value::MakeDate(2454753), {}, 9, 8, "   ",
-       "@D"},
+      {"blank picture", "Columna 4", "", Value::MakeDate(2454753), {}, 9, 8, "   ", "@D"},
       {"text with a picture", "Columna 2", "", Text("abcd"), {}, 9, 4, "@!", "@!"},
       {"logical", "Columna 5", "", Value::Logical(true), {}, 9, 1},
       {"nil", "Columna 6", "", Value(), {}, 9, 0},

@@ -16,6 +16,13 @@ class ScreenTest : public testing::BrowseTest {};
 
 Value Text(const char* s) { return Value::String(s); }
 
+// "r<record>c<column>".
+Value RowColumnText(int record, int field) {
+  std::string text = "r";
+  text.append(std::to_string(record)).append("c").append(std::to_string(field + 1));
+  return Value::String(std::move(text));
+}
+
 TEST_F(ScreenTest, TheApplicationsFirstScreen) {
   MemorySource source(5, testing::SampleField);
   auto browse = MakeBrowse(source, 6);
@@ -229,7 +236,8 @@ TEST_F(ScreenTest, CellsArePaintedByTheKindRecordedAtConfiguration) {
 TEST_F(ScreenTest, HeadingsFootingsSeparatorsAndBorder) {
   UseScreen(12, 30);
   MemorySource source(6, [](int record, int field) {
-    return field == 0 ? Value::String("a" + std::to_string(record)) : Value::Integer(record);
+    return field == 0 ? Value::String(std::string("a").append(std::to_string(record)))
+                      : Value::Integer(record);
   });
   auto browse = std::make_shared<BrowseProbe>(0, 0, 11, 29);
   browse->skipBlock = source.SkipBlock();
@@ -278,9 +286,7 @@ TEST_F(ScreenTest, HeadingsFootingsSeparatorsAndBorder) {
 
 TEST_F(ScreenTest, ColumnsThatDoNotFitScrollHorizontally) {
   UseScreen(4, 30);
-  MemorySource source(2, [](int record, int field) {
-    return Value::String("r" + std::to_string(record) + "c" + std::to_string(field + 1));
-  });
+  MemorySource source(2, RowColumnText);
   auto browse = MakeBrowse(source, 5, 0, 0, 3, 29);
   browse->ForceStable();
   source.Take();
@@ -320,9 +326,7 @@ TEST_F(ScreenTest, ColumnsThatDoNotFitScrollHorizontally) {
 
 TEST_F(ScreenTest, FrozenColumnsStayLeftWithTheBlankFillAfterThem) {
   UseScreen(4, 32);
-  MemorySource source(2, [](int record, int field) {
-    return Value::String("r" + std::to_string(record) + "c" + std::to_string(field + 1));
-  });
+  MemorySource source(2, RowColumnText);
   auto browse = MakeBrowse(source, 5, 0, 0, 3, 31);
   browse->SetFreeze(1);
   browse->ForceStable();
