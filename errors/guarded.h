@@ -6,8 +6,8 @@
 // launch depth is at the loop limit (then the launch protocols' own rules apply, 9003
 // included): it throws SequenceBreak with the error object, which unwinds the body
 // (destructors run) back to Guarded. Guarded then calls 'recover' with that error object,
-// outside the region, so errors raised by the recovery reach the handler as usual. Regions nest; the innermost takes the error. ProgramEnd and any other
-// exception pass through untouched.
+// outside the region, so errors raised by the recovery reach the handler as usual. Regions nest;
+// the innermost takes the error. ProgramEnd and any other exception pass through untouched.
 #ifndef CLIENTES_ERRORS_GUARDED_H_
 #define CLIENTES_ERRORS_GUARDED_H_
 

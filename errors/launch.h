@@ -39,8 +39,9 @@ namespace clientes {
 
 // Installs the launcher through which core/raise.h raises run-time errors: each raise
 // becomes an error object (SubSystem "BASE" unless given, Severity 2, Description the
-// generic code's text unless given, ProcName/ProcLine of the running routine) launched by the protocol its permissions call for. The
-// start-up routine calls it once, before installing the default handler.
+// generic code's text unless given, ProcName/ProcLine of the running routine) launched by the
+// protocol its permissions call for. The start-up routine calls it once, before installing the
+// default handler.
 void InstallErrorSystem() noexcept;
 
 // Back to the start-up state: no handler, depth 0, exit code 0, last OS code 0, no end
