@@ -24,6 +24,11 @@ struct Console {
   int depth = 0;
   int mouse_row = 0;
   int mouse_col = 0;
+  // What the backend was last given, as far as Show needs it: an idle key loop repaints
+  // the same cells, hiding and restoring the cursor meanwhile, and only a real change is
+  // worth a Present.
+  bool cells_changed = true;
+  int shown_cursor_row = 0, shown_cursor_col = 0, shown_cursor_shape = -1;
 };
 
 std::unique_ptr<Console>& TheConsole() noexcept {
@@ -33,13 +38,37 @@ std::unique_ptr<Console>& TheConsole() noexcept {
 
 Console* Current() noexcept { return TheConsole().get(); }
 
-// Shows the model when no update is open.
+// Shows the model when no update is open and it differs from what was shown last.
 void Show(Console& c) noexcept {
-  if (c.depth == 0) c.backend->Present(c.screen);
+  if (c.depth != 0) return;
+  const ScreenModel& s = c.screen;
+  if (!c.cells_changed && s.cursor_row == c.shown_cursor_row &&
+      s.cursor_col == c.shown_cursor_col && s.cursor_shape == c.shown_cursor_shape) {
+    return;
+  }
+  c.cells_changed = false;
+  c.shown_cursor_row = s.cursor_row;
+  c.shown_cursor_col = s.cursor_col;
+  c.shown_cursor_shape = s.cursor_shape;
+  c.backend->Present(s);
 }
 
 bool OnScreen(const ScreenModel& s, int row, int col) noexcept {
   return row >= 0 && row < s.rows && col >= 0 && col < s.cols;
+}
+
+// Every cell is written through here, which notes whether one changed.
+void SetCell(Console& c, int row, int col, Cell cell) noexcept {
+  if (!OnScreen(c.screen, row, col)) return;
+  Cell& target = c.screen.At(row, col);
+  if (target == cell) return;
+  target = cell;
+  c.cells_changed = true;
+}
+
+void MoveCursor(Console& c, int row, int col) noexcept {
+  c.screen.cursor_row = row;
+  c.screen.cursor_col = col;
 }
 
 uint8_t TextAttribute(const Console& c) noexcept {
@@ -54,23 +83,19 @@ uint8_t AttributeOf(const Console& c, std::string_view colour) {
   return table.empty() ? uint8_t{7} : table.front().attr;
 }
 
-void Put(ScreenModel& s, int row, int col, uint8_t ch, uint8_t attr) noexcept {
-  if (OnScreen(s, row, col)) s.At(row, col) = Cell{ch, attr};
-}
-
 void WriteAt(Console& c, int row, int col, std::string_view text, uint8_t attr) noexcept {
   for (size_t i = 0; i < text.size(); ++i) {
-    Put(c.screen, row, col + static_cast<int>(i), static_cast<uint8_t>(text[i]), attr);
+    SetCell(c, row, col + static_cast<int>(i), Cell{static_cast<uint8_t>(text[i]), attr});
   }
-  c.screen.cursor_row = row;
-  c.screen.cursor_col = col + static_cast<int>(text.size());
+  MoveCursor(c, row, col + static_cast<int>(text.size()));
 }
 
 // Moves the cells of the region up (rows > 0) or down (rows < 0); a count of 0 or one
 // at least the region's height clears it. Only cells on the screen are read or written; a
 // cell whose source lies off the screen becomes a blank.
-void ScrollRegion(ScreenModel& s, int top, int left, int bottom, int right, int rows,
+void ScrollRegion(Console& c, int top, int left, int bottom, int right, int rows,
                   uint8_t attr) noexcept {
+  const ScreenModel& s = c.screen;
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1;
   const bool clear = rows == 0 || rows >= height || rows <= -height;
@@ -86,14 +111,14 @@ void ScrollRegion(ScreenModel& s, int top, int left, int bottom, int right, int 
   for (int i = 0; i < height; ++i) {
     const int row = rows >= 0 ? top + i : bottom - i;
     if (row < 0 || row >= s.rows) continue;
-    for (int col = first_col; col <= last_col; ++col) s.At(row, col) = source(row, col);
+    for (int col = first_col; col <= last_col; ++col) SetCell(c, row, col, source(row, col));
   }
 }
 
 // The console's own line output: control characters move the cursor, text wraps at the
 // right edge and the screen scrolls up at the bottom.
 void WriteConsole(Console& c, std::string_view text) noexcept {
-  ScreenModel& s = c.screen;
+  const ScreenModel& s = c.screen;
   const uint8_t attr = TextAttribute(c);
   int row = std::clamp(s.cursor_row, 0, s.rows - 1);
   int col = std::max(s.cursor_col, 0);
@@ -101,7 +126,7 @@ void WriteConsole(Console& c, std::string_view text) noexcept {
     if (row < s.rows - 1) {
       ++row;
     } else {
-      ScrollRegion(s, 0, 0, s.rows - 1, s.cols - 1, 1, attr);
+      ScrollRegion(c, 0, 0, s.rows - 1, s.cols - 1, 1, attr);
     }
   };
   for (char byte : text) {
@@ -122,15 +147,14 @@ void WriteConsole(Console& c, std::string_view text) noexcept {
           col = 0;
           new_line();
         }
-        s.At(row, col) = Cell{static_cast<uint8_t>(byte), attr};
+        SetCell(c, row, col, Cell{static_cast<uint8_t>(byte), attr});
         if (++col >= s.cols) {
           col = 0;
           new_line();
         }
     }
   }
-  s.cursor_row = row;
-  s.cursor_col = col;
+  MoveCursor(c, row, col);
 }
 
 [[noreturn]] void Cancel() {
@@ -215,8 +239,7 @@ int MaxCol() noexcept { return Screen().cols - 1; }
 void SetPos(int row, int col) noexcept {
   Console* c = Current();
   if (!c) return;
-  c->screen.cursor_row = row;
-  c->screen.cursor_col = col;
+  MoveCursor(*c, row, col);
   Show(*c);
 }
 
@@ -261,29 +284,29 @@ void DispBox(int top, int left, int bottom, int right, std::string_view frame,
     return i < frame.size() ? static_cast<uint8_t>(frame[i]) : uint8_t{' '};
   };
   const uint8_t attr = AttributeOf(*c, colour);
-  ScreenModel& s = c->screen;
+  auto put = [&](int row, int col, uint8_t ch) { SetCell(*c, row, col, Cell{ch, attr}); };
+  const ScreenModel& s = c->screen;
   // Inner rows and columns, as far as they are on the screen.
   const int first_row = std::max(top + 1, 0), last_row = std::min(bottom - 1, s.rows - 1);
   const int first_col = std::max(left + 1, 0), last_col = std::min(right - 1, s.cols - 1);
   if (frame.size() > 8) {
     for (int row = first_row; row <= last_row; ++row) {
-      for (int col = first_col; col <= last_col; ++col) Put(s, row, col, part(8), attr);
+      for (int col = first_col; col <= last_col; ++col) put(row, col, part(8));
     }
   }
   for (int col = first_col; col <= last_col; ++col) {
-    Put(s, top, col, part(1), attr);
-    Put(s, bottom, col, part(5), attr);
+    put(top, col, part(1));
+    put(bottom, col, part(5));
   }
   for (int row = first_row; row <= last_row; ++row) {
-    Put(s, row, left, part(7), attr);
-    Put(s, row, right, part(3), attr);
+    put(row, left, part(7));
+    put(row, right, part(3));
   }
-  Put(s, top, left, part(0), attr);
-  Put(s, top, right, part(2), attr);
-  Put(s, bottom, right, part(4), attr);
-  Put(s, bottom, left, part(6), attr);
-  s.cursor_row = top + 1;
-  s.cursor_col = left + 1;
+  put(top, left, part(0));
+  put(top, right, part(2));
+  put(bottom, right, part(4));
+  put(bottom, left, part(6));
+  MoveCursor(*c, top + 1, left + 1);
   Show(*c);
 }
 
@@ -306,8 +329,8 @@ void Scroll() noexcept {
 void Scroll(int top, int left, int bottom, int right, int rows) noexcept {
   Console* c = Current();
   if (!c) return;
-  ScreenModel& s = c->screen;
-  ScrollRegion(s, std::max(top, 0), std::max(left, 0), std::min(bottom, s.rows - 1),
+  const ScreenModel& s = c->screen;
+  ScrollRegion(*c, std::max(top, 0), std::max(left, 0), std::min(bottom, s.rows - 1),
                std::min(right, s.cols - 1), rows, TextAttribute(*c));
   Show(*c);
 }
@@ -315,7 +338,7 @@ void Scroll(int top, int left, int bottom, int right, int rows) noexcept {
 void ScrollFixed(int top, int left, int bottom, int right, int rows) noexcept {
   Console* c = Current();
   if (!c) return;
-  ScrollRegion(c->screen, top, left, bottom, right, rows, TextAttribute(*c));
+  ScrollRegion(*c, top, left, bottom, right, rows, TextAttribute(*c));
   Show(*c);
 }
 
@@ -365,7 +388,8 @@ void RestScreen(int top, int left, int bottom, int right, std::string_view saved
   size_t i = 0;
   for (int row = top; row <= bottom && i + 1 < saved.size(); ++row) {
     for (int col = left; col <= right && i + 1 < saved.size(); ++col, i += 2) {
-      Put(c->screen, row, col, static_cast<uint8_t>(saved[i]), static_cast<uint8_t>(saved[i + 1]));
+      SetCell(*c, row, col,
+              Cell{static_cast<uint8_t>(saved[i]), static_cast<uint8_t>(saved[i + 1])});
     }
   }
   Show(*c);

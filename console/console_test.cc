@@ -230,6 +230,67 @@ TEST_F(ConsoleTest, UpdateDepthNestsNeverGoesBelowZeroAndShowsOnlyAtZero) {
   EXPECT_EQ(backend->RowText(1), "shown     ");
 }
 
+TEST_F(ConsoleTest, OnlyAChangedCellCursorOrShapeIsPresented) {
+  DispOutAt(1, 2, "abc", "W+/B");
+  SetPos(3, 4);
+  struct Case {
+    const char* name;
+    void (*action)();
+    bool presents;
+  } cases[] = {
+      {"the cursor where it is", [] { SetPos(3, 4); }, false},
+      {"the same shape", [] { SetCursor(1); }, false},
+      {"the same text in an update",
+       [] {
+         DispBegin();
+         DispOutAt(1, 2, "abc", "W+/B");
+         SetPos(3, 4);
+         DispEnd();
+       },
+       false},
+      {"an idle repaint, the cursor hidden meanwhile",
+       [] {
+         DispBegin();
+         SetCursor(0);
+         DispOutAt(1, 2, "abc", "W+/B");
+         SetCursor(1);
+         SetPos(3, 4);
+         DispEnd();
+       },
+       false},
+      {"a scroll of blank rows", [] { Scroll(4, 0, 4, 9, 1); }, false},
+      {"the same cells restored", [] { RestScreen(1, 2, 1, 4, SaveScreen(1, 2, 1, 4)); }, false},
+      {"a new box",
+       [] {
+         DispBegin();
+         DispBox(0, 0, 2, 2, 1, "");
+         SetPos(3, 4);
+         DispEnd();
+       },
+       true},
+      {"the box again",
+       [] {
+         DispBegin();
+         DispBox(0, 0, 2, 2, 1, "");
+         SetPos(3, 4);
+         DispEnd();
+       },
+       false},
+      {"one attribute", [] { RestScreen(1, 2, 1, 2, "a\x17"); }, true},
+      {"the cursor alone", [] { SetPos(3, 5); }, true},
+      {"the shape alone", [] { SetCursor(0); }, true},
+      {"a scroll that moves text", [] { Scroll(0, 0, 2, 9, 1); }, true},
+  };
+  for (const Case& c : cases) {
+    const int before = backend->presents();
+    c.action();
+    EXPECT_EQ(backend->presents() - before, c.presents ? 1 : 0) << c.name;
+    EXPECT_EQ(backend->shown().cells, Screen().cells) << c.name;
+    EXPECT_EQ(backend->shown().cursor_col, Col()) << c.name;
+    EXPECT_EQ(backend->shown().cursor_shape, SetCursor()) << c.name;
+  }
+}
+
 TEST_F(ConsoleTest, SetCursorReturnsTheOldShapeAndKeepsTheSetting) {
   EXPECT_EQ(SetCursor(0), 1);
   EXPECT_EQ(SetCursor(5), 0);  // above 4: ignored

@@ -1,6 +1,7 @@
 #include "platform/terminal/frame_writer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -67,9 +68,45 @@ size_t RowHash(const Cell* row, int cols) {
       std::string_view(reinterpret_cast<const char*>(row), static_cast<size_t>(cols) * sizeof(Cell)));
 }
 
+// Where a select-graphic-rendition sequence ("\x1b[1;31m") ends 'text', starting at or after
+// 'from': its first byte, or npos.
+size_t TrailingSgr(std::string_view text, size_t from) {
+  if (text.size() < from + 3 || text.back() != 'm') return std::string_view::npos;
+  size_t params = text.size() - 1;
+  while (params > from &&
+         (std::isdigit(static_cast<unsigned char>(text[params - 1])) || text[params - 1] == ';')) {
+    --params;
+  }
+  if (params < from + 2 || text[params - 1] != '[' || text[params - 2] != '\x1b') {
+    return std::string_view::npos;
+  }
+  return params - 2;
+}
+
+// Appends 'sequence'; when both it and what 'out' ends with (from 'from' on) are SGR
+// sequences they become one ("\x1b[30m" and "\x1b[47m" give "\x1b[30;47m").
+void AppendSgr(std::string& out, size_t from, std::string_view sequence) {
+  const size_t tail = TrailingSgr(out, from);
+  if (tail == std::string_view::npos || TrailingSgr(sequence, 0) != 0) {
+    out += sequence;
+    return;
+  }
+  const std::string_view params = sequence.substr(2, sequence.size() - 3);
+  out.pop_back();
+  if (out.size() == tail + 2) out += '0';  // "\x1b[m" is "\x1b[0m"
+  out += ';';
+  out += params.empty() ? std::string_view("0") : params;
+  out += 'm';
+}
+
 }  // namespace
 
-FrameWriter::FrameWriter(const TerminalCaps& caps, bool utf8) : caps_(caps) {
+FrameWriter::FrameWriter(const TerminalCaps& caps, bool utf8) : caps_(caps), motion_(caps) {
+  colour_ = caps.colors >= 8 && !caps.Foreground(0).empty();
+  for (int colour = 0; colour < (caps.colors >= 16 ? 16 : 8); ++colour) {
+    foreground_[static_cast<size_t>(colour)] = caps.Foreground(AnsiColour(colour));
+    background_[static_cast<size_t>(colour)] = caps.Background(AnsiColour(colour));
+  }
   for (int byte = 0; byte < 256; ++byte) {
     Glyph& glyph = glyphs_[static_cast<size_t>(byte)];
     if (utf8) {
@@ -86,10 +123,6 @@ FrameWriter::FrameWriter(const TerminalCaps& caps, bool utf8) : caps_(caps) {
   }
 }
 
-void FrameWriter::ForgetAttributes() noexcept {
-  fg_ = bg_ = bold_ = blink_ = reverse_ = line_drawing_ = -1;
-}
-
 void FrameWriter::Start(int rows, int cols, std::string& out) {
   frame_rows_ = rows;
   frame_cols_ = cols;
@@ -97,55 +130,98 @@ void FrameWriter::Start(int rows, int cols, std::string& out) {
   row_known_.assign(static_cast<size_t>(rows), false);
   out += caps_.sgr0;
   out += caps_.clear;
-  ForgetAttributes();
-  cursor_row_ = cursor_col_ = -1;
+  ResetPen();
+  cursor_row_ = cursor_col_ = caps_.clear.empty() ? -1 : 0;  // clearing homes the cursor
   cursor_visible_ = -1;
   cleared_ = true;
 }
 
 void FrameWriter::MoveTo(int row, int col, std::string& out) {
-  if (row == cursor_row_ && col == cursor_col_) return;
-  out += caps_.Cup(row, col);
+  motion_.Append(cursor_row_, cursor_col_, row, col, out);
   cursor_row_ = row;
   cursor_col_ = col;
 }
 
+void FrameWriter::ReachCell(const ScreenModel& screen, int row, int col, std::string& out) {
+  if (cursor_row_ == row && cursor_col_ >= 0 && cursor_col_ < col) {
+    // The cells from the cursor up to 'col' are unchanged; both ways end in the cell's style.
+    const Pen before = pen_;
+    trial_.clear();
+    SetStyle(screen.At(row, col), trial_);
+    const size_t move = motion_.Cost(row, cursor_col_, row, col) + trial_.size();
+    pen_ = before;
+    if (static_cast<size_t>(col - cursor_col_) < move) {  // each cell costs a byte at least
+      trial_.clear();
+      for (int c = cursor_col_; c < col; ++c) DrawCell(screen.At(row, c), trial_);
+      SetStyle(screen.At(row, col), trial_);
+      if (trial_.size() < move) {
+        out += trial_;
+        cursor_col_ = col;
+        return;
+      }
+      pen_ = before;
+    }
+  }
+  MoveTo(row, col, out);
+}
+
+void FrameWriter::DrawCell(const Cell& cell, std::string& out) {
+  SetStyle(cell, out);
+  out += glyphs_[cell.ch].text;
+}
+
+void FrameWriter::SetStyle(const Cell& cell, std::string& out) {
+  SetAttribute(cell.attr, out);
+  if (!caps_.smacs.empty()) SetLineDrawing(glyphs_[cell.ch].line_drawing, out);
+}
+
+void FrameWriter::ResetPen() noexcept {
+  pen_ = Pen{};  // the default colours have no number
+  pen_.bold = pen_.blink = pen_.reverse = 0;
+  // The line-drawing set is known to be off only when the reset ends it.
+  pen_.line_drawing =
+      !caps_.rmacs.empty() && caps_.sgr0.find(caps_.rmacs) != std::string::npos ? 0 : -1;
+}
+
 void FrameWriter::SetLineDrawing(bool on, std::string& out) {
-  if (line_drawing_ == static_cast<int>(on)) return;
+  if (pen_.line_drawing == static_cast<int>(on)) return;
   out += on ? caps_.smacs : caps_.rmacs;
-  line_drawing_ = on;
+  pen_.line_drawing = on;
 }
 
 void FrameWriter::SetAttribute(uint8_t attr, std::string& out) {
   const int fg = attr & 0x0F;
   const int bg = attr >> 4;
-  const bool colour = caps_.colors >= 8 && !caps_.Foreground(0).empty();
-  const bool sixteen = colour && caps_.colors >= 16;
+  const bool sixteen = colour_ && caps_.colors >= 16;
   // What the terminal is asked for: with 16 colours the colours alone; with 8 the bright
   // halves as bold and blink; without colours a non-black background as reverse video.
   const int want_fg = sixteen ? fg : fg & 7;
   const int want_bg = sixteen ? bg : bg & 7;
   const int want_bold = !sixteen && (fg & 8) && !caps_.bold.empty();
   const int want_blink = !sixteen && (bg & 8) && !caps_.blink.empty();
-  const int want_reverse = !colour && (bg & 7) != 0 && !caps_.reverse.empty();
-  if (colour && fg_ == want_fg && bg_ == want_bg && bold_ == want_bold && blink_ == want_blink) return;
-  if (!colour && bold_ == want_bold && reverse_ == want_reverse) return;
-  if (bold_ < 0 || (bold_ && !want_bold) || (blink_ && !want_blink) || (reverse_ && !want_reverse)) {
-    out += caps_.sgr0;  // the only way to turn bold, blink or reverse off
-    ForgetAttributes();
-    bold_ = blink_ = reverse_ = 0;
+  const int want_reverse = !colour_ && (bg & 7) != 0 && !caps_.reverse.empty();
+  if (colour_ && pen_.fg == want_fg && pen_.bg == want_bg && pen_.bold == want_bold &&
+      pen_.blink == want_blink) {
+    return;
   }
-  if (want_bold && !bold_) out += caps_.bold;
-  if (want_blink && !blink_) out += caps_.blink;
-  if (want_reverse && !reverse_) out += caps_.reverse;
-  bold_ = want_bold;
-  blink_ = want_blink;
-  reverse_ = want_reverse;
-  if (colour) {
-    if (fg_ != want_fg) out += caps_.Foreground(AnsiColour(want_fg));
-    if (bg_ != want_bg) out += caps_.Background(AnsiColour(want_bg));
-    fg_ = want_fg;
-    bg_ = want_bg;
+  if (!colour_ && pen_.bold == want_bold && pen_.reverse == want_reverse) return;
+  const size_t from = out.size();
+  if (pen_.bold < 0 || (pen_.bold && !want_bold) || (pen_.blink && !want_blink) ||
+      (pen_.reverse && !want_reverse)) {
+    AppendSgr(out, from, caps_.sgr0);  // the only way to turn bold, blink or reverse off
+    ResetPen();
+  }
+  if (want_bold && !pen_.bold) AppendSgr(out, from, caps_.bold);
+  if (want_blink && !pen_.blink) AppendSgr(out, from, caps_.blink);
+  if (want_reverse && !pen_.reverse) AppendSgr(out, from, caps_.reverse);
+  pen_.bold = want_bold;
+  pen_.blink = want_blink;
+  pen_.reverse = want_reverse;
+  if (colour_) {
+    if (pen_.fg != want_fg) AppendSgr(out, from, foreground_[static_cast<size_t>(want_fg)]);
+    if (pen_.bg != want_bg) AppendSgr(out, from, background_[static_cast<size_t>(want_bg)]);
+    pen_.fg = want_fg;
+    pen_.bg = want_bg;
   }
 }
 
@@ -261,14 +337,13 @@ void FrameWriter::Render(const ScreenModel& screen, int term_rows, int term_cols
       Cell& shown = shown_[static_cast<size_t>(r * frame_cols_ + c)];
       if (known && shown == cell) continue;
       if (skip_corner && r == term_rows - 1 && c == term_cols - 1) continue;
-      MoveTo(r, c, out);
-      SetAttribute(cell.attr, out);
-      const Glyph& glyph = glyphs_[cell.ch];
-      if (!caps_.smacs.empty()) SetLineDrawing(glyph.line_drawing, out);
-      out += glyph.text;
+      ReachCell(screen, r, c, out);
+      DrawCell(cell, out);
       shown = cell;
-      // At the last column the cursor stays put or wraps, by terminal.
       cursor_col_ = c + 1 < term_cols ? c + 1 : -1;
+      // At the last column the cursor stays put with margins off; with them on it may
+      // wait to wrap or have wrapped already, by terminal.
+      if (cursor_col_ < 0 && caps_.rmam.empty()) cursor_row_ = -1;
     }
     if (cols == screen.cols) row_known_[static_cast<size_t>(r)] = true;
   }

@@ -1,6 +1,10 @@
 // Turns screen models into the bytes that bring a terminal from the last frame it was sent
 // to the next one: only cells that changed are sent, a block of rows that moved is moved
 // with the terminal's own line scrolling, and each byte is drawn as its code page 850 glyph.
+// Between two changed cells of a row the unchanged ones are drawn again when that costs
+// fewer bytes than moving over them; every other move is the cheapest the terminal offers
+// (CursorMotion), and attributes are sent only where they differ, in as few sequences as
+// the terminal's forms allow.
 //
 // Cell bytes never reach the terminal raw: in a UTF-8 locale each becomes its glyph's UTF-8
 // text; elsewhere lines come from the terminal's line-drawing set and every other character
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/terminal/cursor_motion.h"
 #include "platform/terminal/terminal_caps.h"
 
 namespace clientes {
@@ -35,24 +40,36 @@ class FrameWriter {
     std::string text;
     bool line_drawing = false;  // drawn from the terminal's alternate character set
   };
+  // The terminal's attributes as far as known; -1 unknown.
+  struct Pen {
+    int fg = -1, bg = -1, bold = -1, blink = -1, reverse = -1, line_drawing = -1;
+  };
   void Start(int rows, int cols, std::string& out);
   void ScrollMovedRows(const ScreenModel& screen, int rows, int term_rows, std::string& out);
   bool RowUnchanged(const ScreenModel& screen, int new_row, int old_row) const;
+  // Brings the cursor to (row, col), over the unchanged cells before it when that is cheaper.
+  void ReachCell(const ScreenModel& screen, int row, int col, std::string& out);
   void MoveTo(int row, int col, std::string& out);
+  void DrawCell(const Cell& cell, std::string& out);
+  void SetStyle(const Cell& cell, std::string& out);  // its attribute and character set
   void SetAttribute(uint8_t attr, std::string& out);
   void SetLineDrawing(bool on, std::string& out);
-  void ForgetAttributes() noexcept;
+  void ResetPen() noexcept;  // after sgr0
 
   const TerminalCaps& caps_;
+  CursorMotion motion_;
   std::array<Glyph, 256> glyphs_;
+  bool colour_ = false;
+  std::array<std::string, 16> foreground_, background_;  // by attribute colour number
   bool cleared_ = false;
   int frame_rows_ = 0, frame_cols_ = 0;
   std::vector<Cell> shown_;       // what the terminal shows, in the frame's layout
   std::vector<bool> row_known_;   // rows whose cells the terminal shows as in shown_
   std::vector<size_t> new_hash_, old_hash_;
+  std::string trial_;  // bytes weighed before choosing between redrawing and moving
   // The terminal's state as far as known; -1 unknown.
   int cursor_row_ = -1, cursor_col_ = -1;
-  int fg_ = -1, bg_ = -1, bold_ = -1, blink_ = -1, reverse_ = -1, line_drawing_ = -1;
+  Pen pen_;
   int cursor_visible_ = -1;
 };
 

@@ -11,10 +11,28 @@ namespace clientes {
 
 namespace {
 
+// Padding ("$<5>", "$<2*/>") asks slow hardware terminals for a delay; only tputs acts on it,
+// and terminal emulators need none, so it is dropped rather than sent as text.
+std::string WithoutPadding(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text.substr(i, 2) == "$<") {
+      const size_t close = text.find('>', i);
+      if (close != std::string_view::npos &&
+          text.find_first_not_of("0123456789.*/", i + 2) == close) {
+        i = close;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
 std::string Capability(const char* name) {
   const char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return std::string();
-  return value;
+  return WithoutPadding(value);
 }
 
 std::string Filled(const std::string& format, long a) {
@@ -57,6 +75,13 @@ std::string TerminalCaps::DeleteLines(int count) const {
                                                             : Repeated(delete_one_line, count);
 }
 
+std::string TerminalCaps::Right(int count) const { return Filled(cuf_, count); }
+std::string TerminalCaps::Left(int count) const { return Filled(cub_, count); }
+std::string TerminalCaps::Down(int count) const { return Filled(cud_, count); }
+std::string TerminalCaps::Up(int count) const { return Filled(cuu_, count); }
+std::string TerminalCaps::Column(int col) const { return Filled(hpa_, col); }
+std::string TerminalCaps::Row(int row) const { return Filled(vpa_, row); }
+
 char TerminalCaps::AcsChar(char letter) const {
   for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
     if (acsc[i] == letter) return acsc[i + 1];
@@ -98,6 +123,11 @@ std::unique_ptr<TerminalCaps> TerminalCaps::Load(const std::string& terminal_nam
   caps->scroll_down_one = Capability("ri");
   caps->insert_one_line = Capability("il1");
   caps->delete_one_line = Capability("dl1");
+  caps->right_one = Capability("cuf1");
+  caps->left_one = Capability("cub1");
+  caps->down_one = Capability("cud1");
+  caps->up_one = Capability("cuu1");
+  caps->to_line_start = Capability("cr");
   caps->cup_ = Capability("cup");
   caps->setaf_ = Capability("setaf");
   caps->setab_ = Capability("setab");
@@ -106,6 +136,12 @@ std::unique_ptr<TerminalCaps> TerminalCaps::Load(const std::string& terminal_nam
   caps->rin_ = Capability("rin");
   caps->il_ = Capability("il");
   caps->dl_ = Capability("dl");
+  caps->cuf_ = Capability("cuf");
+  caps->cub_ = Capability("cub");
+  caps->cud_ = Capability("cud");
+  caps->cuu_ = Capability("cuu");
+  caps->hpa_ = Capability("hpa");
+  caps->vpa_ = Capability("vpa");
   for (const KeyCapability& key : KeyCapabilities()) {
     std::string bytes = Capability(key.name);
     if (!bytes.empty()) caps->keys.push_back({std::move(bytes), key.code});

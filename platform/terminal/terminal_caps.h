@@ -19,6 +19,9 @@ struct TerminalCaps {
   std::string civis, cnorm, cvvis;
   std::string smam, rmam, smacs, rmacs, enacs, acsc;
   std::string scroll_up_one, scroll_down_one, insert_one_line, delete_one_line;
+  // Cursor motion by one cell (cud1 is often a line feed: the session sends output raw) and
+  // the carriage return.
+  std::string right_one, left_one, down_one, up_one, to_line_start;
   std::vector<KeySequence> keys;
 
   // REQUIRES: HasCup().
@@ -31,6 +34,14 @@ struct TerminalCaps {
   std::string ScrollReverse(int count) const;
   std::string InsertLines(int count) const;
   std::string DeleteLines(int count) const;
+  // Cursor motion by 'count' cells in one sequence, and to a column or row with the other
+  // coordinate kept; empty when the capability is absent.
+  std::string Right(int count) const;
+  std::string Left(int count) const;
+  std::string Down(int count) const;
+  std::string Up(int count) const;
+  std::string Column(int col) const;
+  std::string Row(int row) const;
 
   bool HasCup() const { return !cup_.empty(); }
   bool HasScrollRegion() const { return !csr_.empty() && !scroll_up_one.empty() && !scroll_down_one.empty(); }
@@ -45,6 +56,7 @@ struct TerminalCaps {
 
  private:
   std::string cup_, setaf_, setab_, csr_, indn_, rin_, il_, dl_;
+  std::string cuf_, cub_, cud_, cuu_, hpa_, vpa_;
 };
 
 }  // namespace clientes

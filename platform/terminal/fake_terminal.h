@@ -1,0 +1,218 @@
+// For tests: a small terminal that understands the sequences of xterm-256color, xterm,
+// tmux-256color, linux, vt100 and ansi as far as the frame writer uses them: cursor
+// addressing and relative moves (by one cell, by a count, to a row or a column), carriage
+// return, backspace, line feed and reverse index, scroll regions and scrolling by counts,
+// line insert and delete, clearing, the 16 colours with bold and blink, and the character set
+// shifts. Text is UTF-8 and does not wrap. Any other control byte fails the running test.
+#ifndef CLIENTES_PLATFORM_TERMINAL_FAKE_TERMINAL_H_
+#define CLIENTES_PLATFORM_TERMINAL_FAKE_TERMINAL_H_
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace clientes {
+
+class FakeTerminal {
+ public:
+  struct Cell {
+    char32_t ch = U' ';
+    int fg = -1, bg = -1;  // -1: the terminal's default
+    bool bold = false, blink = false;
+    bool operator==(const Cell&) const = default;
+  };
+  FakeTerminal(int rows, int cols)
+      : rows_(rows), cols_(cols), bottom_(rows - 1), cells_(rows * cols) {}
+
+  void Feed(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size();) i = Step(bytes, i);
+  }
+  const Cell& At(int r, int c) const { return cells_[static_cast<size_t>(r * cols_ + c)]; }
+  int row() const { return row_; }
+  int col() const { return col_; }
+
+ private:
+  size_t Step(const std::string& s, size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    switch (b) {
+      case 0x1b:
+        return Escape(s, i);
+      case '\n':
+        LineFeed();
+        return i + 1;
+      case '\r':
+        col_ = 0;
+        return i + 1;
+      case '\b':
+        col_ = std::max(col_ - 1, 0);
+        return i + 1;
+      case 0x0e:
+      case 0x0f:
+        return i + 1;  // character set shifts
+      default:
+        break;
+    }
+    EXPECT_GE(b, 0x20) << "raw control byte " << int(b);
+    EXPECT_NE(b, 0x7f);
+    char32_t ch = b;
+    size_t length = 1;
+    if (b >= 0xF0)
+      length = 4, ch = b & 0x07;
+    else if (b >= 0xE0)
+      length = 3, ch = b & 0x0F;
+    else if (b >= 0xC0)
+      length = 2, ch = b & 0x1F;
+    for (size_t k = 1; k < length; ++k)
+      ch = (ch << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    if (row_ < rows_ && col_ < cols_)
+      cells_[static_cast<size_t>(row_ * cols_ + col_)] = {ch, fg_, bg_, bold_, blink_};
+    if (col_ < cols_ - 1) ++col_;
+    return i + length;
+  }
+
+  size_t Escape(const std::string& s, size_t i) {
+    if (s[i + 1] == 'M') {
+      if (row_ == top_)
+        ScrollDown(1);
+      else if (row_ > 0)
+        --row_;
+      return i + 2;
+    }
+    if (s[i + 1] == '(' || s[i + 1] == ')') return i + 3;  // character set choice
+    EXPECT_EQ(s[i + 1], '[') << "unexpected escape " << s.substr(i + 1, 4);
+    size_t j = i + 2;
+    bool private_mode = s[j] == '?';
+    if (private_mode) ++j;
+    std::vector<int> params{0};
+    for (; s[j] >= '0' && s[j] <= ';'; ++j) {
+      if (s[j] == ';')
+        params.push_back(0);
+      else
+        params.back() = params.back() * 10 + (s[j] - '0');
+    }
+    const char final = s[j];
+    auto p = [&](size_t k, int fallback) {
+      return k < params.size() && params[k] ? params[k] : fallback;
+    };
+    if (private_mode) return j + 1;  // modes (cursor, margins, mouse): not modelled
+    switch (final) {
+      case 'H':
+        row_ = p(0, 1) - 1;
+        col_ = p(1, 1) - 1;
+        break;
+      case 'A':
+        row_ = std::max(row_ - p(0, 1), 0);
+        break;
+      case 'B':
+        row_ = std::min(row_ + p(0, 1), rows_ - 1);
+        break;
+      case 'C':
+        col_ = std::min(col_ + p(0, 1), cols_ - 1);
+        break;
+      case 'D':
+        col_ = std::max(col_ - p(0, 1), 0);
+        break;
+      case 'G':
+        col_ = p(0, 1) - 1;
+        break;
+      case 'd':
+        row_ = p(0, 1) - 1;
+        break;
+      case 'r':
+        top_ = p(0, 1) - 1;
+        bottom_ = p(1, rows_) - 1;
+        row_ = col_ = 0;
+        break;
+      case 'S':
+        ScrollUp(p(0, 1));
+        break;
+      case 'T':
+        ScrollDown(p(0, 1));
+        break;
+      case 'L':
+        for (int k = 0; k < p(0, 1); ++k) InsertLine();
+        break;
+      case 'M':
+        for (int k = 0; k < p(0, 1); ++k) DeleteLine();
+        break;
+      case 'J':
+        Erase(params[0] == 2 ? 0 : row_ * cols_ + col_);
+        break;
+      case 'm':
+        Attributes(params);
+        break;
+      default:
+        break;  // erasing lines and the like: not used by the writer
+    }
+    return j + 1;
+  }
+
+  void Attributes(const std::vector<int>& params) {
+    for (size_t k = 0; k < params.size(); ++k) {
+      const int v = params[k];
+      if (v == 0)
+        fg_ = bg_ = -1, bold_ = blink_ = false;
+      else if (v == 1)
+        bold_ = true;
+      else if (v == 5)
+        blink_ = true;
+      else if (v >= 30 && v <= 37)
+        fg_ = v - 30;
+      else if (v >= 90 && v <= 97)
+        fg_ = v - 90 + 8;
+      else if (v >= 40 && v <= 47)
+        bg_ = v - 40;
+      else if (v >= 100 && v <= 107)
+        bg_ = v - 100 + 8;
+      else if ((v == 38 || v == 48) && k + 2 < params.size()) {
+        (v == 38 ? fg_ : bg_) = params[k + 2];
+        k += 2;
+      }
+    }
+  }
+
+  void Erase(int from) { std::fill(cells_.begin() + from, cells_.end(), Cell{U' ', -1, bg_}); }
+  void LineFeed() {
+    if (row_ == bottom_)
+      ScrollUp(1);
+    else if (row_ < rows_ - 1)
+      ++row_;
+  }
+  void ScrollUp(int n) {
+    for (int k = 0; k < n; ++k) {
+      for (int r = top_; r < bottom_; ++r) CopyRow(r + 1, r);
+      BlankRow(bottom_);
+    }
+  }
+  void ScrollDown(int n) {
+    for (int k = 0; k < n; ++k) {
+      for (int r = bottom_; r > top_; --r) CopyRow(r - 1, r);
+      BlankRow(top_);
+    }
+  }
+  void InsertLine() {
+    for (int r = bottom_; r > row_; --r) CopyRow(r - 1, r);
+    BlankRow(row_);
+  }
+  void DeleteLine() {
+    for (int r = row_; r < bottom_; ++r) CopyRow(r + 1, r);
+    BlankRow(bottom_);
+  }
+  void CopyRow(int from, int to) {
+    std::copy_n(cells_.begin() + from * cols_, cols_, cells_.begin() + to * cols_);
+  }
+  void BlankRow(int r) { std::fill_n(cells_.begin() + r * cols_, cols_, Cell{U' ', -1, bg_}); }
+
+  int rows_, cols_;
+  int top_ = 0, bottom_;
+  int row_ = 0, col_ = 0;
+  int fg_ = -1, bg_ = -1;
+  bool bold_ = false, blink_ = false;
+  std::vector<Cell> cells_;
+};
+
+}  // namespace clientes
+
+#endif  // CLIENTES_PLATFORM_TERMINAL_FAKE_TERMINAL_H_
