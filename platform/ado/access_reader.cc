@@ -205,7 +205,10 @@ class TableReader {
       case MDB_DATETIME: {
         std::optional<FieldValue> days = Fixed<double>(*raw);
         if (!days) return std::nullopt;
-        return FieldValue(DateTime{std::get<double>(*days)});
+        // A damaged file may hold any number here; one no date can stand for is shown as
+        // the number it is.
+        if (auto date = AutomationDate(std::get<double>(*days))) return FieldValue(*date);
+        return days;
       }
       case MDB_NUMERIC: {
         const std::string text = Bound(i);

@@ -195,6 +195,14 @@ std::optional<Currency> ParseCurrency(std::string_view text) {
   return Currency{parts->negative ? -signed_value : signed_value};
 }
 
+std::optional<DateTime> AutomationDate(double days) {
+  // 1 January 100 and the day after 31 December 9999; before day 0 the time of day counts
+  // away from zero, so the first day reaches down to its last instant.
+  constexpr double kFirstDay = -657434.0, kDayAfterLast = 2958466.0;
+  if (!(days > kFirstDay - 1.0 && days < kDayAfterLast)) return std::nullopt;
+  return DateTime{days};
+}
+
 DateTime DateTimeFromParts(int year, int month, int day, int hour, int minute, double second) {
   const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
                        DaysFromCivil(1899, 12, 30);
@@ -239,7 +247,7 @@ std::optional<DateTime> ParseIsoDateTime(std::string_view text) {
     if (pos < text.size() && text[pos] == 'Z') ++pos;
   }
   if (pos != text.size()) return std::nullopt;
-  return DateTimeFromParts(year, month, day, hour, minute, second + fraction);
+  return AutomationDate(DateTimeFromParts(year, month, day, hour, minute, second + fraction).days);
 }
 
 }  // namespace clientes

@@ -71,11 +71,15 @@ std::optional<Decimal> ParseDecimal(std::string_view text);
 // not a number or is out of the currency range.
 std::optional<Currency> ParseCurrency(std::string_view text);
 
+// days as a DateTime when the automation date can hold it (1 January 100 to 31 December
+// 9999); none for a number beyond that range, NaN or an infinity.
+std::optional<DateTime> AutomationDate(double days);
+
 // Gregorian date and time of day to DateTime. REQUIRES a valid date.
 DateTime DateTimeFromParts(int year, int month, int day, int hour, int minute, double second);
 
 // ISO-8601 text "YYYY-MM-DD", optionally followed by " " or "T" and "HH:MM", ":SS", ".fff"
-// and "Z"; none when it is not such a date.
+// and "Z"; none when it is not such a date or the automation date cannot hold it.
 std::optional<DateTime> ParseIsoDateTime(std::string_view text);
 
 }  // namespace clientes

@@ -1,5 +1,7 @@
 #include "platform/ado/field_value.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "platform/ado/jet_text.h"
@@ -63,12 +65,37 @@ TEST(FieldValue, ParsesIsoDates) {
       {"2000-01-01 24:00", std::nullopt},
       {"01/02/2000", std::nullopt},
       {"2000-01-01 12", std::nullopt},
+      // The automation date's range is the years 100 to 9999.
+      {"0100-01-01", -657434.0},
+      {"9999-12-31 23:59:59", 2958465.0 + 86399.0 / 86400.0},
+      {"0099-12-31", std::nullopt},
+      {"0000-01-01", std::nullopt},
   };
   for (const Case& c : cases) {
     const std::optional<DateTime> parsed = ParseIsoDateTime(c.text);
     ASSERT_EQ(parsed.has_value(), c.days.has_value()) << c.text;
     if (parsed) {
       EXPECT_DOUBLE_EQ(parsed->days, *c.days) << c.text;
+    }
+  }
+}
+
+TEST(FieldValue, AutomationDatesStayInTheirRange) {
+  struct Case {
+    double days;
+    bool is_date;
+  };
+  const Case cases[] = {
+      {0.0, true},          {-657434.0, true},       {-657434.99, true}, {2958465.99, true},
+      {-657435.0, false},   {2958466.0, false},      {1e300, false},     {-1e300, false},
+      {std::numeric_limits<double>::quiet_NaN(), false},
+      {std::numeric_limits<double>::infinity(), false},
+  };
+  for (const Case& c : cases) {
+    const std::optional<DateTime> date = AutomationDate(c.days);
+    EXPECT_EQ(date.has_value(), c.is_date) << c.days;
+    if (date) {
+      EXPECT_EQ(date->days, c.days);
     }
   }
 }

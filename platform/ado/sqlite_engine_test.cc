@@ -71,6 +71,12 @@ TEST_F(SqliteObjects, TypesFollowTheDeclaredTypeOrTheStoredValue) {
       {"DATETIME", "'2000-01-01 12:30:15'", "DATE 2000-01-01 12:30:15", 7},
       {"TIMESTAMP", "2451545.0", "DATE 2000-01-01 12:00:00", 7},
       {"DATE", "'mañana'", "BSTR mañana", 7},
+      // What no automation date can hold keeps the stored value.
+      {"DATE", "'0099-12-31'", "BSTR 0099-12-31", 7},
+      {"DATE", "20261222", "I4 20261222", 7},
+      {"DATETIME", "0", "I4 0", 7},
+      {"TIMESTAMP", "-1e300", "R8 -1e+300", 7},
+      {"DATE", "1e300", "R8 1e+300", 7},
       {"BOOLEAN", "1", "BOOL 1", 11},
       {"BIT", "0", "BOOL 0", 11},
       {"YESNO", "'true'", "BOOL 1", 11},

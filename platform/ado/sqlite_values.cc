@@ -112,7 +112,9 @@ FieldValue FromInteger(int64_t v, FieldKind kind) {
     case FieldKind::kDecimal:
       if (auto decimal = ParseDecimal(std::to_string(v))) return *decimal;
       break;
-    case FieldKind::kDate: return DateTime{static_cast<double>(v) - kJulianDayOfDateZero};
+    case FieldKind::kDate:
+      if (auto date = AutomationDate(static_cast<double>(v) - kJulianDayOfDateZero)) return *date;
+      break;
     case FieldKind::kSingle:
     case FieldKind::kDouble: return static_cast<double>(v);
     default: break;
@@ -137,7 +139,7 @@ FieldValue FromReal(double v, FieldKind kind) {
       break;
     }
     case FieldKind::kDate:
-      if (std::isfinite(v)) return DateTime{v - kJulianDayOfDateZero};
+      if (auto date = AutomationDate(v - kJulianDayOfDateZero)) return *date;
       break;
     default: break;
   }

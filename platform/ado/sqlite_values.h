@@ -5,9 +5,10 @@
 // TINYINT/BYTE, SMALLINT, other *INT*, CURRENCY/MONEY, DECIMAL/NUMERIC, DATE/DATETIME/
 // TIMESTAMP, REAL/DOUBLE/FLOAT, CHAR/TEXT/CLOB/MEMO, BLOB/BINARY; none or anything else is
 // kVariant. A stored value becomes the declared kind's value when it can stand for it (an
-// integer that fits, a number or ISO-8601 text for a date, ...) and otherwise keeps its own
-// type (INTEGER: 32-bit or 64-bit integer, REAL: double, TEXT: text, BLOB: bytes), so what
-// the user stored is what is shown. Nothing here fails.
+// integer that fits, a Julian day or ISO-8601 text within the automation date's range for a
+// date, ...) and otherwise keeps its own type (INTEGER: 32-bit or 64-bit integer, REAL:
+// double, TEXT: text, BLOB: bytes), so what the user stored is what is shown. Nothing here
+// fails.
 #ifndef CLIENTES_PLATFORM_ADO_SQLITE_VALUES_H_
 #define CLIENTES_PLATFORM_ADO_SQLITE_VALUES_H_
 
