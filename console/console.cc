@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -437,7 +438,12 @@ int Inkey() {
 int Inkey(double seconds, int mask) {
   Console* c = Current();
   if (!c) return 0;
-  const int timeout_ms = seconds == 0 ? -1 : seconds < 0 ? 0 : static_cast<int>(seconds * 1000);
+  // A wait longer than an int of milliseconds (or NaN) counts as a wait without limit.
+  const double ms = seconds * 1000;
+  const int timeout_ms = seconds == 0 ? -1
+                         : seconds < 0 ? 0
+                         : !(ms < std::numeric_limits<int>::max()) ? -1
+                                                                    : static_cast<int>(ms);
   return NextCode(*c, timeout_ms, mask);
 }
 

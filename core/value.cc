@@ -1,5 +1,7 @@
 #include "core/value.h"
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "core/settings.h"
@@ -80,7 +82,13 @@ const Number& Value::Num() const {
 }
 int64_t Value::Int() const {
   const Number& n = Num();
-  return n.is_integer ? n.integer : static_cast<int64_t>(n.floating);
+  if (n.is_integer) return n.integer;
+  // Truncated towards zero, saturating: a double beyond the 64-bit range (or NaN) has no
+  // integer of its own.
+  if (std::isnan(n.floating)) return 0;
+  if (n.floating >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
+  if (n.floating <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(n.floating);
 }
 double Value::Dbl() const { return Num().AsDouble(); }
 const Date& Value::DateVal() const {

@@ -110,7 +110,7 @@ class Value {
   const std::string& Str() const;
   uint16_t ElementTag() const;
   const Number& Num() const;
-  int64_t Int() const;        // a number truncated towards zero
+  int64_t Int() const;        // a number truncated towards zero, saturating at the 64-bit range
   double Dbl() const;         // a number as a double
   const Date& DateVal() const;
   bool Bool() const;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "core/trace.h"
 
 namespace clientes {
@@ -26,6 +29,20 @@ TEST(Value, NumberWidthsFollowTheValue) {
     EXPECT_EQ(c.v.Num().width, c.width) << c.v.Dbl();
     EXPECT_EQ(c.v.Num().decimals, c.decimals) << c.v.Dbl();
   }
+}
+
+TEST(Value, IntTruncatesAndSaturates) {
+  struct Case {
+    double v;
+    int64_t want;
+  } cases[] = {
+      {3.9, 3},
+      {-3.9, -3},
+      {1e300, INT64_MAX},
+      {-1e300, INT64_MIN},
+      {std::nan(""), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Value::Float(c.v).Int(), c.want) << c.v;
 }
 
 TEST(Value, EmptyAndNonEmptyText) {
