@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -45,12 +47,24 @@ class SqliteFile {
   explicit SqliteFile(std::filesystem::path path) : path_(std::move(path)) {
     // Read-only first; a file that cannot be opened that way (a WAL file without its shared
     // memory file, in a directory we may write) is retried read-write, never created.
-    int code = Open(SQLITE_OPEN_READONLY);
-    const int primary = code & 0xff;
-    if ((primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY) &&
-        access(path_.c_str(), W_OK) == 0) {
+    int code = Open(path_.string(), SQLITE_OPEN_READONLY);
+    if (CannotOpenForReading(code) && access(path_.c_str(), W_OK) == 0) {
       Close();
-      code = Open(SQLITE_OPEN_READWRITE);
+      code = Open(path_.string(), SQLITE_OPEN_READWRITE);
+    }
+    // A WAL file whose shared-memory file cannot be made beside it (a read-only folder or
+    // medium) can still be read as it stands, as long as its log holds no changes: SQLite
+    // would not look at them without that file.
+    if (CannotOpenForReading(code) && IsWalFile()) {
+      Close();
+      const std::filesystem::path log = path_.string() + "-wal";
+      std::error_code no_log;
+      if (std::filesystem::file_size(log, no_log) > 0 && !no_log) {
+        throw DataError("The database file " + Quoted(path_.string()) + " cannot be read: its log " +
+                        Quoted(log.string()) + " holds changes that need the file " +
+                        Quoted(path_.string() + "-shm") + ", which cannot be made in that folder.");
+      }
+      code = Open(ImmutableUri(path_), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
     }
     if (code != SQLITE_OK) {
       const std::string message = Message(code);
@@ -114,8 +128,35 @@ class SqliteFile {
   }
 
  private:
-  int Open(int flags) {
-    int code = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
+  static bool CannotOpenForReading(int code) {
+    return (code & 0xff) == SQLITE_CANTOPEN || (code & 0xff) == SQLITE_READONLY;
+  }
+
+  // Whether the header marks the file as one kept with a write-ahead log.
+  bool IsWalFile() const {
+    std::ifstream in(path_, std::ios::binary);
+    char versions[2] = {0, 0};
+    in.seekg(18);
+    in.read(versions, 2);
+    return in && versions[0] == 2 && versions[1] == 2;
+  }
+
+  // A URI that opens the file as one nobody changes: without locks or a shared-memory file.
+  static std::string ImmutableUri(const std::filesystem::path& path) {
+    std::string uri = "file:";
+    for (const unsigned char c : path.string()) {
+      if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+        uri += static_cast<char>(c);
+      } else {
+        constexpr char kHex[] = "0123456789ABCDEF";
+        uri += {'%', kHex[c >> 4], kHex[c & 0xf]};
+      }
+    }
+    return uri + "?immutable=1";
+  }
+
+  int Open(const std::string& name, int flags) {
+    int code = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
     if (code != SQLITE_OK) return code;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);

@@ -1,4 +1,6 @@
-// The SQLite 3 engine: database files in SQLite's own format, opened for reading only.
+// The SQLite 3 engine: database files in SQLite's own format, opened for reading only. A
+// WAL file in a folder that cannot be written is read as it stands, or refused with an error
+// when its log holds changes that cannot be read there.
 //
 // "SELECT * FROM table" on an ordinary table is answered as a keyset: the row ids are read
 // once, in row-id order, and each row is fetched by its id when it is read, so any row costs

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include "platform/ado/dispatch_for_test.h"
 #include "platform/ado/files_for_test.h"
@@ -422,6 +423,56 @@ TEST_F(SqliteObjects, ReadingLeavesTheFileUnchanged) {
   EXPECT_EQ(std::filesystem::last_write_time(file), modified);
   EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
   EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
+}
+
+// A WAL database in a folder that cannot be written (read-only media, a shared folder): its
+// shared-memory file cannot be made beside it. Root may write anywhere, so the reading is
+// done by a child process that runs as an ordinary user.
+TEST_F(SqliteObjects, WalDatabaseInAReadOnlyFolder) {
+  using std::filesystem::perms;
+  const perms open_to_all = perms::owner_all | perms::group_read | perms::group_exec |
+                            perms::others_read | perms::others_exec;
+  std::filesystem::permissions(dir_.path(), open_to_all);
+  const std::filesystem::path folder = dir_ / "solo-lectura";
+  std::filesystem::create_directory(folder);
+  const std::string quiet = (folder / "quiet.db").string();
+  RunSql(quiet, "PRAGMA journal_mode = WAL; CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (7);");
+  // A copy taken while a writer still held its latest change in the log.
+  const std::string busy = (folder / "busy.db").string();
+  {
+    const std::string source = Db("PRAGMA journal_mode = WAL; CREATE TABLE t (a INTEGER);",
+                                  "source.db");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(source.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA wal_autocheckpoint = 0; INSERT INTO t VALUES (8);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::filesystem::copy_file(source, busy);
+    std::filesystem::copy_file(source + "-wal", busy + "-wal");
+    sqlite3_close(writer);
+  }
+  for (const std::string& file : {quiet, busy}) std::filesystem::remove(file + "-shm");
+  std::filesystem::permissions(folder, open_to_all & ~perms::owner_write);
+  const std::string quiet_bytes = ReadFileBytes(quiet);
+  const std::string busy_bytes = ReadFileBytes(busy);
+  const std::string busy_log = ReadFileBytes(busy + "-wal");
+
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        const std::string value = FirstField(quiet, "SELECT * FROM t").value;
+        ComPtr<IDispatch> connection = Create("adodb.connection");
+        const Outcome open = Send(connection.Get(), "Open", {Str(ConnectionStringFor(busy))});
+        std::fprintf(stderr, "quiet: %s; busy: %s\n", value.c_str(), open.description.c_str());
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "quiet: I4 7; busy: .*busy.db-wal\" holds changes .*cannot be made");
+  std::filesystem::permissions(folder, open_to_all);
+  EXPECT_EQ(ReadFileBytes(quiet), quiet_bytes);
+  EXPECT_EQ(ReadFileBytes(busy), busy_bytes);
+  EXPECT_EQ(ReadFileBytes(busy + "-wal"), busy_log);
+  EXPECT_FALSE(std::filesystem::exists(quiet + "-shm"));
 }
 
 TEST_F(SqliteObjects, EndlessViewIsStoppedWithinFiveSeconds) {
