@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -122,6 +123,33 @@ FieldValue FromInteger(int64_t v, FieldKind kind) {
   return IntegerValue(v);
 }
 
+// A double's 15 significant digits written out without an exponent ("1e-07" as
+// "0.0000001"), as decimal text is read; "" for an infinity.
+std::string PlainDecimalText(double v) {
+  if (!std::isfinite(v)) return "";
+  char text[40];
+  std::snprintf(text, sizeof text, "%.14e", v);
+  const std::string_view printed(text);
+  const size_t e = printed.find('e');
+  const bool negative = printed.front() == '-';
+  std::string digits;
+  for (char c : printed.substr(negative ? 1 : 0, e - (negative ? 1 : 0))) {
+    if (c != '.') digits += c;
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int exponent = std::atoi(text + e + 1);
+  std::string out = negative ? "-" : "";
+  if (exponent < 0) {
+    out += "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+  } else if (static_cast<size_t>(exponent) + 1 >= digits.size()) {
+    out += digits + std::string(static_cast<size_t>(exponent) + 1 - digits.size(), '0');
+  } else {
+    out += digits.substr(0, static_cast<size_t>(exponent) + 1) + "." +
+           digits.substr(static_cast<size_t>(exponent) + 1);
+  }
+  return out;
+}
+
 FieldValue FromReal(double v, FieldKind kind) {
   switch (kind) {
     case FieldKind::kBoolean: return v != 0.0;
@@ -132,12 +160,9 @@ FieldValue FromReal(double v, FieldKind kind) {
       }
       break;
     }
-    case FieldKind::kDecimal: {
-      char text[40];
-      std::snprintf(text, sizeof text, "%.15g", v);
-      if (auto decimal = ParseDecimal(text)) return *decimal;
+    case FieldKind::kDecimal:
+      if (auto decimal = ParseDecimal(PlainDecimalText(v))) return *decimal;
       break;
-    }
     case FieldKind::kDate:
       if (auto date = AutomationDate(v - kJulianDayOfDateZero)) return *date;
       break;
