@@ -46,10 +46,14 @@ com::DispatchHandler DataObject::Guarded(Handler handler) {
   return [this, handler = std::move(handler)](DispatchCall& call) -> HRESULT {
     try {
       const HRESULT hr = handler(call);
-      if (com::SUCCEEDED(hr)) failure_.reset();
+      if (com::SUCCEEDED(hr)) {
+        failure_.reset();
+      } else {
+        failure_ = Failure{call.dispid(), hr, {}};
+      }
       return hr;
     } catch (const DataError& error) {
-      failure_ = Failure{call.dispid(), com::Utf8ToUtf16(error.what())};
+      failure_ = Failure{call.dispid(), com::DISP_E_EXCEPTION, com::Utf8ToUtf16(error.what())};
       return Raise(call, *failure_);
     } catch (const std::bad_alloc&) {
       return com::E_OUTOFMEMORY;
@@ -65,6 +69,7 @@ com::DispatchHandler DataObject::RepeatFailure() {
 }
 
 HRESULT DataObject::Raise(DispatchCall& call, const Failure& failure) const {
+  if (failure.code != com::DISP_E_EXCEPTION) return failure.code;
   return call.Raise(source_, failure.description);
 }
 

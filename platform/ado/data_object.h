@@ -5,9 +5,10 @@
 // throwing DataError; the object answers DISP_E_EXCEPTION with the object's source name
 // and the error's sentence. A caller that tries the ways of calling one after another
 // (method, then property get, then put) must see the data source's own complaint whatever
-// attempt it ends on, so once a call of a member has failed, the ways that member does not
-// have answer the same failure until a call of another member, or a call that succeeds;
-// otherwise they answer DISP_E_MEMBERNOTFOUND. DISPATCH_METHOD|DISPATCH_PROPERTYGET runs
+// attempt it ends on, so once a call of a member has failed (with the data source's
+// complaint, or refusing its arguments), the ways that member does not have answer the same
+// failure until a call of another member, or a call that succeeds; otherwise they answer
+// DISP_E_MEMBERNOTFOUND. DISPATCH_METHOD|DISPATCH_PROPERTYGET runs
 // the method when the member has one and the property get otherwise.
 #ifndef CLIENTES_PLATFORM_ADO_DATA_OBJECT_H_
 #define CLIENTES_PLATFORM_ADO_DATA_OBJECT_H_
@@ -47,7 +48,8 @@ class DataObject : public com::NameTableDispatch {
  private:
   struct Failure {
     com::DISPID dispid;
-    std::u16string description;
+    com::HRESULT code;            // DISP_E_EXCEPTION for the data source's own complaint
+    std::u16string description;  // its sentence
   };
 
   com::DispatchHandler Guarded(Handler handler);

@@ -343,6 +343,18 @@ TEST_F(SqliteObjects, FieldIndexPastTheLastFieldFailsOnFields) {
                                                       DISP_E_EXCEPTION}));
   EXPECT_EQ(Send(rs.recordset.Get(), "Fields", {I4(-1)}).hr, DISP_E_EXCEPTION);
   EXPECT_EQ(Send(rs.recordset.Get(), "Fields", {Str(u"nada")}).hr, DISP_E_EXCEPTION);
+  // An argument of the wrong kind: the later attempts repeat the argument's refusal rather
+  // than hide it behind "member not found".
+  VARIANT null_argument{};
+  null_argument.vt = VT_NULL;
+  Outcome fields = Send(rs.recordset.Get(), "Fields", {null_argument});
+  ASSERT_EQ(fields.attempt_hrs.size(), 3u);
+  EXPECT_NE(fields.attempt_hrs[1], DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(fields.attempt_hrs[2], fields.attempt_hrs[1]);
+  Outcome move = Send(rs.recordset.Get(), "Move", {null_argument});
+  EXPECT_EQ(move.attempt_hrs, std::vector<HRESULT>(3, move.attempt_hrs.front()));
+  EXPECT_TRUE(FAILED(move.hr));
+  EXPECT_NE(move.hr, DISP_E_MEMBERNOTFOUND);
 }
 
 // The ways of calling each member, as the bridge tries them.
