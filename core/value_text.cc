@@ -175,6 +175,10 @@ void CivilDate(int64_t day_number, int& year, int& month, int& day) noexcept {
     year = month = day = 0;
     return;
   }
+  // Day numbers from outside sources may be anything; far beyond any calendar in use they
+  // are held at about two million years either way, where the arithmetic stays exact.
+  constexpr int64_t kFarthestDay = 700'000'000;
+  day_number = std::clamp(day_number, -kFarthestDay, kFarthestDay);
   const int64_t a = day_number + 32044;
   const int64_t b = FloorDiv(4 * a + 3, 146097);
   const int64_t c = a - FloorDiv(146097 * b, 4);

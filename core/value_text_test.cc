@@ -92,6 +92,10 @@ TEST(ValueText, DayNumbersAreJulian) {
   }
   EXPECT_EQ(DayNumber(2000, 3, 1) - DayNumber(2000, 2, 28), 2);
   EXPECT_EQ(DayNumber(1900, 3, 1) - DayNumber(1900, 2, 28), 1);
+  // Day numbers far outside any calendar give a date text, not an arithmetic fault.
+  for (int64_t far : {INT64_MAX, INT64_MIN + 1, int64_t{1} << 62}) {
+    EXPECT_EQ(DToC(Value::MakeDate(far)).size(), 8u) << far;
+  }
 }
 
 TEST(ValueText, DateTextFollowsTheFormat) {
