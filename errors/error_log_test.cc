@@ -190,7 +190,7 @@ TEST_F(ErrorLogTest, ALogThatCannotBeCreatedIsLeftOutSilently) {
     if (c.directory) std::filesystem::current_path(c.directory);
     backend->PushKey(keys::kEnter);
     EXPECT_TRUE(EndsProgram(GoldenError()));
-    std::filesystem::current_path(dir_);
+    std::filesystem::current_path(scratch_->path());
     SetSetting("ERRORLOG", Value::MakeArray({Value::String("error.log"), Value::Logical(false)}));
 
     EXPECT_EQ(ErrorLevel(), 1);

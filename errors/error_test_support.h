@@ -1,14 +1,19 @@
-// Helpers the error subsystem's tests share: a fresh error state with a handler of the
-// test's choice, and a way to run code that ends the process inside a death test.
+// Helpers the error subsystem's tests share: a fresh working directory, a fresh error state
+// with a handler of the test's choice, and a way to run code that ends the process inside a
+// death test.
 #ifndef CLIENTES_ERRORS_ERROR_TEST_SUPPORT_H_
 #define CLIENTES_ERRORS_ERROR_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "core/raise.h"
@@ -16,7 +21,33 @@
 
 namespace clientes {
 
-// Each test starts from the start-up state with the launcher installed and no handler.
+// Moves the process into a new temporary directory for its lifetime, then removes it. The
+// error log lands in the working directory, and ctest runs tests in parallel processes that
+// share one: each test that may write a log keeps to a directory of its own.
+class ScratchWorkingDirectory {
+ public:
+  ScratchWorkingDirectory() : home_(std::filesystem::current_path()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "clientes_errors_XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::filesystem::filesystem_error(
+        "mkdtemp", std::error_code(errno, std::generic_category()));
+    dir_ = pattern;
+    std::filesystem::current_path(dir_);
+  }
+  ~ScratchWorkingDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(home_, ignored);
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  const std::filesystem::path& path() const noexcept { return dir_; }
+  ScratchWorkingDirectory(const ScratchWorkingDirectory&) = delete;
+  ScratchWorkingDirectory& operator=(const ScratchWorkingDirectory&) = delete;
+
+ private:
+  std::filesystem::path home_, dir_;
+};
+
+// Each test starts from the start-up state with the launcher installed and no handler, in a
+// working directory of its own.
 class ErrorStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -37,6 +68,9 @@ class ErrorStateTest : public ::testing::Test {
   }
   ErrorRef seen_;
   int calls_ = 0;
+
+ private:
+  ScratchWorkingDirectory scratch_;
 };
 
 // A BASE run-time error with a generic code and an operation.

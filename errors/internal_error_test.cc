@@ -46,6 +46,7 @@ TEST(InternalError, NamesEveryActiveRoutineInnermostFirst) {
 }
 
 TEST(InternalError, AGivenTextFillsItsPlaceholdersAndReplacesTheErrorLog) {
+  ScratchWorkingDirectory here;
   {
     std::ofstream old("error.log");
     old << "an older report that must go\n";

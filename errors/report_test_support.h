@@ -17,6 +17,7 @@
 
 #include "console/console.h"
 #include "core/raise.h"
+#include "errors/error_test_support.h"
 #include "errors/alert.h"
 #include "errors/default_handler.h"
 #include "errors/launch.h"
@@ -75,15 +76,10 @@ class ReportFixture : public ConsoleFixture {
     ErrorSys();
     __NoNoAlert();
     NetErr(Value::Logical(false));
-    home_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "report_test_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
+    scratch_ = std::make_unique<ScratchWorkingDirectory>();
   }
   void TearDown() override {
-    std::filesystem::current_path(home_);
-    std::filesystem::remove_all(dir_);
+    scratch_.reset();
     ResetErrorState();
     InstallErrorLauncher({nullptr, nullptr});
     ConsoleFixture::TearDown();
@@ -119,7 +115,7 @@ class ReportFixture : public ConsoleFixture {
     return lines;
   }
 
-  std::filesystem::path home_, dir_;
+  std::unique_ptr<ScratchWorkingDirectory> scratch_;
 };
 
 }  // namespace clientes
