@@ -19,12 +19,16 @@ work=$(mktemp -d)
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() { tm kill-server 2>/dev/null; sleep 0.1; rm -rf "$work"; }
 trap cleanup EXIT
+# A session that lives as long as the test, so that the server does not exit (and race with
+# the next new-session) each time a probe session is killed.
+tm new-session -d -s keep -x 80 -y 25 "sleep 100000" || { echo "FAIL: tmux does not start"; exit 1; }
 
 failures=0
 fail() { echo "FAIL [$term]: $*"; failures=$((failures + 1)); }
 screen_text() { tm capture-pane -p -t probe; }
-# Waits up to 5 s for the screen to show a text (a fixed string).
-wait_for() {  # up to 20 s: the sanitizer build on a loaded machine is slow to start
+# Waits up to 20 s (the sanitizer build on a loaded machine is slow to start) for the screen
+# to show a text (a fixed string).
+wait_for() {
   for _ in $(seq 400); do
     screen_text | grep -qF -- "$1" && return 0
     sleep 0.05
