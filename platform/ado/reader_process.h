@@ -17,7 +17,9 @@
 
 namespace clientes {
 
-inline constexpr std::chrono::milliseconds kReaderTimeLimit{4000};
+// Opening an Access file takes two reader runs (the catalogue, then the rows), so that a
+// damaged file ends in a clear error within 5 seconds in all.
+inline constexpr std::chrono::milliseconds kReaderTimeLimit{2000};
 inline constexpr size_t kMaxReaderBytes = 512u * 1024 * 1024;
 
 // Forks; the child runs work(descriptor) and writes its frames there. Each frame other than
