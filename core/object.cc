@@ -1,5 +1,7 @@
 #include "core/object.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "core/raise.h"
@@ -63,6 +65,14 @@ Value Send(const Value& receiver, std::string_view name, std::span<Value> args,
 
 Value Send(const Value& receiver, std::string_view name, std::initializer_list<Value> args,
            std::source_location at) {
+  // Messages take their arguments as a mutable span; the few arguments of a literal send are
+  // copied to the stack, since a field read sends one on every cell.
+  constexpr size_t kOnStack = 4;
+  if (args.size() <= kOnStack) {
+    std::array<Value, kOnStack> copy;
+    std::copy(args.begin(), args.end(), copy.begin());
+    return Send(receiver, name, std::span<Value>(copy.data(), args.size()), at);
+  }
   Array copy(args);
   return Send(receiver, name, std::span<Value>(copy), at);
 }
