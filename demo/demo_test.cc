@@ -90,7 +90,7 @@ TEST_F(ThroughTheBridge, DemoDatabaseBrowsesWithTheProgramsSends) {
 
   // RecordsetSkip at both ends.
   struct Skip {
-    int64_t from;     // the position before the skip
+    int64_t from;  // the position before the skip
     int64_t request;
     int64_t moved;
     int64_t to;
