@@ -1,6 +1,7 @@
-// The demo database as the program reads it: made fresh by demo/make-demo, opened with the
-// application's own sequence of sends through the automation bridge, moved with its record
-// skip adaptor. Also the data source's failure texts as they reach the user's report.
+// The demo database as the program reads it: made fresh by demo/make-demo, as an SQLite file
+// and as an Access file, opened with the application's own sequence of sends through the
+// automation bridge, moved with its record skip adaptor. Also the data source's failure texts
+// as they reach the user's report, and the Access demo read back by mdbtools.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "automation/tole_auto.h"
 #include "core/object.h"
 #include "core/value_text.h"
+#include "demo/access_round_trip_for_test.h"
 #include "platform/ado/bridge_for_test.h"
 #include "platform/ado/files_for_test.h"
 
@@ -22,7 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 int MakeDemo(const std::string& arguments) {
-  const std::string command = std::string(CLIENTES_MAKE_DEMO) + " " + arguments + " 2>/dev/null";
+  const std::string command =
+      "CLIENTES_SQLITE_TO_ACCESS=" + testing::ShellQuoted(CLIENTES_SQLITE_TO_ACCESS) + " " +
+      CLIENTES_MAKE_DEMO + " " + arguments + " 2>/dev/null";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -67,8 +71,17 @@ class ThroughTheBridge : public testing::BridgeTest {
   fs::path previous_;
 };
 
-TEST_F(ThroughTheBridge, DemoDatabaseBrowsesWithTheProgramsSends) {
-  ASSERT_EQ(MakeDemo("1000 taller.mdb"), 0);
+// The demo as an SQLite file and as an Access file: make-demo's options for each.
+class DemoThroughTheBridge : public ThroughTheBridge,
+                             public ::testing::WithParamInterface<const char*> {
+ protected:
+  int MakeDemoOf(int rows) { return MakeDemo(GetParam() + std::to_string(rows) + " taller.mdb"); }
+};
+
+INSTANTIATE_TEST_SUITE_P(SqliteAndAccess, DemoThroughTheBridge, ::testing::Values("", "--access "));
+
+TEST_P(DemoThroughTheBridge, DemoDatabaseBrowsesWithTheProgramsSends) {
+  ASSERT_EQ(MakeDemoOf(1000), 0);
   StartUp();
   ASSERT_TRUE(Raised().empty()) << Raised().front().description;
   EXPECT_EQ(Position(), 1);
@@ -114,8 +127,8 @@ TEST_F(ThroughTheBridge, DemoDatabaseBrowsesWithTheProgramsSends) {
   EXPECT_TRUE(Raised().empty()) << Raised().front().description;
 }
 
-TEST_F(ThroughTheBridge, LaterRecordsHoldEmptyFieldsTheFirstHasNone) {
-  ASSERT_EQ(MakeDemo("100 taller.mdb"), 0);
+TEST_P(DemoThroughTheBridge, LaterRecordsHoldEmptyFieldsTheFirstHasNone) {
+  ASSERT_EQ(MakeDemoOf(100), 0);
   StartUp();
   int nulls = 0, shown_nulls = 0;
   for (int record = 1; record <= 100; ++record) {
@@ -183,13 +196,32 @@ TEST_F(ThroughTheBridge, DataSourceFailuresReachTheReport) {
 
 TEST(MakeDemo, IsDeterministicAndChecksItsArguments) {
   testing::ScratchDir dir;
-  ASSERT_EQ(MakeDemo("250 " + (dir / "a.mdb").string()), 0);
-  ASSERT_EQ(MakeDemo("250 " + (dir / "b.mdb").string()), 0);
-  EXPECT_EQ(testing::ReadFileBytes(dir / "a.mdb"), testing::ReadFileBytes(dir / "b.mdb"));
-  for (const char* rows : {"0", "-5", "mil", "1e6"}) {
-    EXPECT_EQ(MakeDemo(std::string(rows) + " " + (dir / "c.mdb").string()), 2) << rows;
+  for (const std::string kind : {"", "--access "}) {
+    ASSERT_EQ(MakeDemo(kind + "250 " + (dir / "a.mdb").string()), 0) << kind;
+    ASSERT_EQ(MakeDemo(kind + "250 " + (dir / "b.mdb").string()), 0) << kind;
+    EXPECT_EQ(testing::ReadFileBytes(dir / "a.mdb"), testing::ReadFileBytes(dir / "b.mdb")) << kind;
+    for (const char* rows : {"0", "-5", "mil", "1e6"}) {
+      EXPECT_EQ(MakeDemo(kind + rows + " " + (dir / "c.mdb").string()), 2) << kind << rows;
+    }
+    EXPECT_FALSE(fs::exists(dir / "c.mdb"));
   }
-  EXPECT_FALSE(fs::exists(dir / "c.mdb"));
+  // Nothing is left beside the target.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+// The Access demo holds the SQLite demo's records: with an inline usage map, and with 20,000
+// records (about 700 data pages) with a reference map. mdb-tables, mdb-count and mdb-export
+// read them all; the data-access objects give the same values from both files.
+TEST(MakeDemo, AccessDemoHoldsTheSqliteDemosRecords) {
+  testing::ScratchDir dir;
+  for (int rows : {3000, 20000}) {
+    SCOPED_TRACE(std::to_string(rows) + " records");
+    const fs::path sqlite = dir / "demo.sqlite", access = dir / "demo.mdb";
+    ASSERT_EQ(MakeDemo(std::to_string(rows) + " " + sqlite.string()), 0);
+    ASSERT_EQ(MakeDemo("--access " + std::to_string(rows) + " " + access.string()), 0);
+    testing::ExpectMdbtoolsGiveBack(sqlite, access);
+    testing::ExpectSameThroughTheRecordset(sqlite, access);
+  }
 }
 
 }  // namespace

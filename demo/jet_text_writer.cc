@@ -17,7 +17,7 @@ bool FitsOneByte(char16_t unit) { return unit < 0x100; }
 std::string EncodeJetText(std::u16string_view text, bool compressible) {
   const bool representable =
       std::none_of(text.begin(), text.end(), [](char16_t unit) { return (unit & 0xFF) == 0; });
-  if (compressible && representable && !text.empty()) {
+  if (compressible && representable) {
     std::string compressed = "\xFF\xFE";
     bool single_bytes = true;
     for (char16_t unit : text) {
@@ -31,7 +31,7 @@ std::string EncodeJetText(std::u16string_view text, bool compressible) {
         AppendUtf16(unit, compressed);
       }
     }
-    if (compressed.size() < 2 * text.size()) return compressed;
+    if (compressed.size() < 2 * text.size() || text.empty()) return compressed;
   }
   std::string plain;
   plain.reserve(2 * text.size());

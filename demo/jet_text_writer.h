@@ -4,7 +4,9 @@
 //
 // The compressed form is used only when it is allowed, shorter than plain UTF-16, and able to
 // hold every character: a character whose low byte is 0 (U+0000, U+0100, U+4E00, the low half
-// of many surrogate pairs, ...) would read as a switch, so text holding one stays plain.
+// of many surrogate pairs, ...) would read as a switch, so text holding one stays plain. An
+// empty text that may be compressed is the two marker bytes alone: readers (libmdb among them)
+// take a value of no bytes for an empty field, not for an empty text.
 // platform/ado/jet_text.h reads both forms back. Pure; never fails.
 #ifndef CLIENTES_DEMO_JET_TEXT_WRITER_H_
 #define CLIENTES_DEMO_JET_TEXT_WRITER_H_
