@@ -108,7 +108,7 @@ Rows ThroughTheRecordset(const fs::path& file) {
   Rows rows;
   OpenRecordset rs = OpenQuery(ConnectionStringFor(file.string()), "Select * from Clientes");
   com::IDispatch* records = rs.recordset.Get();
-  if (records == nullptr) return rows;
+  if (records == nullptr || Send(records, "State").Int() != 1) return rows;  // not open
   const int32_t count = Send(Send(records, "Fields").Object().Get(), "Count").Int();
   std::vector<com::ComPtr<com::IDispatch>> fields;
   std::vector<std::string> heading;

@@ -152,26 +152,27 @@ AccessWriteError CannotWrite(const std::filesystem::path& path) {
                           "\" cannot be written: " + std::strerror(errno) + ".");
 }
 
-// Adds a usage map to the maps page and returns where it is.
-RecordPointer AddMap(JetDataPage& maps, const std::string& map) {
-  const auto row = static_cast<uint32_t>(maps.records());
-  if (!maps.Add(map)) {
+// Adds a record to one of the pages before the data and returns where it is. Only the maps
+// page can fill up: it holds two maps for each memo field.
+RecordPointer AddToFrontPage(JetDataPage& page, uint32_t page_number, std::string_view record) {
+  const auto row = static_cast<uint32_t>(page.records());
+  if (!page.Add(record)) {
     throw AccessWriteError(
-        "The table has too many memo fields for the file's one page of "
-        "usage maps.");
+        "The table has too many memo fields: their usage maps do not fit in the file's page "
+        "of maps.");
   }
-  return PointerTo(kMapsPage, row);
+  return PointerTo(page_number, row);
 }
 
 // The maps of a table's pages, placed on the maps page, with empty maps for its long values.
 TableMaps PlaceMaps(JetDataPage& maps, const JetTable& table, const std::string& used_pages) {
   const std::string no_pages = InlineMap(0, 0);
   TableMaps placed;
-  placed.used_pages = AddMap(maps, used_pages);
-  placed.free_pages = AddMap(maps, no_pages);
+  placed.used_pages = AddToFrontPage(maps, kMapsPage, used_pages);
+  placed.free_pages = AddToFrontPage(maps, kMapsPage, no_pages);
   for (size_t i = 0; i < table.LongValueColumns(); ++i) {
-    const RecordPointer used = AddMap(maps, no_pages);
-    placed.long_values.emplace_back(used, AddMap(maps, no_pages));
+    const RecordPointer used = AddToFrontPage(maps, kMapsPage, no_pages);
+    placed.long_values.emplace_back(used, AddToFrontPage(maps, kMapsPage, no_pages));
   }
   return placed;
 }
@@ -184,12 +185,15 @@ AccessFileWriter::AccessFileWriter(const std::filesystem::path& path, std::strin
       table_name_(std::move(table_name)),
       table_(std::move(columns), false),
       page_(kTableDefinitionPage) {
+  CheckJetName(table_name_);
   file_.reset(std::fopen(path_.c_str(), "wb"));
   if (!file_) {
     throw AccessWriteError("The file \"" + path_.string() +
                            "\" cannot be created: " + std::strerror(errno) + ".");
   }
-  // The pages before the data are written last, when the table is complete.
+  // The pages before the data are written last, when the table is complete; made now, they
+  // refuse a definition or maps too large for their pages before any record is written.
+  FrontPages(InlineMap(0, 0));
   Write(std::string(kFirstDataPage * kJetPageSize, '\0'));
 }
 
@@ -197,11 +201,6 @@ AccessFileWriter::~AccessFileWriter() = default;
 
 void AccessFileWriter::Append(const std::vector<FieldValue>& values) {
   const std::string record = table_.EncodeRecord(values, int64_t{records_} + 1);
-  if (record.size() > JetDataPage::MaxRecordSize()) {
-    throw AccessWriteError("Record " + std::to_string(records_ + 1) +
-                           " cannot be written: " + "its " + std::to_string(record.size()) +
-                           " bytes are more than an Access data page holds.");
-  }
   if (!page_.Add(record)) {
     CloseDataPage();
     page_.Add(record);
@@ -227,6 +226,13 @@ void AccessFileWriter::Finish() {
                                   : ReferenceMap(kFirstDataPage, data_end, data_end, bitmap_pages);
   Write(bitmap_pages);
 
+  const std::string front = FrontPages(used_pages);
+  if (std::fseek(file_.get(), 0, SEEK_SET) != 0) throw CannotWrite(path_);
+  Write(front);
+  if (std::fclose(file_.release()) != 0) throw CannotWrite(path_);
+}
+
+std::string AccessFileWriter::FrontPages(const std::string& used_pages) const {
   const JetTable catalogue(CatalogueColumns(), true);
   JetDataPage catalogue_records(kCatalogueDefinitionPage);
   const std::vector<FieldValue> objects[] = {
@@ -236,31 +242,22 @@ void AccessFileWriter::Finish() {
       CatalogueRecord(kTableDefinitionPage, kTablesId, table_name_, kTableObject, 0),
   };
   for (const std::vector<FieldValue>& object : objects) {
-    if (!catalogue_records.Add(catalogue.EncodeRecord(
-            object, static_cast<int64_t>(catalogue_records.records()) + 1))) {
-      throw AccessWriteError("The table name \"" + table_name_ + "\" is too long.");
-    }
+    AddToFrontPage(catalogue_records, kCataloguePage,
+                   catalogue.EncodeRecord(object, catalogue_records.records() + 1));
   }
 
   JetDataPage maps(0);
   const TableMaps catalogue_maps =
       PlaceMaps(maps, catalogue, InlineMap(kCataloguePage, kCataloguePage + 1));
   const TableMaps table_maps = PlaceMaps(maps, table_, used_pages);
-  // Page 1, the map of the pages that are free to be used again: none. Access gives this
-  // page its own number as its table.
+  // Page 1, the map of the pages that are free to be used again: none. Its table page is
+  // given as 1, as in the files Access writes.
   JetDataPage free_pages(kFreePageMapPage);
-  free_pages.Add(InlineMap(0, 0));
+  AddToFrontPage(free_pages, kFreePageMapPage, InlineMap(0, 0));
 
-  const std::string front =
-      HeaderPage() + free_pages.bytes() + catalogue.Definition(std::size(objects), catalogue_maps) +
-      catalogue_records.bytes() + table_.Definition(records_, table_maps) + maps.bytes();
-  if (std::fseek(file_.get(), 0, SEEK_SET) != 0) {
-    throw CannotWrite(path_);
-  }
-  Write(front);
-  if (std::fclose(file_.release()) != 0) {
-    throw CannotWrite(path_);
-  }
+  return HeaderPage() + free_pages.bytes() +
+         catalogue.Definition(std::size(objects), catalogue_maps) + catalogue_records.bytes() +
+         table_.Definition(records_, table_maps) + maps.bytes();
 }
 
 void AccessFileWriter::Write(const std::string& bytes) {

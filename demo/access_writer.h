@@ -33,8 +33,10 @@ namespace clientes {
 
 class AccessFileWriter {
  public:
-  // Creates the file, replacing one of that name. Throws AccessWriteError when it cannot be
-  // created or the columns cannot make a table (see JetTable).
+  // Creates the file, replacing one of that name. Throws AccessWriteError when the table
+  // cannot be defined (see JetTable and CheckJetName; also a definition larger than a page,
+  // or more memo fields than the page of usage maps has room for), or the file cannot be
+  // created.
   AccessFileWriter(const std::filesystem::path& path, std::string table_name,
                    std::vector<JetColumn> columns);
   ~AccessFileWriter();
@@ -54,6 +56,8 @@ class AccessFileWriter {
   };
 
   void CloseDataPage();
+  // The pages before the data, for a table whose pages `used_pages` maps.
+  std::string FrontPages(const std::string& used_pages) const;
   void Write(const std::string& bytes);
 
   std::filesystem::path path_;

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "demo/jet_bytes.h"
+#include "demo/jet_data_page.h"
 #include "demo/jet_text_writer.h"
 #include "platform/com/text_conversion.h"
 
@@ -120,6 +121,33 @@ bool PutAs(const FieldValue& value, std::string& record, size_t at) {
   return typed != nullptr;
 }
 
+AccessWriteError WrongType(int64_t record, const JetColumn& column) {
+  return AccessWriteError(
+      Refusal(record, column,
+              std::string("holds a value that a ") + TypeName(column.type) + " field cannot hold"));
+}
+
+// A text or memo value at the end of `bytes`. Throws when a text is longer than its column.
+void AppendText(std::string& bytes, const JetColumn& column, const std::string& text,
+                int64_t record) {
+  const std::u16string units = com::Utf8ToUtf16(text);
+  if (column.type == JetType::kText) {
+    if (units.size() > static_cast<size_t>(column.length)) {
+      throw AccessWriteError(Refusal(record, column,
+                                     "holds " + std::to_string(units.size()) +
+                                         " characters, more than the field's " +
+                                         std::to_string(column.length)));
+    }
+    bytes += EncodeJetText(units, true);
+    return;
+  }
+  // A memo: stored in the record behind its header, as long as the record fits in a page.
+  const std::string stored = EncodeJetText(units, units.size() <= kLongestCompressedMemo);
+  AppendLittleEndian(bytes, static_cast<uint32_t>(stored.size()) | kMemoInRecord);
+  bytes.append(kMemoHeader - 4, '\0');
+  bytes += stored;
+}
+
 // A fixed value's bytes at `at`; false when the value is not of the column's type.
 bool PutFixed(const FieldValue& value, JetType type, std::string& record, size_t at) {
   switch (type) {
@@ -148,6 +176,14 @@ void AppendName(std::string& bytes, const std::string& name) {
 
 }  // namespace
 
+void CheckJetName(const std::string& name) {
+  const size_t length = com::Utf8ToUtf16(name).size();
+  if (length == 0 || length > kMaxNameLength) {
+    throw AccessWriteError("The name \"" + name +
+                           "\" cannot be used in an Access file: a name has 1 to 64 characters.");
+  }
+}
+
 JetTable::JetTable(std::vector<JetColumn> columns, bool system)
     : columns_(std::move(columns)), system_(system) {
   if (columns_.empty() || columns_.size() > kMaxColumns) {
@@ -155,12 +191,7 @@ JetTable::JetTable(std::vector<JetColumn> columns, bool system)
                            std::to_string(columns_.size()) + ".");
   }
   for (const JetColumn& column : columns_) {
-    const size_t length = com::Utf8ToUtf16(column.name).size();
-    if (length == 0 || length > kMaxNameLength) {
-      throw AccessWriteError("The field name \"" + column.name +
-                             "\" cannot be used in an Access table: a name has 1 to 64 "
-                             "characters.");
-    }
+    CheckJetName(column.name);
     Place place;
     if (IsFixed(column.type)) {
       place.fixed_offset = fixed_size_;
@@ -192,43 +223,21 @@ std::string JetTable::EncodeRecord(const std::vector<FieldValue>& values, int64_
     bool present = !empty;
     if (!IsFixed(column.type)) var_starts.push_back(static_cast<uint16_t>(bytes.size()));
     if (column.type == JetType::kBoolean) {
+      if (empty)
+        throw AccessWriteError(Refusal(record, column, "is empty, which a Yes/No field cannot be"));
       const bool* flag = std::get_if<bool>(&value);
-      if (flag == nullptr) {
-        throw AccessWriteError(Refusal(record, column,
-                                       empty ? "is empty, which a Yes/No field cannot be"
-                                             : "holds a value that a Yes/No field cannot hold"));
-      }
+      if (flag == nullptr) throw WrongType(record, column);
       present = *flag;
     } else if (empty) {
       // Nothing stored: the null mask says so.
     } else if (IsFixed(column.type)) {
       if (!PutFixed(value, column.type, bytes, 2 + places_[i].fixed_offset)) {
-        throw AccessWriteError(Refusal(
-            record, column,
-            std::string("holds a value that a ") + TypeName(column.type) + " field cannot hold"));
+        throw WrongType(record, column);
       }
     } else {
       const std::string* text = std::get_if<std::string>(&value);
-      if (text == nullptr || !IsText(column.type)) {
-        throw AccessWriteError(Refusal(
-            record, column,
-            std::string("holds a value that a ") + TypeName(column.type) + " field cannot hold"));
-      }
-      const std::u16string units = com::Utf8ToUtf16(*text);
-      if (column.type == JetType::kText) {
-        if (units.size() > static_cast<size_t>(column.length)) {
-          throw AccessWriteError(Refusal(record, column,
-                                         "holds " + std::to_string(units.size()) +
-                                             " characters, more than the field's " +
-                                             std::to_string(column.length)));
-        }
-        bytes += EncodeJetText(units, true);
-      } else {
-        const std::string stored = EncodeJetText(units, units.size() <= kLongestCompressedMemo);
-        AppendLittleEndian(bytes, static_cast<uint32_t>(stored.size()) | kMemoInRecord);
-        bytes.append(kMemoHeader - 4, '\0');
-        bytes += stored;
-      }
+      if (text == nullptr || !IsText(column.type)) throw WrongType(record, column);
+      AppendText(bytes, column, *text, record);
     }
     if (present) null_mask[i / 8] = static_cast<char>(null_mask[i / 8] | 1 << (i % 8));
   }
@@ -237,7 +246,13 @@ std::string JetTable::EncodeRecord(const std::vector<FieldValue>& values, int64_
     for (size_t slot = var_starts.size(); slot-- > 0;) AppendLittleEndian(bytes, var_starts[slot]);
     AppendLittleEndian(bytes, var_columns_);
   }
-  return bytes + null_mask;
+  bytes += null_mask;
+  if (bytes.size() > JetDataPage::MaxRecordSize()) {
+    throw AccessWriteError("Record " + std::to_string(record) + " cannot be written: its " +
+                           std::to_string(bytes.size()) +
+                           " bytes are more than an Access data page holds.");
+  }
+  return bytes;
 }
 
 std::string JetTable::Definition(uint32_t records, const TableMaps& maps) const {

@@ -11,8 +11,9 @@
 // record behind its 12-byte header. Definition() writes the TDEF page of a table without
 // indexes whose usage maps the caller has placed.
 //
-// A value of the wrong type for its column, an empty Yes/No value (Jet has none) and a text
-// longer than its column are refused with an AccessWriteError naming the record and field.
+// A value of the wrong type for its column, an empty Yes/No value (Jet has none), a text
+// longer than its column and a record longer than a data page holds are refused with an
+// AccessWriteError naming the record (and the field).
 #ifndef CLIENTES_DEMO_JET_TABLE_H_
 #define CLIENTES_DEMO_JET_TABLE_H_
 
@@ -70,19 +71,22 @@ struct TableMaps {
   std::vector<std::pair<RecordPointer, RecordPointer>> long_values;  // in column order
 };
 
+// Throws AccessWriteError unless `name` can name a table or a field: 1 to 64 characters.
+void CheckJetName(const std::string& name);
+
 class JetTable {
  public:
-  // A user table, or a system table (MSys...) when `system`. Throws AccessWriteError when a
-  // record cannot hold the columns: none, more than 255, or a name empty or over 64
-  // characters. REQUIRES Text and Binary lengths of 1..255.
+  // A user table, or a system table (MSys...) when `system`. Throws AccessWriteError when the
+  // columns cannot make a table: none, more than 255, or a name CheckJetName refuses.
+  // REQUIRES Text and Binary lengths of 1..255.
   JetTable(std::vector<JetColumn> columns, bool system);
 
   const std::vector<JetColumn>& columns() const { return columns_; }
   // How many memo and OLE columns there are: TableMaps::long_values needs one pair each.
   size_t LongValueColumns() const;
 
-  // The bytes of one record. REQUIRES values.size() == columns().size(); `record` is the
-  // record's number (from 1) for the error's sentence.
+  // The bytes of one record, at most JetDataPage::MaxRecordSize(). REQUIRES values.size() ==
+  // columns().size(); `record` is the record's number (from 1) for the error's sentence.
   std::string EncodeRecord(const std::vector<FieldValue>& values, int64_t record) const;
 
   // The TDEF page, kJetPageSize bytes, for a table of `records` records. Throws

@@ -30,9 +30,11 @@ class SqliteToAccess : public ::testing::Test {
   const fs::path target_ = dir_ / "taller.mdb";
 };
 
-// Every kind of field in 3,000 records (about 180 data pages), each field empty in some of
+// Every kind of field in 2,000 records (about 120 data pages), each field empty in some of
 // them; texts in Spanish, Greek and Japanese, with the euro sign, quotes, commas, line breaks
-// and tabs; memos short, compressed and too long to be compressed.
+// and tabs; memos short, compressed and too long to be compressed. (The data-access objects
+// read an Access table whole, within 2 seconds, also in the sanitizer build: a few thousand
+// records.)
 TEST_F(SqliteToAccess, EveryKindOfFieldComesBackThroughMdbtoolsAndTheRecordset) {
   Copy(R"sql(
     CREATE TABLE Clientes (Numero INTEGER, Nombre VARCHAR(40), Alta DATE, Saldo CURRENCY,
@@ -48,7 +50,7 @@ TEST_F(SqliteToAccess, EveryKindOfFieldComesBackThroughMdbtoolsAndTheRecordset) 
       (0, 'Revisión de frenos'), (1, 'línea 1' || char(10) || 'línea 2' || char(9) || 'fin'),
       (2, replace(hex(zeroblob(500)), '0', 'a') || 'ñ'),
       (3, replace(hex(zeroblob(600)), '00', 'ñ€')), (4, ''), (5, '€');
-    WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 3000)
+    WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 2000)
     INSERT INTO Clientes SELECT
       CASE k WHEN 1 THEN -2147483648 WHEN 2 THEN 2147483647 WHEN 3 THEN NULL
              ELSE (k * 7919) % 2000001 - 1000000 END,
@@ -90,7 +92,17 @@ TEST_F(SqliteToAccess, RefusesWhatAnAccessTableCannotHoldAndLeavesNoFile) {
     std::string sql;
     std::string reason;
   };
+  // 22 memo fields need more usage maps than one page holds; 120 fields with long names,
+  // more definition than one page holds.
+  std::string memos = "CREATE TABLE Clientes (m0 TEXT", fields = "CREATE TABLE Clientes (c0 INT";
+  for (int i = 1; i < 22; ++i) memos += ", m" + std::to_string(i) + " TEXT";
+  for (int i = 1; i < 120; ++i) fields += ", campo_de_numero_" + std::to_string(i) + " INT";
   const Case cases[] = {
+      {memos + ");",
+       "The table has too many memo fields: their usage maps do not fit in the file's page of "
+       "maps."},
+      {fields + ");",
+       "The table's 120 fields and their names do not fit in one table definition page."},
       {"CREATE TABLE Clientes (Numero INTEGER); INSERT INTO Clientes VALUES (1), (3000000000);",
        "Record 2 cannot be written: its field \"Numero\" holds a value that a Long Integer "
        "field cannot hold."},
