@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "demo/jet_bytes.h"
+#include "platform/ado/data_error.h"
 
 namespace clientes {
 namespace {
@@ -148,8 +149,8 @@ std::string HeaderPage() {
 }
 
 AccessWriteError CannotWrite(const std::filesystem::path& path) {
-  return AccessWriteError("The file \"" + path.string() +
-                          "\" cannot be written: " + std::strerror(errno) + ".");
+  return AccessWriteError("The file " + Quoted(path.string()) +
+                          " cannot be written: " + std::strerror(errno) + ".");
 }
 
 // Adds a record to one of the pages before the data and returns where it is. Only the maps
@@ -188,8 +189,8 @@ AccessFileWriter::AccessFileWriter(const std::filesystem::path& path, std::strin
   CheckJetName(table_name_);
   file_.reset(std::fopen(path_.c_str(), "wb"));
   if (!file_) {
-    throw AccessWriteError("The file \"" + path_.string() +
-                           "\" cannot be created: " + std::strerror(errno) + ".");
+    throw AccessWriteError("The file " + Quoted(path_.string()) +
+                           " cannot be created: " + std::strerror(errno) + ".");
   }
   // The pages before the data are written last, when the table is complete; made now, they
   // refuse a definition or maps too large for their pages before any record is written.

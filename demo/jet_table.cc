@@ -5,6 +5,7 @@
 #include "demo/jet_bytes.h"
 #include "demo/jet_data_page.h"
 #include "demo/jet_text_writer.h"
+#include "platform/ado/data_error.h"
 #include "platform/com/text_conversion.h"
 
 namespace clientes {
@@ -102,8 +103,8 @@ const char* TypeName(JetType type) {
 }
 
 std::string Refusal(int64_t record, const JetColumn& column, const std::string& what) {
-  return "Record " + std::to_string(record) + " cannot be written: its field \"" + column.name +
-         "\" " + what + ".";
+  return "Record " + std::to_string(record) + " cannot be written: its field " +
+         Quoted(column.name) + " " + what + ".";
 }
 
 // What a fixed value stores: the number itself, a currency's ten-thousandths, a date's days.
@@ -179,8 +180,8 @@ void AppendName(std::string& bytes, const std::string& name) {
 void CheckJetName(const std::string& name) {
   const size_t length = com::Utf8ToUtf16(name).size();
   if (length == 0 || length > kMaxNameLength) {
-    throw AccessWriteError("The name \"" + name +
-                           "\" cannot be used in an Access file: a name has 1 to 64 characters.");
+    throw AccessWriteError("The name " + Quoted(name) +
+                           " cannot be used in an Access file: a name has 1 to 64 characters.");
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "demo/access_writer.h"
+#include "platform/ado/data_error.h"
 #include "platform/ado/sqlite_values.h"
 
 namespace clientes {
@@ -20,8 +21,6 @@ struct DatabaseCloser {
 struct StatementFinalizer {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // The table's name as an SQL identifier.
 std::string Identifier(const std::string& name) {
@@ -66,6 +65,11 @@ JetColumn JetColumnFor(const ColumnInfo& column, const char* declared_type) {
 
 void CopySqliteTableToAccess(const std::filesystem::path& source, const std::string& table,
                              const std::filesystem::path& target) {
+  std::error_code ignored;
+  if (std::filesystem::equivalent(source, target, ignored)) {
+    throw AccessWriteError("The Access file cannot replace the SQLite database " +
+                           Quoted(source.string()) + " it is copied from.");
+  }
   sqlite3* opened = nullptr;
   const int status = sqlite3_open_v2(source.c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
   const std::unique_ptr<sqlite3, DatabaseCloser> db(opened);
@@ -103,7 +107,6 @@ void CopySqliteTableToAccess(const std::filesystem::path& source, const std::str
     if (step != SQLITE_DONE) throw failure();
     writer.Finish();
   } catch (const AccessWriteError&) {
-    std::error_code ignored;
     std::filesystem::remove(target, ignored);
     throw;
   }

@@ -8,9 +8,10 @@
 // or unsized one is Memo. Other kinds (decimals, binary data, no declared type) are refused.
 // The records are copied in the order "SELECT * FROM table" gives them.
 //
-// Throws AccessWriteError (jet_table.h) when the source cannot be read, a column or a value
-// cannot be stored, or the target cannot be written. A target this call began to write is
-// removed on failure; one it did not get to is left as it was.
+// Throws AccessWriteError (jet_table.h) when the target is the source itself, the source
+// cannot be read, a column or a value cannot be stored, or the target cannot be written. A
+// target this call began to write is removed on failure; one it did not get to is left as it
+// was.
 #ifndef CLIENTES_DEMO_SQLITE_TO_ACCESS_H_
 #define CLIENTES_DEMO_SQLITE_TO_ACCESS_H_
 

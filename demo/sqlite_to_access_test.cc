@@ -136,6 +136,13 @@ TEST_F(SqliteToAccess, RefusesWhatAnAccessTableCannotHoldAndLeavesNoFile) {
     }
     EXPECT_FALSE(fs::exists(target_)) << c.sql;
   }
+
+  // The SQLite file is never overwritten by its own copy.
+  testing::RunSql(source_, "CREATE TABLE Clientes (Numero INTEGER);");
+  const std::string before = testing::ReadFileBytes(source_);
+  EXPECT_THROW(CopySqliteTableToAccess(source_, "Clientes", dir_ / "." / source_.filename()),
+               AccessWriteError);
+  EXPECT_EQ(testing::ReadFileBytes(source_), before);
 }
 
 }  // namespace
