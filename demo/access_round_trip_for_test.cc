@@ -159,6 +159,11 @@ void ExpectMdbtoolsGiveBack(const fs::path& sqlite, const fs::path& access) {
   const CommandResult tables = RunCommand("mdb-tables -1 " + file);
   EXPECT_EQ(tables.exit_code, 0) << "mdb-tables (scripts/setup installs mdbtools)";
   EXPECT_EQ(tables.out, "Clientes\n");
+  const CommandResult schema = RunCommand("mdb-schema " + file);
+  EXPECT_NE(schema.out.find("CREATE TABLE [Clientes]"), std::string::npos) << schema.out;
+  for (const Declared& column : columns) {
+    EXPECT_NE(schema.out.find("[" + column.name + "]"), std::string::npos) << schema.out;
+  }
   const CommandResult count = RunCommand("mdb-count " + file + " Clientes");
   EXPECT_EQ(count.out, std::to_string(expected.size()) + "\n");
 

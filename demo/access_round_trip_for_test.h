@@ -21,13 +21,13 @@ CommandResult RunCommand(const std::string& command);
 // A text in single quotes for the shell.
 std::string ShellQuoted(const std::string& text);
 
-// mdb-tables lists Clientes as the only user table, mdb-count counts the SQLite table's
-// records, and mdb-export prints each of them as SQLite prints the same values: numbers,
-// texts with the line breaks and backslashes escaped, dates as "YYYY-MM-DD HH:MM:SS",
-// currency with four decimals, Yes/No as 1 or 0, and nothing for an empty field (mdb-export
-// prints an empty text that way too). Doubles and currency are compared as numbers to 14
-// significant digits: mdb-export prints both through a double, to 16 digits, as SQLite does.
-// REQUIRES no "|" in any text.
+// mdb-tables lists Clientes as the only user table, mdb-schema defines it with each field,
+// mdb-count counts the SQLite table's records, and mdb-export prints each of them as SQLite prints
+// the same values: numbers, texts with the line breaks and backslashes escaped, dates as
+// "YYYY-MM-DD HH:MM:SS", currency with four decimals, Yes/No as 1 or 0, and nothing for an empty
+// field (mdb-export prints an empty text that way too). Doubles and currency are compared as
+// numbers to 14 significant digits: mdb-export prints both through a double, to 16 digits, as
+// SQLite does. REQUIRES no "|" in any text.
 void ExpectMdbtoolsGiveBack(const std::filesystem::path& sqlite,
                             const std::filesystem::path& access);
 
