@@ -16,6 +16,15 @@ class ScreenTest : public testing::BrowseTest {};
 
 Value Text(const char* s) { return Value::String(s); }
 
+// An integer as the automation bridge delivers one beyond ten digits: 20 wide.
+Value BridgeInteger(int64_t v) {
+  Number n;
+  n.is_integer = true;
+  n.integer = v;
+  n.width = 20;
+  return Value::MakeNumber(n);
+}
+
 // "r<record>c<column>".
 Value RowColumnText(int record, int field) {
   std::string text = "r";
@@ -87,15 +96,46 @@ TEST_F(ScreenTest, CellsArePaintedByTheKindRecordedAtConfiguration) {
        "           42",
        "           -7",
        "...##########"},
-      {"a wider number is cut to the data width",
+      // A number is never cut: whole when its sign, digits and decimals fit the column,
+      // else asterisks across it.
+      {"a number wider than the data width is shown whole",
+       "Columna 1",
+       1,
+       Value::Float(1234.5),
+       Value::Float(-999999999.99),  // its own width is 20
+       {},
+       "       1234.50",
+       " -999999999.99",
+       ".#############"},
+      {"a number wider than the data width takes more of the column",
+       "Numero grande",
+       1,
+       Value::Integer(42),
+       BridgeInteger(123456789012),
+       {},
+       "            42",
+       "  123456789012",
+       "..############"},
+      {"a number wider than the column shows asterisks",
        "N",
        3,
        Value::Integer(42),
-       Value::Float(2e10),
+       BridgeInteger(123456789012),
        {},
        "           42",
-       "            2",
+       "   **********",
        "...##########"},
+      {"a number with decimals in a column of integers keeps them",
+       "N",
+       3,
+       Value::Integer(42),
+       Value::Float(3.5),
+       {},
+       "           42",
+       "         3.50",
+       "...##########"},
+      {"an explicit width shows the digits, or asterisks", "N", 5, Value::Integer(42),
+       Value::Integer(123456), 5, "        42", "     *****", ".....#####"},
       {"texts keep the first value's data width",
        "Columna 2",
        3,
@@ -161,6 +201,15 @@ TEST_F(ScreenTest, CellsArePaintedByTheKindRecordedAtConfiguration) {
        "   10/13/08",
        "",
        "...########"},
+      {"nil in a logical column is blank",
+       "Columna 1",
+       3,
+       Value::Logical(true),
+       Value(),
+       {},
+       "       T",
+       "",
+       ".......#"},
       {"a column first nil shows a later text",
        "Columna 1",
        3,
@@ -434,6 +483,23 @@ TEST_F(ScreenTest, ARecordWhoseFirstValueIsNilIsStillShown) {
           "     dos                3",
       },
       {"", "", ".....###"});
+  EXPECT_TRUE(g_raised.empty());
+}
+
+// A null logical field on screen, highlighted or not, is blank and stops nothing.
+TEST_F(ScreenTest, NilInALogicalColumnIsBlankOnEveryRow) {
+  UseScreen(5, 20);
+  MemorySource source(4, [](int record, int) {
+    return record == 1 || record == 4 ? Value::Logical(record == 1) : Value();
+  });
+  auto browse = MakeBrowse(source, 1, 0, 0, 4, 19);
+  browse->ForceStable();
+  const std::vector<std::string> text = {"     Columna 1", "         T", "", "", "         F"};
+  ExpectScreen(text, {"", ".........#"});
+  browse->RefreshCurrent();
+  browse->Down();
+  browse->ForceStable();
+  ExpectScreen(text, {"", "", ".........#"});
   EXPECT_TRUE(g_raised.empty());
 }
 
