@@ -512,29 +512,48 @@ TEST_F(ScreenTest, AnEmptySourceShowsBlankCellsAndABlankHighlight) {
   EXPECT_TRUE(g_raised.empty());
 }
 
+// The cache knows the data to end above the current row (the data source stopped short
+// when it was fetched): the highlight shows the blank value of the column's kind.
 TEST_F(ScreenTest, TheCurrentCellPastTheEndOfTheDataShowsTheBlankOfItsKind) {
-  UseScreen(6, 20);
-  MemorySource source(12, [](int record, int) { return Value::Integer(record * 10); });
-  auto browse = MakeBrowse(source, 1, 0, 0, 5, 19);
-  browse->ForceStable();
-  browse->PageDown();  // records 6..10
-  browse->ForceStable();
-  browse->SetRowPos(Value::Integer(3));
-  browse->ForceStable();
-  browse->PageUp();  // back to records 1..5, the current row staying on row 3
-  browse->ForceStable();
-  source.Resize(2);  // the data shrinks under the browse
-  browse->ForceStable();
-  ExpectScreen(
-      {
-          "     Columna 1",
-          "             10",
-          "             20",
-          "              0",
-          "             40",
-          "             50",
-      },
-      {"", "", "", ".....##########"});
+  struct Case {
+    const char* name;
+    MemorySource::Field field;
+    std::vector<std::string> text;  // rows 1 to 4; row 3 is the current one
+    const char* current_attrs;
+  } cases[] = {
+      {"number",
+       [](int r, int) { return Value::Integer(r * 10); },
+       {"             10", "             20", "              0", "             40"},
+       ".....##########"},
+      {"date",
+       [](int r, int) { return Value::MakeDate(DayNumber(2008, 10, 12 + r)); },
+       {"     10/13/08", "     10/14/08", "       /  /", "     10/16/08"},
+       ".....########"},
+      {"logical",
+       [](int r, int) { return Value::Logical(r % 2 == 1); },
+       {"         T", "         F", "         F", "         F"},
+       ".........#"},
+      {"text",
+       [](int r, int) { return Value::String("r" + std::to_string(r)); },
+       {"     r1", "     r2", "", "     r4"},
+       ".....##"},
+  };
+  UseScreen(5, 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemorySource source(12, c.field);
+    auto browse = MakeBrowse(source, 1, 0, 0, 4, 19);
+    browse->ForceStable();
+    browse->SetRowPos(Value::Integer(3));
+    browse->ForceStable();
+    browse->oDataCache->Invalidate(3);
+    browse->oDataCache->nLastRow = 2;
+    browse->ForceStable();
+    std::vector<std::string> text = c.text;
+    text.insert(text.begin(), "     Columna 1");
+    ExpectScreen(text, {"", "", "", c.current_attrs});
+    EXPECT_TRUE(g_raised.empty());
+  }
 }
 
 }  // namespace

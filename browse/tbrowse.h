@@ -230,6 +230,12 @@ class TBrowse : public Object {
   ColumnLayout MakeGivenRecord(const Value& oCol);
   void RefreshRecord(ColumnLayout& info);
   void ScrollLeftUntilLeftVisibleChanges();
+  // Brings the data source back to the current record; when it stops short, the record it
+  // reached becomes the current one.
+  void ReturnToCurrentRow();
+  // Follows the row cache when it dropped rows above its current row: the current record
+  // moves up as many rows and every row is painted again. False when nothing was dropped.
+  bool AdoptDroppedRows();
   void MarkAll() noexcept;
   void MarkRow(int row) noexcept;
   // The text of colour pair k (1-based) of cColorSpec; "" when there is none.
