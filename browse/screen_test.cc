@@ -1,6 +1,8 @@
 // Whole screens, text and attributes, painted by the browse on the headless console.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "browse/browse_test_support.h"
 #include "core/value_text.h"
 
@@ -396,6 +398,78 @@ TEST_F(ScreenTest, FrozenColumnsStayLeftWithTheBlankFillAfterThem) {
   browse->ForceStable();
   expect(2, "####");
   EXPECT_EQ(browse->freeze(), 1);
+}
+
+// A column scrolled away behind the frozen ones comes back on screen when Right or Left
+// makes it the current one; the highlight is always on a column shown.
+TEST_F(ScreenTest, RightAndLeftNextToFrozenColumnsHighlightAColumnOnScreen) {
+  const auto col = [](int n) { return [n](TBrowse& b) { b.SetColPos(Value::Integer(n)); }; };
+  const auto call = [](TBrowse& (TBrowse::*move)()) { return [move](TBrowse& b) { (b.*move)(); }; };
+  struct Case {
+    const char* name;
+    int freeze;
+    std::vector<std::function<void(TBrowse&)>> steps;  // each followed by ForceStable
+    std::vector<std::string> text;
+    const char* attrs;
+    int want_col;
+  } cases[] = {
+      {"Right from the frozen column into one scrolled behind it",
+       1,
+       {call(&TBrowse::PanRight), col(1), call(&TBrowse::Right)},
+       {"Columna 1  Columna 2 Columna 3", "r1c1       r1c2      r1c3"},
+       "...........####",
+       2},
+      {"the same with two columns scrolled behind it",
+       1,
+       {call(&TBrowse::PanEnd), col(1), call(&TBrowse::Right)},
+       {"Columna 1  Columna 2 Columna 3", "r1c1       r1c2      r1c3"},
+       "...........####",
+       2},
+      {"Right from the last of two frozen columns",
+       2,
+       {call(&TBrowse::PanRight), col(2), call(&TBrowse::Right)},
+       {"Columna 1 Columna 2  Columna 3", "r1c1      r1c2       r1c3"},
+       ".....................####",
+       3},
+      {"Right from the frozen column with nothing scrolled",
+       1,
+       {call(&TBrowse::Right)},
+       {"Columna 1  Columna 2 Columna 3", "r1c1       r1c2      r1c3"},
+       "...........####",
+       2},
+      {"Left from the first column shown brings back the one behind it",
+       1,
+       {call(&TBrowse::PanRight), call(&TBrowse::Left)},
+       {"Columna 1  Columna 2 Columna 3", "r1c1       r1c2      r1c3"},
+       "...........####",
+       2},
+      {"Left from the first scrollable column reaches the frozen one",
+       1,
+       {call(&TBrowse::PanRight), call(&TBrowse::Left), call(&TBrowse::Left)},
+       {"Columna 1  Columna 2 Columna 3", "r1c1       r1c2      r1c3"},
+       "####",
+       1},
+      {"Left from the frozen column with columns scrolled keeps them",
+       1,
+       {call(&TBrowse::PanEnd), col(1), call(&TBrowse::Left)},
+       {"Columna 1  Columna 4 Columna 5", "r1c1       r1c4      r1c5"},
+       "####",
+       1},
+  };
+  UseScreen(3, 32);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemorySource source(1, RowColumnText);
+    auto browse = MakeBrowse(source, 5, 0, 0, 2, 31);
+    browse->SetFreeze(c.freeze);
+    browse->ForceStable();
+    for (const auto& step : c.steps) {
+      step(*browse);
+      browse->ForceStable();
+    }
+    ExpectScreen(c.text, {"", c.attrs});
+    EXPECT_EQ(browse->colPos(), c.want_col);
+  }
 }
 
 TEST_F(ScreenTest, ColourCallbacksAndColourRectangles) {
