@@ -53,6 +53,8 @@ TEST_F(ScreenTest, TheApplicationsFirstScreen) {
       });
   EXPECT_EQ(Screen().cursor_row, 1);
   EXPECT_EQ(Screen().cursor_col, 5);
+  EXPECT_EQ(browse->nRow, 1);
+  EXPECT_EQ(browse->nCol, 5);
   EXPECT_EQ(Screen().cursor_shape, 1);  // hidden while painting, then restored
   EXPECT_EQ(backend_->shown().cells, Screen().cells);
   EXPECT_EQ(browse->ColWidth(2), 9);
@@ -147,8 +149,8 @@ TEST_F(ScreenTest, CellsArePaintedByTheKindRecordedAtConfiguration) {
        "   abc",
        "   abc",
        "...###"},
-      {"an explicit width fills the cell", "C", 5, Text("abcdefg"), Text("xy"), 5, "     abcde",
-       "     xy", ".....#####"},
+      {"an explicit width fills the cell", "C", 5, Text("ab"), Text("abcdefg"), 5, "     ab",
+       "     abcde", ".....#####"},
       {"dates",
        "Fecha",
        4,
@@ -239,6 +241,15 @@ TEST_F(ScreenTest, CellsArePaintedByTheKindRecordedAtConfiguration) {
        "",
        "       T",
        ".......#"},
+      {"a column first an array is blank",
+       "Columna 2",
+       3,
+       Value::MakeArray(),
+       Text("abc"),
+       {},
+       "",
+       "",
+       "...#########"},
       {"a value without text raises",
        "Columna 2",
        3,
@@ -335,6 +346,40 @@ TEST_F(ScreenTest, HeadingsFootingsSeparatorsAndBorder) {
   ExpectScreen(screen(3), {"", "", "", "", "", "", ".......##"});
 }
 
+// A movement one row past the window's edge scrolls the rows on screen by a line.
+TEST_F(ScreenTest, OneLineScrollsMoveTheRowsOnScreen) {
+  struct Case {
+    const char* name;
+    std::function<void(TBrowse&)> before;
+    TBrowse& (TBrowse::*move)();
+    int first, current_row;
+  } cases[] = {
+      {"Down on the bottom row", [](TBrowse& b) { b.SetRowPos(Value::Integer(4)); }, &TBrowse::Down,
+       2, 4},
+      {"Up on the top row", [](TBrowse& b) { b.PageDown(); },  // records 5..8
+       &TBrowse::Up, 4, 1},
+  };
+  UseScreen(5, 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemorySource source(20, [](int record, int) { return Value::Integer(record); });
+    auto browse = MakeBrowse(source, 1, 0, 0, 4, 19);
+    browse->ForceStable();
+    c.before(*browse);
+    browse->ForceStable();
+    browse->RefreshCurrent();
+    (browse.get()->*c.move)();
+    browse->ForceStable();
+    std::vector<std::string> text = {"     Columna 1"};
+    for (int r = c.first; r < c.first + 4; ++r) {
+      text.push_back(std::string(r < 10 ? 14 : 13, ' ') + std::to_string(r));
+    }
+    std::vector<std::string> attrs(static_cast<size_t>(c.current_row) + 1);
+    attrs.back() = ".....##########";
+    ExpectScreen(text, attrs);
+  }
+}
+
 TEST_F(ScreenTest, ColumnsThatDoNotFitScrollHorizontally) {
   UseScreen(4, 30);
   MemorySource source(2, RowColumnText);
@@ -373,6 +418,35 @@ TEST_F(ScreenTest, ColumnsThatDoNotFitScrollHorizontally) {
     EXPECT_EQ(browse->colPos(), step.col_pos);
   }
   EXPECT_EQ(source.Take().find("s"), std::string::npos);  // no record was read again
+
+  // The current column assigned, and the movements that find nothing to scroll.
+  const auto col = [](int n) { return [n](TBrowse& b) { b.SetColPos(Value::Integer(n)); }; };
+  const auto call = [](TBrowse& (TBrowse::*move)()) { return [move](TBrowse& b) { (b.*move)(); }; };
+  struct Assigned {
+    const char* name;
+    std::function<void(TBrowse&)> move;
+    int first, offset, col_pos;
+  } assigned[] = {
+      {"End on the rightmost column", call(&TBrowse::End), 1, 20, 3},
+      {"colPos to a column right of the window", col(5), 3, 20, 5},
+      {"colPos to a column on screen", col(4), 3, 10, 4},
+      {"PanEnd with the last column on screen", call(&TBrowse::PanEnd), 3, 20, 5},
+      {"colPos to a column left of the window", col(1), 1, 0, 1},
+      {"colPos to the next column on screen", col(2), 1, 10, 2},
+      {"PanHome with the first column on screen", call(&TBrowse::PanHome), 1, 0, 1},
+      {"End to the rightmost", call(&TBrowse::End), 1, 20, 3},
+      {"Right past it", call(&TBrowse::Right), 2, 20, 4},
+      {"PanLeft on the rightmost column", call(&TBrowse::PanLeft), 1, 20, 3},
+      {"Right again", call(&TBrowse::Right), 2, 20, 4},
+      {"colPos to the column just right of the window", col(5), 3, 20, 5},
+  };
+  for (const Assigned& step : assigned) {
+    SCOPED_TRACE(step.name);
+    step.move(*browse);
+    browse->ForceStable();
+    expect(step.first, step.offset);
+    EXPECT_EQ(browse->colPos(), step.col_pos);
+  }
 }
 
 TEST_F(ScreenTest, FrozenColumnsStayLeftWithTheBlankFillAfterThem) {
@@ -412,6 +486,7 @@ TEST_F(ScreenTest, RightAndLeftNextToFrozenColumnsHighlightAColumnOnScreen) {
     std::vector<std::string> text;
     const char* attrs;
     int want_col;
+    int width = 32;
   } cases[] = {
       {"Right from the frozen column into one scrolled behind it",
        1,
@@ -455,12 +530,21 @@ TEST_F(ScreenTest, RightAndLeftNextToFrozenColumnsHighlightAColumnOnScreen) {
        {"Columna 1  Columna 4 Columna 5", "r1c1       r1c4      r1c5"},
        "####",
        1},
+      // Two scrollable columns fit only when the separator before the first of them is
+      // counted once, with the frozen ones.
+      {"Left scrolling back to the first scrollable column in a tight window",
+       1,
+       {call(&TBrowse::PanEnd), call(&TBrowse::Left), call(&TBrowse::Left)},
+       {"Columna 1 Columna 2 Columna 3", "r1c1      r1c2      r1c3"},
+       "....................####",
+       3,
+       29},
   };
-  UseScreen(3, 32);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    UseScreen(3, c.width);
     MemorySource source(1, RowColumnText);
-    auto browse = MakeBrowse(source, 5, 0, 0, 2, 31);
+    auto browse = MakeBrowse(source, 5, 0, 0, 2, c.width - 1);
     browse->SetFreeze(c.freeze);
     browse->ForceStable();
     for (const auto& step : c.steps) {
@@ -469,6 +553,55 @@ TEST_F(ScreenTest, RightAndLeftNextToFrozenColumnsHighlightAColumnOnScreen) {
     }
     ExpectScreen(c.text, {"", c.attrs});
     EXPECT_EQ(browse->colPos(), c.want_col);
+  }
+}
+
+// A column without a value callback has no width and no kind: nothing of it is painted,
+// no separator follows it, and as the current column it shows no highlight.
+TEST_F(ScreenTest, AColumnWithoutACallbackTakesNoRoom) {
+  UseScreen(3, 30);
+  MemorySource source(
+      1, [](int, int field) { return field == 0 ? Value::Integer(42) : Value::String("abc"); });
+  auto browse = std::make_shared<BrowseProbe>(0, 0, 2, 29);
+  browse->skipBlock = source.SkipBlock();
+  browse->AddColumn(TBColumnNew(Text("Columna 1"), source.FieldBlock(0)))
+      .AddColumn(TBColumnNew(Text("Nada")))
+      .AddColumn(TBColumnNew(Text("Columna 3"), source.FieldBlock(2)));
+  const std::vector<std::string> text = {"     Columna 1  Columna 3", "             42 abc"};
+  browse->ForceStable();
+  ExpectScreen(text, {"", ".....##########"});
+  for (const char* attrs : {"", "................###"}) {
+    browse->Right();
+    browse->ForceStable();
+    ExpectScreen(text, {"", attrs});
+  }
+  EXPECT_EQ(browse->ColWidth(2), 0);
+}
+
+// Without autoLite the current cell is not highlighted; the cursor stands where its text
+// begins.
+TEST_F(ScreenTest, WithoutAutoLiteTheCursorMarksTheCurrentCell) {
+  UseScreen(3, 40);
+  MemorySource source(
+      1, [](int, int field) { return field == 0 ? Value::Integer(42) : Value::Logical(true); });
+  auto browse = std::make_shared<BrowseProbe>(0, 0, 2, 39);
+  browse->skipBlock = source.SkipBlock();
+  browse->autoLite = false;
+  browse->AddColumn(TBColumnNew(Text("Numero grande"), source.FieldBlock(0)))
+      .AddColumn(TBColumnNew(Text("Logico 10."), source.FieldBlock(1)));
+  const std::vector<std::string> text = {"        Numero grande Logico 10.",
+                                         "                   42      T"};
+  struct Step {
+    int col_pos, want_col;
+  } steps[] = {{1, 11}, {2, 27}};  // 8 + 13 - 10; 22 + (10 - 1 + 1) / 2
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.col_pos);
+    browse->SetColPos(Value::Integer(step.col_pos));
+    browse->ForceStable();
+    ExpectScreen(text, {});
+    EXPECT_EQ(Screen().cursor_row, 1);
+    EXPECT_EQ(Screen().cursor_col, step.want_col);
+    EXPECT_EQ(browse->nCol, step.want_col);
   }
 }
 
@@ -506,6 +639,13 @@ TEST_F(ScreenTest, ColourCallbacksAndColourRectangles) {
   browse->Left();
   browse->ForceStable();
   ExpectScreen(text, {"", "", ".....rrrrrrrrrr.rrr", "................rrr"}, legend);
+
+  // A rectangle over the current cell wins over its colour callback, and the stabilisation
+  // that paints it leaves the cell unhighlighted until the next one.
+  browse->ColorRect({2, 1, 2, 1}, Value::MakeArray({Value::Integer(4), Value::Integer(3)}));
+  ExpectScreen(text, {"", "", ".....rrrrrrrrrr.rrr", "................rrr"}, legend);
+  browse->ForceStable();
+  ExpectScreen(text, {"", "", ".....yyyyyyyyyy.rrr", "................rrr"}, legend);
 }
 
 TEST_F(ScreenTest, BlankRowsKeepTheColumnsAndTheirColours) {
