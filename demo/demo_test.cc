@@ -15,10 +15,9 @@
 #include "app/clientes.h"
 #include "console/console.h"
 #include "core/object.h"
-#include "core/value_text.h"
 #include "platform/ado/bridge_for_test.h"
 #include "platform/ado/files_for_test.h"
-#include "platform/terminal/code_page_850.h"
+#include "platform/com/text_conversion.h"
 
 namespace clientes {
 namespace {
@@ -37,23 +36,6 @@ struct Seen {
   std::vector<std::string> attrs;  // one letter a cell: '#' for the highlight (N/W), else '.'
 };
 
-// A byte of the program's text as the terminal shows it.
-std::string Glyph(uint8_t byte) {
-  const char32_t c = kCodePage850[byte];
-  std::string utf8;
-  if (c < 0x80) {
-    utf8.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    utf8.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-  return utf8;
-}
-
 // The record a data row shows: the number in the first column, 0 for none.
 int RecordOnRow(const Seen& screen, int row) {
   return std::atoi(screen.rows[static_cast<size_t>(row)].substr(5, 10).c_str());
@@ -66,12 +48,10 @@ class WatchedConsole final : public HeadlessBackend {
   std::optional<InputEvent> ReadEvent(int timeout_ms, bool want_mouse) override {
     Seen now;
     for (int r = 0; r < shown().rows; ++r) {
-      std::string text, attrs;
-      for (int c = 0; c < shown().cols; ++c) {
-        text += Glyph(shown().At(r, c).ch);
+      std::string attrs;
+      for (int c = 0; c < shown().cols; ++c)
         attrs.push_back(shown().At(r, c).attr == 112 ? '#' : '.');
-      }
-      now.rows.push_back(std::move(text));
+      now.rows.push_back(com::Utf16ToUtf8(com::AnsiToUtf16(RowText(r))));
       now.attrs.push_back(std::move(attrs));
     }
     seen_->push_back(std::move(now));
