@@ -427,6 +427,7 @@ TEST_F(ScreenTest, ColumnsThatDoNotFitScrollHorizontally) {
     std::function<void(TBrowse&)> move;
     int first, offset, col_pos;
   } assigned[] = {
+      {"End to the rightmost column", call(&TBrowse::End), 1, 20, 3},
       {"End on the rightmost column", call(&TBrowse::End), 1, 20, 3},
       {"colPos to a column right of the window", col(5), 3, 20, 5},
       {"colPos to a column on screen", col(4), 3, 10, 4},
