@@ -37,7 +37,7 @@ Value MemorySource::SkipBlock() {
       answer = forced_answers.front();
       forced_answers.erase(forced_answers.begin());
     } else {
-      const int target = count_ == 0 ? 0 : std::clamp(record_ + n, 1, count_);
+      const int target = count_ == 0 ? 0 : std::clamp(record_ + n, first_, count_);
       answer = Value::Integer(target - record_);
       record_ = target;
     }
@@ -53,7 +53,7 @@ Value MemorySource::SkipBlock() {
 Value MemorySource::GoTopBlock() {
   return MakeBlock("TEST", [this](std::span<Value>) {
     log_.push_back("T");
-    record_ = count_ > 0 ? 1 : 0;
+    record_ = count_ > 0 ? first_ : 0;
     return Value();
   });
 }
@@ -85,7 +85,12 @@ std::string MemorySource::Take() {
 
 void MemorySource::Resize(int count) {
   count_ = count;
-  record_ = count == 0 ? 0 : std::clamp(record_, 1, count);
+  record_ = count == 0 ? 0 : std::clamp(record_, first_, count);
+}
+
+void MemorySource::DropBefore(int first) {
+  first_ = first;
+  record_ = std::max(record_, first);
 }
 
 void BrowseTest::SetUp() {

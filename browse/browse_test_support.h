@@ -39,11 +39,15 @@ class MemorySource {
   int count() const { return count_; }
   // Changes the number of records; the current record stays within them.
   void Resize(int count);
+  // The records before 'first' are gone: skips and GoTop stop at it, and a current record
+  // before it moves on to it. The records keep their numbers.
+  void DropBefore(int first);
   // Answers the next skip calls with these values instead of moving.
   std::vector<Value> forced_answers;
 
  private:
   int count_;
+  int first_ = 1;
   int record_;
   Field field_;
   bool log_columns_;

@@ -25,6 +25,17 @@ bool LogicalFlag(const Value& v) {
   return false;
 }
 
+// Makes a number's text fit a column of width w whose value part is 'room' wide: a text
+// longer than the room loses its leading blanks, and one whose sign, digits and decimals
+// are still wider than the column becomes asterisks across it. Cutting it would show
+// another number. Returns the width of the value part (room or more, at most w).
+int NumberInColumn(std::string& text, int room, int w) {
+  if (static_cast<int>(text.size()) <= room) return room;
+  text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
+  if (static_cast<int>(text.size()) > w) text.assign(static_cast<size_t>(w), '*');
+  return std::max(room, static_cast<int>(text.size()));
+}
+
 void Put(std::string_view text, std::string_view colour) {
   if (!text.empty()) DispOut(text, colour);
 }
@@ -56,10 +67,6 @@ std::optional<int> PaintCell(const Value& v, const CellFormat& format, std::stri
 
   std::string text;
   if (IsTextKind(kind) && !v.IsNil()) text = Transform(v, *format.picture);
-  if (format.kind == 'U' && kind == 'N' && static_cast<int>(text.size()) > l) {
-    // The cell was not sized for numbers: keep the digits, not the leading blanks.
-    text.erase(0, std::min(text.find_first_not_of(' '), text.size() - static_cast<size_t>(l)));
-  }
 
   switch (kind) {
     case 'C':
@@ -72,13 +79,15 @@ std::optional<int> PaintCell(const Value& v, const CellFormat& format, std::stri
       }
       return std::nullopt;
     case 'N': {
+      const int room = format.explicit_width ? w : l;
+      const int shown = v.IsNumber() ? NumberInColumn(text, room, w) : room;
       if (format.explicit_width) {
         Put(PadL(text, w), cell_colour);
         return std::nullopt;
       }
-      Put(Blanks(w - l), std_colour);
+      Put(Blanks(w - shown), std_colour);
       const int at = Col();
-      Put(PadL(text, l), cell_colour);
+      Put(PadL(text, shown), cell_colour);
       return at;
     }
     case 'D':
@@ -86,10 +95,11 @@ std::optional<int> PaintCell(const Value& v, const CellFormat& format, std::stri
       Put(Blanks(w - l), std_colour);
       return std::nullopt;
     case 'L': {
-      const bool flag = LogicalFlag(v);
+      // Nil (a null field) is blank, as in the other kinds.
+      const std::string_view mark = v.IsNil() ? " " : LogicalFlag(v) ? "T" : "F";
       Put(Blanks((w - l + 1) / 2), std_colour);
       const int at = Col();
-      Put(flag ? "T" : "F", cell_colour);
+      Put(mark, cell_colour);
       Put(Blanks((w - l) / 2), std_colour);
       return at;
     }

@@ -9,14 +9,16 @@
 //   "D"       text cut or filled to L, then W - L blanks;
 //   "L"       "T" or "F" centred (the odd blank goes left);
 //   other     W blanks in the cell colour.
-// Nil in a "C", "M", "N" or "D" column paints as an empty text would, without raising. A
-// column recorded as "U" (nil at configuration) paints a later value by that value's own
-// kind with W as data width (1 for a logical; a number whose text is wider than the cell
-// loses its leading blanks first); nil stays blank.
+// Texts and dates are cut, but a number is never cut: one wider than L is shown whole,
+// right-aligned over as much of W as it needs, when its sign, digits and decimals fit W
+// (only its leading blanks are dropped), and as W asterisks when they do not.
+// Nil paints as an empty text would, without raising: blank, and in an "L" column one blank
+// where the "T" or "F" would be. A column recorded as "U" (nil at configuration) paints a
+// later value by that value's own kind with W as data width (1 for a logical).
 //
 // Raises (through the current handler) what the value text raises: Transform for a value
 // without display text in a "C", "M", "N" or "D" column, and BASE 1066 "conditional" for a
-// non-logical in an "L" column, which then paints "F".
+// value other than a logical or nil in an "L" column, which then paints "F".
 #ifndef CLIENTES_BROWSE_CELL_PAINT_H_
 #define CLIENTES_BROWSE_CELL_PAINT_H_
 

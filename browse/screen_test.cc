@@ -1,6 +1,8 @@
 // Whole screens, text and attributes, painted by the browse on the headless console.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "browse/browse_test_support.h"
 #include "core/value_text.h"
 
@@ -15,6 +17,15 @@ using testing::MemorySource;
 class ScreenTest : public testing::BrowseTest {};
 
 Value Text(const char* s) { return Value::String(s); }
+
+// An integer as the automation bridge delivers one beyond ten digits: 20 wide.
+Value BridgeInteger(int64_t v) {
+  Number n;
+  n.is_integer = true;
+  n.integer = v;
+  n.width = 20;
+  return Value::MakeNumber(n);
+}
 
 // "r<record>c<column>".
 Value RowColumnText(int record, int field) {
@@ -42,6 +53,8 @@ TEST_F(ScreenTest, TheApplicationsFirstScreen) {
       });
   EXPECT_EQ(Screen().cursor_row, 1);
   EXPECT_EQ(Screen().cursor_col, 5);
+  EXPECT_EQ(browse->nRow, 1);
+  EXPECT_EQ(browse->nCol, 5);
   EXPECT_EQ(Screen().cursor_shape, 1);  // hidden while painting, then restored
   EXPECT_EQ(backend_->shown().cells, Screen().cells);
   EXPECT_EQ(browse->ColWidth(2), 9);
@@ -87,15 +100,46 @@ TEST_F(ScreenTest, CellsArePaintedByTheKindRecordedAtConfiguration) {
        "           42",
        "           -7",
        "...##########"},
-      {"a wider number is cut to the data width",
+      // A number is never cut: whole when its sign, digits and decimals fit the column,
+      // else asterisks across it.
+      {"a number wider than the data width is shown whole",
+       "Columna 1",
+       1,
+       Value::Float(1234.5),
+       Value::Float(-999999999.99),  // its own width is 20
+       {},
+       "       1234.50",
+       " -999999999.99",
+       ".#############"},
+      {"a number wider than the data width takes more of the column",
+       "Numero grande",
+       1,
+       Value::Integer(42),
+       BridgeInteger(123456789012),
+       {},
+       "            42",
+       "  123456789012",
+       "..############"},
+      {"a number wider than the column shows asterisks",
        "N",
        3,
        Value::Integer(42),
-       Value::Float(2e10),
+       BridgeInteger(123456789012),
        {},
        "           42",
-       "            2",
+       "   **********",
        "...##########"},
+      {"a number with decimals in a column of integers keeps them",
+       "N",
+       3,
+       Value::Integer(42),
+       Value::Float(3.5),
+       {},
+       "           42",
+       "         3.50",
+       "...##########"},
+      {"an explicit width shows the digits, or asterisks", "N", 5, Value::Integer(42),
+       Value::Integer(123456), 5, "        42", "     *****", ".....#####"},
       {"texts keep the first value's data width",
        "Columna 2",
        3,
@@ -105,8 +149,8 @@ TEST_F(ScreenTest, CellsArePaintedByTheKindRecordedAtConfiguration) {
        "   abc",
        "   abc",
        "...###"},
-      {"an explicit width fills the cell", "C", 5, Text("abcdefg"), Text("xy"), 5, "     abcde",
-       "     xy", ".....#####"},
+      {"an explicit width fills the cell", "C", 5, Text("ab"), Text("abcdefg"), 5, "     ab",
+       "     abcde", ".....#####"},
       {"dates",
        "Fecha",
        4,
@@ -161,6 +205,15 @@ TEST_F(ScreenTest, CellsArePaintedByTheKindRecordedAtConfiguration) {
        "   10/13/08",
        "",
        "...########"},
+      {"nil in a logical column is blank",
+       "Columna 1",
+       3,
+       Value::Logical(true),
+       Value(),
+       {},
+       "       T",
+       "",
+       ".......#"},
       {"a column first nil shows a later text",
        "Columna 1",
        3,
@@ -188,6 +241,15 @@ TEST_F(ScreenTest, CellsArePaintedByTheKindRecordedAtConfiguration) {
        "",
        "       T",
        ".......#"},
+      {"a column first an array is blank",
+       "Columna 2",
+       3,
+       Value::MakeArray(),
+       Text("abc"),
+       {},
+       "",
+       "",
+       "...#########"},
       {"a value without text raises",
        "Columna 2",
        3,
@@ -284,6 +346,40 @@ TEST_F(ScreenTest, HeadingsFootingsSeparatorsAndBorder) {
   ExpectScreen(screen(3), {"", "", "", "", "", "", ".......##"});
 }
 
+// A movement one row past the window's edge scrolls the rows on screen by a line.
+TEST_F(ScreenTest, OneLineScrollsMoveTheRowsOnScreen) {
+  struct Case {
+    const char* name;
+    std::function<void(TBrowse&)> before;
+    TBrowse& (TBrowse::*move)();
+    int first, current_row;
+  } cases[] = {
+      {"Down on the bottom row", [](TBrowse& b) { b.SetRowPos(Value::Integer(4)); }, &TBrowse::Down,
+       2, 4},
+      {"Up on the top row", [](TBrowse& b) { b.PageDown(); },  // records 5..8
+       &TBrowse::Up, 4, 1},
+  };
+  UseScreen(5, 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemorySource source(20, [](int record, int) { return Value::Integer(record); });
+    auto browse = MakeBrowse(source, 1, 0, 0, 4, 19);
+    browse->ForceStable();
+    c.before(*browse);
+    browse->ForceStable();
+    browse->RefreshCurrent();
+    (browse.get()->*c.move)();
+    browse->ForceStable();
+    std::vector<std::string> text = {"     Columna 1"};
+    for (int r = c.first; r < c.first + 4; ++r) {
+      text.push_back(std::string(r < 10 ? 14 : 13, ' ') + std::to_string(r));
+    }
+    std::vector<std::string> attrs(static_cast<size_t>(c.current_row) + 1);
+    attrs.back() = ".....##########";
+    ExpectScreen(text, attrs);
+  }
+}
+
 TEST_F(ScreenTest, ColumnsThatDoNotFitScrollHorizontally) {
   UseScreen(4, 30);
   MemorySource source(2, RowColumnText);
@@ -322,6 +418,36 @@ TEST_F(ScreenTest, ColumnsThatDoNotFitScrollHorizontally) {
     EXPECT_EQ(browse->colPos(), step.col_pos);
   }
   EXPECT_EQ(source.Take().find("s"), std::string::npos);  // no record was read again
+
+  // The current column assigned, and the movements that find nothing to scroll.
+  const auto col = [](int n) { return [n](TBrowse& b) { b.SetColPos(Value::Integer(n)); }; };
+  const auto call = [](TBrowse& (TBrowse::*move)()) { return [move](TBrowse& b) { (b.*move)(); }; };
+  struct Assigned {
+    const char* name;
+    std::function<void(TBrowse&)> move;
+    int first, offset, col_pos;
+  } assigned[] = {
+      {"End to the rightmost column", call(&TBrowse::End), 1, 20, 3},
+      {"End on the rightmost column", call(&TBrowse::End), 1, 20, 3},
+      {"colPos to a column right of the window", col(5), 3, 20, 5},
+      {"colPos to a column on screen", col(4), 3, 10, 4},
+      {"PanEnd with the last column on screen", call(&TBrowse::PanEnd), 3, 20, 5},
+      {"colPos to a column left of the window", col(1), 1, 0, 1},
+      {"colPos to the next column on screen", col(2), 1, 10, 2},
+      {"PanHome with the first column on screen", call(&TBrowse::PanHome), 1, 0, 1},
+      {"End to the rightmost", call(&TBrowse::End), 1, 20, 3},
+      {"Right past it", call(&TBrowse::Right), 2, 20, 4},
+      {"PanLeft on the rightmost column", call(&TBrowse::PanLeft), 1, 20, 3},
+      {"Right again", call(&TBrowse::Right), 2, 20, 4},
+      {"colPos to the column just right of the window", col(5), 3, 20, 5},
+  };
+  for (const Assigned& step : assigned) {
+    SCOPED_TRACE(step.name);
+    step.move(*browse);
+    browse->ForceStable();
+    expect(step.first, step.offset);
+    EXPECT_EQ(browse->colPos(), step.col_pos);
+  }
 }
 
 TEST_F(ScreenTest, FrozenColumnsStayLeftWithTheBlankFillAfterThem) {
@@ -347,6 +473,137 @@ TEST_F(ScreenTest, FrozenColumnsStayLeftWithTheBlankFillAfterThem) {
   browse->ForceStable();
   expect(2, "####");
   EXPECT_EQ(browse->freeze(), 1);
+}
+
+// A column scrolled away behind the frozen ones comes back on screen when Right or Left
+// makes it the current one; the highlight is always on a column shown.
+TEST_F(ScreenTest, RightAndLeftNextToFrozenColumnsHighlightAColumnOnScreen) {
+  const auto col = [](int n) { return [n](TBrowse& b) { b.SetColPos(Value::Integer(n)); }; };
+  const auto call = [](TBrowse& (TBrowse::*move)()) { return [move](TBrowse& b) { (b.*move)(); }; };
+  struct Case {
+    const char* name;
+    int freeze;
+    std::vector<std::function<void(TBrowse&)>> steps;  // each followed by ForceStable
+    std::vector<std::string> text;
+    const char* attrs;
+    int want_col;
+    int width = 32;
+  } cases[] = {
+      {"Right from the frozen column into one scrolled behind it",
+       1,
+       {call(&TBrowse::PanRight), col(1), call(&TBrowse::Right)},
+       {"Columna 1  Columna 2 Columna 3", "r1c1       r1c2      r1c3"},
+       "...........####",
+       2},
+      {"the same with two columns scrolled behind it",
+       1,
+       {call(&TBrowse::PanEnd), col(1), call(&TBrowse::Right)},
+       {"Columna 1  Columna 2 Columna 3", "r1c1       r1c2      r1c3"},
+       "...........####",
+       2},
+      {"Right from the last of two frozen columns",
+       2,
+       {call(&TBrowse::PanRight), col(2), call(&TBrowse::Right)},
+       {"Columna 1 Columna 2  Columna 3", "r1c1      r1c2       r1c3"},
+       ".....................####",
+       3},
+      {"Right from the frozen column with nothing scrolled",
+       1,
+       {call(&TBrowse::Right)},
+       {"Columna 1  Columna 2 Columna 3", "r1c1       r1c2      r1c3"},
+       "...........####",
+       2},
+      {"Left from the first column shown brings back the one behind it",
+       1,
+       {call(&TBrowse::PanRight), call(&TBrowse::Left)},
+       {"Columna 1  Columna 2 Columna 3", "r1c1       r1c2      r1c3"},
+       "...........####",
+       2},
+      {"Left from the first scrollable column reaches the frozen one",
+       1,
+       {call(&TBrowse::PanRight), call(&TBrowse::Left), call(&TBrowse::Left)},
+       {"Columna 1  Columna 2 Columna 3", "r1c1       r1c2      r1c3"},
+       "####",
+       1},
+      {"Left from the frozen column with columns scrolled keeps them",
+       1,
+       {call(&TBrowse::PanEnd), col(1), call(&TBrowse::Left)},
+       {"Columna 1  Columna 4 Columna 5", "r1c1       r1c4      r1c5"},
+       "####",
+       1},
+      // Two scrollable columns fit only when the separator before the first of them is
+      // counted once, with the frozen ones.
+      {"Left scrolling back to the first scrollable column in a tight window",
+       1,
+       {call(&TBrowse::PanEnd), call(&TBrowse::Left), call(&TBrowse::Left)},
+       {"Columna 1 Columna 2 Columna 3", "r1c1      r1c2      r1c3"},
+       "....................####",
+       3,
+       29},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseScreen(3, c.width);
+    MemorySource source(1, RowColumnText);
+    auto browse = MakeBrowse(source, 5, 0, 0, 2, c.width - 1);
+    browse->SetFreeze(c.freeze);
+    browse->ForceStable();
+    for (const auto& step : c.steps) {
+      step(*browse);
+      browse->ForceStable();
+    }
+    ExpectScreen(c.text, {"", c.attrs});
+    EXPECT_EQ(browse->colPos(), c.want_col);
+  }
+}
+
+// A column without a value callback has no width and no kind: nothing of it is painted,
+// no separator follows it, and as the current column it shows no highlight.
+TEST_F(ScreenTest, AColumnWithoutACallbackTakesNoRoom) {
+  UseScreen(3, 30);
+  MemorySource source(
+      1, [](int, int field) { return field == 0 ? Value::Integer(42) : Value::String("abc"); });
+  auto browse = std::make_shared<BrowseProbe>(0, 0, 2, 29);
+  browse->skipBlock = source.SkipBlock();
+  browse->AddColumn(TBColumnNew(Text("Columna 1"), source.FieldBlock(0)))
+      .AddColumn(TBColumnNew(Text("Nada")))
+      .AddColumn(TBColumnNew(Text("Columna 3"), source.FieldBlock(2)));
+  const std::vector<std::string> text = {"     Columna 1  Columna 3", "             42 abc"};
+  browse->ForceStable();
+  ExpectScreen(text, {"", ".....##########"});
+  for (const char* attrs : {"", "................###"}) {
+    browse->Right();
+    browse->ForceStable();
+    ExpectScreen(text, {"", attrs});
+  }
+  EXPECT_EQ(browse->ColWidth(2), 0);
+}
+
+// Without autoLite the current cell is not highlighted; the cursor stands where its text
+// begins.
+TEST_F(ScreenTest, WithoutAutoLiteTheCursorMarksTheCurrentCell) {
+  UseScreen(3, 40);
+  MemorySource source(
+      1, [](int, int field) { return field == 0 ? Value::Integer(42) : Value::Logical(true); });
+  auto browse = std::make_shared<BrowseProbe>(0, 0, 2, 39);
+  browse->skipBlock = source.SkipBlock();
+  browse->autoLite = false;
+  browse->AddColumn(TBColumnNew(Text("Numero grande"), source.FieldBlock(0)))
+      .AddColumn(TBColumnNew(Text("Logico 10."), source.FieldBlock(1)));
+  const std::vector<std::string> text = {"        Numero grande Logico 10.",
+                                         "                   42      T"};
+  struct Step {
+    int col_pos, want_col;
+  } steps[] = {{1, 11}, {2, 27}};  // 8 + 13 - 10; 22 + (10 - 1 + 1) / 2
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.col_pos);
+    browse->SetColPos(Value::Integer(step.col_pos));
+    browse->ForceStable();
+    ExpectScreen(text, {});
+    EXPECT_EQ(Screen().cursor_row, 1);
+    EXPECT_EQ(Screen().cursor_col, step.want_col);
+    EXPECT_EQ(browse->nCol, step.want_col);
+  }
 }
 
 TEST_F(ScreenTest, ColourCallbacksAndColourRectangles) {
@@ -383,6 +640,13 @@ TEST_F(ScreenTest, ColourCallbacksAndColourRectangles) {
   browse->Left();
   browse->ForceStable();
   ExpectScreen(text, {"", "", ".....rrrrrrrrrr.rrr", "................rrr"}, legend);
+
+  // A rectangle over the current cell wins over its colour callback, and the stabilisation
+  // that paints it leaves the cell unhighlighted until the next one.
+  browse->ColorRect({2, 1, 2, 1}, Value::MakeArray({Value::Integer(4), Value::Integer(3)}));
+  ExpectScreen(text, {"", "", ".....rrrrrrrrrr.rrr", "................rrr"}, legend);
+  browse->ForceStable();
+  ExpectScreen(text, {"", "", ".....yyyyyyyyyy.rrr", "................rrr"}, legend);
 }
 
 TEST_F(ScreenTest, BlankRowsKeepTheColumnsAndTheirColours) {
@@ -437,6 +701,23 @@ TEST_F(ScreenTest, ARecordWhoseFirstValueIsNilIsStillShown) {
   EXPECT_TRUE(g_raised.empty());
 }
 
+// A null logical field on screen, highlighted or not, is blank and stops nothing.
+TEST_F(ScreenTest, NilInALogicalColumnIsBlankOnEveryRow) {
+  UseScreen(5, 20);
+  MemorySource source(4, [](int record, int) {
+    return record == 1 || record == 4 ? Value::Logical(record == 1) : Value();
+  });
+  auto browse = MakeBrowse(source, 1, 0, 0, 4, 19);
+  browse->ForceStable();
+  const std::vector<std::string> text = {"     Columna 1", "         T", "", "", "         F"};
+  ExpectScreen(text, {"", ".........#"});
+  browse->RefreshCurrent();
+  browse->Down();
+  browse->ForceStable();
+  ExpectScreen(text, {"", "", ".........#"});
+  EXPECT_TRUE(g_raised.empty());
+}
+
 TEST_F(ScreenTest, AnEmptySourceShowsBlankCellsAndABlankHighlight) {
   MemorySource source(0, testing::SampleField);
   auto browse = MakeBrowse(source, 6);
@@ -446,29 +727,48 @@ TEST_F(ScreenTest, AnEmptySourceShowsBlankCellsAndABlankHighlight) {
   EXPECT_TRUE(g_raised.empty());
 }
 
+// The cache knows the data to end above the current row (the data source stopped short
+// when it was fetched): the highlight shows the blank value of the column's kind.
 TEST_F(ScreenTest, TheCurrentCellPastTheEndOfTheDataShowsTheBlankOfItsKind) {
-  UseScreen(6, 20);
-  MemorySource source(12, [](int record, int) { return Value::Integer(record * 10); });
-  auto browse = MakeBrowse(source, 1, 0, 0, 5, 19);
-  browse->ForceStable();
-  browse->PageDown();  // records 6..10
-  browse->ForceStable();
-  browse->SetRowPos(Value::Integer(3));
-  browse->ForceStable();
-  browse->PageUp();  // back to records 1..5, the current row staying on row 3
-  browse->ForceStable();
-  source.Resize(2);  // the data shrinks under the browse
-  browse->ForceStable();
-  ExpectScreen(
-      {
-          "     Columna 1",
-          "             10",
-          "             20",
-          "              0",
-          "             40",
-          "             50",
-      },
-      {"", "", "", ".....##########"});
+  struct Case {
+    const char* name;
+    MemorySource::Field field;
+    std::vector<std::string> text;  // rows 1 to 4; row 3 is the current one
+    const char* current_attrs;
+  } cases[] = {
+      {"number",
+       [](int r, int) { return Value::Integer(r * 10); },
+       {"             10", "             20", "              0", "             40"},
+       ".....##########"},
+      {"date",
+       [](int r, int) { return Value::MakeDate(DayNumber(2008, 10, 12 + r)); },
+       {"     10/13/08", "     10/14/08", "       /  /", "     10/16/08"},
+       ".....########"},
+      {"logical",
+       [](int r, int) { return Value::Logical(r % 2 == 1); },
+       {"         T", "         F", "         F", "         F"},
+       ".........#"},
+      {"text",
+       [](int r, int) { return Value::String("r" + std::to_string(r)); },
+       {"     r1", "     r2", "", "     r4"},
+       ".....##"},
+  };
+  UseScreen(5, 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemorySource source(12, c.field);
+    auto browse = MakeBrowse(source, 1, 0, 0, 4, 19);
+    browse->ForceStable();
+    browse->SetRowPos(Value::Integer(3));
+    browse->ForceStable();
+    browse->oDataCache->Invalidate(3);
+    browse->oDataCache->nLastRow = 2;
+    browse->ForceStable();
+    std::vector<std::string> text = c.text;
+    text.insert(text.begin(), "     Columna 1");
+    ExpectScreen(text, {"", "", "", c.current_attrs});
+    EXPECT_TRUE(g_raised.empty());
+  }
 }
 
 }  // namespace

@@ -101,6 +101,18 @@ TEST_F(StabilizeTest, MovementsCallTheDataSourceAsFewTimesAsTheScreenNeeds) {
        4, 4},
       {"Down on the bottom row scrolls one line", 100, at_row(24), app(&TBrowse::Down),
        Join({"s1", Fetch("s-1"), Fetch("s1")}), 24, 25},
+      // The rows scrolled with the screen stay cached: going back reads nothing.
+      {"Up after a Down that scrolled", 100,
+       [&](BrowseProbe& b) {
+         b.SetRowPos(Value::Integer(24));
+         b.ForceStable();
+         AppMove(b, &TBrowse::Down);
+       },
+       [](BrowseProbe& b) {
+         b.Up();
+         b.Up();
+       },
+       "s-2", 22, 23},
       {"Up on the top row scrolls one line", 100,
        [](BrowseProbe& b) { b.PageDown(); },  // record 25 on row 1
        app(&TBrowse::Up), Join({"s-1", Fetch("s0"), Fetch("s1"), "s-1"}), 1, 24},
@@ -205,6 +217,11 @@ TEST_F(StabilizeTest, HitFlagsLastUntilTheNextMovement) {
   EXPECT_FALSE(browse->HitTop());
   browse->ForceStable();
   EXPECT_TRUE(browse->HitBottom());
+  browse->Left();  // every movement clears them, one across the columns too
+  EXPECT_FALSE(browse->HitBottom());
+  browse->Down();
+  browse->ForceStable();
+  EXPECT_TRUE(browse->HitBottom());
   browse->SetHitBottom(false);
   EXPECT_FALSE(browse->HitBottom());
 
@@ -287,15 +304,18 @@ TEST_F(StabilizeTest, AnEmptySourceShowsOneRowReadWithSkipZero) {
 TEST_F(StabilizeTest, ColumnsAddedAgainKeepTheCurrentRecordOnItsRow) {
   struct Case {
     int records, row, want_row;
+    int first_left = 1;  // the records before it are gone when the columns come back
   } cases[] = {
       {100, 10, 10},  // enough records above: the same record stays on row 10
       {5, 5, 5},
+      {100, 10, 5, 6},  // only four above: the record moves up to row 5
   };
   for (const Case& c : cases) {
     MemorySource source(c.records, IntField);
     auto browse = Shown(source);
     browse->SetRowPos(Value::Integer(c.row));
     browse->ForceStable();
+    source.DropBefore(c.first_left);
     const int record = source.record();
     for (int k = 6; k >= 1; --k) browse->DelColumn(k);
     browse->AddColumn(TBColumnNew(Value::String("Otra"), source.FieldBlock(0)));

@@ -224,6 +224,7 @@ int TBrowse::nTop() const {
 
 int TBrowse::SetTop(int n) {
   Routine r("TBROWSE:_NTOP");
+  Moved(false);  // the highlight may lie outside the new window
   nwTop = n + Border();
   lConfigured = false;
   rowCount = RowCountFormula();
@@ -237,6 +238,7 @@ int TBrowse::nLeft() const {
 
 int TBrowse::SetLeft(int n) {
   Routine r("TBROWSE:_NLEFT");
+  Moved(false);  // the highlight may lie outside the new window
   nwLeft = n + Border();
   lConfigured = false;
   nVisWidth = nwRight - nwLeft + 1;
@@ -250,6 +252,7 @@ int TBrowse::nBottom() const {
 
 int TBrowse::SetBottom(int n) {
   Routine r("TBROWSE:_NBOTTOM");
+  Moved(false);  // the highlight may lie outside the new window
   nwBottom = n - Border();
   lConfigured = false;
   rowCount = RowCountFormula();
@@ -263,6 +266,7 @@ int TBrowse::nRight() const {
 
 int TBrowse::SetRight(int n) {
   Routine r("TBROWSE:_NRIGHT");
+  Moved(false);  // the highlight may lie outside the new window
   nwRight = n - Border();
   lConfigured = false;
   nVisWidth = nwRight - nwLeft + 1;

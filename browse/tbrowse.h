@@ -9,6 +9,12 @@
 // call) carries it out, fetching through the callbacks only the rows on screen that are not
 // cached, and ends by highlighting the current cell.
 //
+// The data may change under the browse. When going back finds fewer records than the rows
+// on screen show, the record reached is taken as the first one: the rows move up to it and
+// the current record stays current. A layout changed on a displayed browse (separators,
+// border, window edges, the column list) keeps the current record on its row, or on the
+// last row when the window lost that row.
+//
 // Rows, columns and list positions count from 1; screen rows and columns from 0. Methods
 // that change state return the browse. Every method runs as a routine of the trace
 // ("TBROWSE:FORCESTABLE"), so an error raised inside a callback is reported with the
@@ -230,6 +236,12 @@ class TBrowse : public Object {
   ColumnLayout MakeGivenRecord(const Value& oCol);
   void RefreshRecord(ColumnLayout& info);
   void ScrollLeftUntilLeftVisibleChanges();
+  // Brings the data source back to the current record; when it stops short, the record it
+  // reached becomes the current one.
+  void ReturnToCurrentRow();
+  // Follows the row cache when it dropped rows above its current row: the current record
+  // moves up as many rows and every row is painted again. False when nothing was dropped.
+  bool AdoptDroppedRows();
   void MarkAll() noexcept;
   void MarkRow(int row) noexcept;
   // The text of colour pair k (1-based) of cColorSpec; "" when there is none.

@@ -122,8 +122,11 @@ TBrowse& TBrowse::Configure(int nMode) {
   for (ColumnLayout& info : aColsInfo) {
     if ((nMode <= 1 && !lNeverDisplayed) || force) RefreshRecord(info);
     if (nMode == 0 || nMode == 2 || force) {
+      // The width goes with the text, so that a separator changed on a displayed browse
+      // moves the columns after it.
       const Value& own_sep = info.column ? info.column->ColSep() : Value();
       info.cSep = TextOf(own_sep.IsNil() ? cColSep : own_sep);
+      info.nSepWidth = static_cast<int>(info.cSep.size());
     }
     if (nMode < 2 || lNeverDisplayed) {
       if (!IsBlankText(info.cHeadingText)) lHeaders = true;
@@ -163,16 +166,32 @@ TBrowse& TBrowse::Configure(int nMode) {
   }
   if (!lHeaders) nHeaderHeight = 0;
   if (!lFooters) nFooterHeight = 0;
+  // A window narrowed under a column cuts the column to the window, as the width rule does.
+  for (ColumnLayout& info : aColsInfo) {
+    if (nVisWidth > 0 && info.nColWidth > nVisWidth) {
+      info.nColWidth = nVisWidth;
+      info.nDataWidth = std::min(info.nDataWidth, nVisWidth);
+    }
+  }
   if (nMode == 1) return *this;
 
   const bool head_sep_row = lHeadSep || lColHeadSep;
   const bool foot_sep_row = lFootSep || lColFootSep;
   nRowData = nwTop + nHeaderHeight + (head_sep_row ? 1 : 0) - 1;
   if (static_cast<int>(aRedraw.size()) != rowCount && rowCount > 0) {
+    const int source_row = oDataCache->nCurRow;
     aRedraw.assign(static_cast<size_t>(rowCount), 0);
     oDataCache = std::make_unique<TDataCache>(*this);
     for (const ColourRect& kept : aRect) oDataCache->SetColorRect(kept);
     aRect.clear();
+    if (!lNeverDisplayed) {
+      // The data source stays on its record: the current record keeps its row, or takes the
+      // last one when the window lost that row, and the rows around it are read again.
+      oDataCache->nCurRow = std::min(source_row, rowCount);
+      nNewRowPos = std::min(nNewRowPos, rowCount);
+      nRowPos = std::min(nRowPos, rowCount);
+      oDataCache->Invalidate();
+    }
   } else {
     oDataCache->Invalidate();
   }
@@ -182,16 +201,9 @@ TBrowse& TBrowse::Configure(int nMode) {
   SetFrozenCols(frozen, true);
   rect = {nwTop + nHeaderHeight + (head_sep_row ? 1 : 0), nwLeft,
           nwBottom - nFooterHeight - (foot_sep_row ? 1 : 0), nwRight};
-  if (nMode == 0 && DataSource == 1) {
-    if (nRecsToSkip != 0) {
-      // The pending movement is shown from where the data source is; the cache row stays
-      // within the window.
-      nNewRowPos = std::clamp(nRowPos + nRecsToSkip, 1, std::max(rowCount, 1));
-      oDataCache->nCurRow = std::min(nNewRowPos, std::max(oDataCache->rows(), 1));
-      nRecsToSkip = 0;
-    }
-    RefreshAll();
-  }
+  // A pending movement stays pending: the next stabilisation carries it out from the
+  // current record, which the new layout keeps.
+  if (nMode == 0 && DataSource == 1) RefreshAll();
   lConfigured = true;
   return *this;
 }

@@ -81,6 +81,11 @@ TBrowse& TBrowse::Right() {
   Moved();
   if (nColPos < rightVisible) {
     ++nColPos;
+    if (nColPos > nFrozenCols && nColPos < leftVisible) {
+      // From the last frozen column into one scrolled away behind it: bring it back.
+      leftVisible = nColPos;
+      Invalidate();
+    }
   } else if (nColPos < nColumns) {
     ++rightVisible;
     leftVisible = LeftDetermine();

@@ -178,6 +178,7 @@ bool TBrowse::DrawARow(int nRow) {
   Routine r("TBROWSE:DRAWAROW");
   const int first = nFrozenCols > 0 ? 1 : leftVisible;
   oDataCache->GetCell(nRow, first);
+  if (AdoptDroppedRows()) return true;  // the rows moved up: every one is painted again
   // A row is present when the data source reached its record, whatever its values.
   if (oDataCache->HoldsRow(nRow)) {
     PaintRow(nRow, true);

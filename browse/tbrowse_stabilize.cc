@@ -56,6 +56,7 @@ bool TBrowse::PerformStabilization(bool lForce) {
     Configure(2);
   }
   oDataCache->PerformInvalidation();
+  AdoptDroppedRows();
   if (lNeverDisplayed) {
     lNeverDisplayed = false;
     if (nFrozenCols > 0) SetFrozenCols(nFrozenCols);
@@ -82,9 +83,8 @@ bool TBrowse::PerformStabilization(bool lForce) {
       DrawARow(row);
       if (!lForce) return false;
     }
-    TDataCache& cache = *oDataCache;
-    if (cache.nLastRow < nNewRowPos) nNewRowPos = cache.nCurRow;
-    if (cache.nCurRow != nNewRowPos) EvalSkipBlock(nNewRowPos - cache.nCurRow);
+    if (oDataCache->nLastRow < nNewRowPos) nNewRowPos = oDataCache->nCurRow;
+    ReturnToCurrentRow();
     nRowPos = nNewRowPos;
     lForceHitsFalse = false;
     stable = true;
@@ -110,7 +110,7 @@ bool TBrowse::CheckRowsToBeRedrawn() {
   Routine r("TBROWSE:CHECKROWSTOBEREDRAWN");
   if (nRecsToSkip == 0) return false;
   TDataCache& cache = *oDataCache;
-  if (cache.nCurRow != nNewRowPos) EvalSkipBlock(nNewRowPos - cache.nCurRow);
+  ReturnToCurrentRow();
   const int moved = EvalSkipBlock(nRecsToSkip);
   if (moved == 0) {
     if (nRecsToSkip > 0) lHitBottom = !lForceHitsFalse;
@@ -155,7 +155,30 @@ bool TBrowse::CheckRowsToBeRedrawn() {
     nNewRowPos += moved;
     MarkRow(nNewRowPos);
   }
+  if (nRecsToSkip < 0 && moved != nRecsToSkip) {
+    // Going back stopped at a record shown below row 1: the rows above it show records
+    // that are no longer there.
+    cache.DropRowsAboveCurrent();
+    AdoptDroppedRows();
+  }
   nRecsToSkip = 0;
+  return true;
+}
+
+void TBrowse::ReturnToCurrentRow() {
+  const TDataCache& cache = *oDataCache;
+  if (cache.nCurRow == nNewRowPos) return;
+  EvalSkipBlock(nNewRowPos - cache.nCurRow);
+  nNewRowPos = cache.nCurRow;
+}
+
+bool TBrowse::AdoptDroppedRows() {
+  const int dropped = oDataCache->TakeRowsDropped();
+  if (dropped == 0) return false;
+  nNewRowPos = std::max(nNewRowPos - dropped, 1);
+  MarkAll();
+  stable = false;
+  lPaintBottomUp = false;
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "browse/tbrowse.h"
 #include "console/colour_spec.h"
@@ -139,10 +140,10 @@ const Value& TDataCache::GetCell(int nRow, int nCol) {
       return kNil;
     }
     if (distance < 0 && moved != distance) {
-      if (moved > 0) return kNil;  // an answer in the wrong direction: nothing reached
-      // Stopped short going back: the data now starts with the record reached, which this
-      // row shows; the rows below are fetched from it.
-      nCurRow = nRow;
+      // Stopped short going back: the data starts with the record reached, above which
+      // there is nothing to show. An answer in the wrong direction reached nothing either.
+      if (moved <= 0) DropRowsAboveCurrent();
+      return kNil;
     }
     if (distance != 0) FillRow(nRow);
   }
@@ -202,10 +203,32 @@ TDataCache& TDataCache::PerformInvalidation() {
   return *this;
 }
 
+void TDataCache::DropRowsAboveCurrent() {
+  const int dropped = nCurRow - 1;
+  if (dropped <= 0) return;
+  const int count = rows();
+  if (dropped >= count) {
+    EmptyRows();
+  } else {
+    std::rotate(aCache.begin(), aCache.begin() + dropped, aCache.end());
+    for (int r = count - dropped + 1; r <= count; ++r) EmptyRow(r);
+  }
+  nCurRow = 1;
+  if (nLastRow < count) nLastRow = std::max(nLastRow - dropped, 1);
+  for (PendingRectRow& pending : aRect) pending.row -= dropped;
+  std::erase_if(aRect, [](const PendingRectRow& p) { return p.row < 1; });
+  rowsDropped_ += dropped;
+}
+
+int TDataCache::TakeRowsDropped() noexcept { return std::exchange(rowsDropped_, 0); }
+
 void TDataCache::InitCache() {
   Routine r("TDATACACHE:INITCACHE");
   if (nCurRow > 1) {
+    // Back to the record of row 1; when fewer records precede the current one, the current
+    // record moves up instead of another taking its row.
     dbSkip(-(nCurRow - 1));
+    DropRowsAboveCurrent();
     nCurRow = 1;
   } else {
     EmptyRow(nCurRow);

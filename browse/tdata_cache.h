@@ -88,6 +88,13 @@ class TDataCache {
 
   // Empties every row (the browse does so when its rows move by more than one line).
   void EmptyRows() noexcept;
+  // For a data source that stopped short going back, or did not move at all: the record it
+  // is on is the first one (the data shrank, or the source goes no further), so the rows
+  // above the current row hold no record. The cached rows move up until the current row is
+  // row 1; the browse takes the count with TakeRowsDropped and moves its rows the same way.
+  void DropRowsAboveCurrent();
+  // The rows dropped since the last call.
+  int TakeRowsDropped() noexcept;
   int rows() const noexcept { return static_cast<int>(aCache.size()); }
 
   TBrowse& oCachedBrowse;
@@ -99,6 +106,8 @@ class TDataCache {
   bool lInvalid = false;
 
  private:
+  int rowsDropped_ = 0;
+
   void InitCache();
   void FillRow(int nRow);
   void EmptyRow(int nRow) noexcept;
