@@ -56,8 +56,23 @@ TEST(KeyParser, TranslatesWhatTerminalsSend) {
       {"ctrl+backslash is a cancel request", "\x1c", {keys::kCancelRequest}},
       {"lone esc", "\x1b", {27}},
       {"esc then a control key", "\x1b\r", {27, 13}},
-      {"other alt keys are dropped", "\x1bx" "a", {'a'}},
-      {"unknown sequences are dropped whole", "\x1b[1;2A\x1b[200~\x1bOZ" "b", {'b'}},
+      {"other alt keys are dropped",
+       "\x1bx"
+       "a",
+       {'a'}},
+      {"alt sent as esc before a key's sequence is that key with alt, dropped",
+       "\x1b\x1b[B\x1b\x1bOA\x1b\x1b[1;5H\x1b\x1b[6~"
+       "a",
+       {'a'}},
+      {"two escs are two esc keys", "\x1b\x1b", {27, 27}},
+      {"esc, then alt with a letter",
+       "\x1b\x1b"
+       "c",
+       {27, keys::kAltC}},
+      {"unknown sequences are dropped whole",
+       "\x1b[1;2A\x1b[200~\x1bOZ"
+       "b",
+       {'b'}},
       {"utf-8 text as code page 850", "\xc3\xb1\xc3\x91\xc3\xbc", {0xA4, 0xA5, 0x81}},
       {"characters outside the code page are dropped", "\xe2\x82\xac" "a", {'a'}},
       {"broken utf-8 is dropped", "\xc3" "a\xff", {'a'}},
@@ -68,7 +83,8 @@ TEST(KeyParser, TranslatesWhatTerminalsSend) {
 
 TEST(KeyParser, WaitsForTheRestOfASequence) {
   const KeyParser parser(true);
-  for (std::string start : {"\x1b", "\x1b[", "\x1b[1", "\x1b[1;5", "\x1bO", "\x1b[<0;3", "\x1b[M ", "\xc3"}) {
+  for (std::string start : {"\x1b", "\x1b[", "\x1b[1", "\x1b[1;5", "\x1bO", "\x1b[<0;3", "\x1b[M ",
+                            "\xc3", "\x1b\x1b", "\x1b\x1b[", "\x1b\x1b[1;5"}) {
     EXPECT_EQ(parser.Parse(start, false).used, 0u) << start.substr(1);
     const KeyParser::Result final = parser.Parse(start, true);
     EXPECT_GT(final.used, 0u) << start.substr(1);
