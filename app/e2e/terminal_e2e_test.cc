@@ -1,6 +1,6 @@
 // The real clientes in tmux and the terminal around it: given back in its normal modes
-// after a cancel (SIGTERM, SIGHUP, Alt+C) and after an error report, and refused when it is
-// smaller than 80 by 25.
+// after a cancel (SIGTERM, SIGHUP, SIGINT, SIGQUIT, Alt+C) and after an error report, and
+// refused when it is smaller than 80 by 25.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -18,62 +17,6 @@ namespace clientes::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-// After the program: the terminal modes saved, a line printed, then a line read from the
-// terminal and printed back, which works only when the terminal echoes and edits lines.
-TmuxOptions WithShellAfter(TmuxOptions options, const fs::path& stty_file) {
-  options.after =
-      "stty -a > '" + stty_file.string() + "'\necho SHELL-BACK\nread line\necho \"typed:$line\"";
-  return options;
-}
-
-// The saved modes show canonical input, echo, signal keys and output processing, as a
-// shell needs them.
-void ExpectNormalModes(const fs::path& stty_file) {
-  const std::optional<std::string> stty = ReadFile(stty_file);
-  ASSERT_TRUE(stty) << "stty did not run";
-  std::set<std::string> words;
-  std::string word;
-  for (char c : *stty + " ") {
-    if (c == ' ' || c == ';' || c == '\n') {
-      if (!word.empty()) words.insert(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  for (const std::string mode : {"icanon", "echo", "isig", "icrnl", "opost"}) {
-    EXPECT_TRUE(words.contains(mode) && !words.contains("-" + mode)) << mode << " is off\n"
-                                                                     << *stty;
-  }
-}
-
-// The shell's own output shows in the default colours with the cursor visible, and a typed
-// line is echoed and read back.
-void ExpectWorkingShell(TmuxSession& tmux) {
-  Snapshot screen;
-  ASSERT_TRUE(tmux.WaitForText("SHELL-BACK", &screen)) << screen.Dump();
-  for (size_t r = 0; r < screen.rows.size(); ++r) {
-    if (screen.rows[r] != "SHELL-BACK") continue;
-    EXPECT_EQ(screen.cells[r][0].bg, -1) << "colours were not reset";
-    EXPECT_FALSE(screen.cells[r][0].reverse);
-  }
-  EXPECT_TRUE(screen.cursor_visible) << "the cursor stays hidden";
-  tmux.SendText("hola mundo");
-  tmux.SendKeys({"Enter"});
-  EXPECT_TRUE(tmux.WaitUntil(
-      [](const Snapshot& s) {
-        bool echoed = false, read_back = false;
-        for (const std::string& row : s.rows) {
-          echoed = echoed || row == "hola mundo";
-          read_back = read_back || row == "typed:hola mundo";
-        }
-        return echoed && read_back;
-      },
-      &screen))
-      << screen.Dump();
-  EXPECT_TRUE(tmux.WaitForAfterCommands());
-}
 
 struct CancelCase {
   const char* name;
@@ -117,6 +60,8 @@ TEST_P(CancelGivesTheTerminalBack, WithTheCancelLineOnTheErrorOutput) {
 INSTANTIATE_TEST_SUITE_P(ClientesTerminal, CancelGivesTheTerminalBack,
                          ::testing::Values(CancelCase{"Sigterm", SIGTERM, nullptr},
                                            CancelCase{"Sighup", SIGHUP, nullptr},
+                                           CancelCase{"Sigint", SIGINT, nullptr},
+                                           CancelCase{"Sigquit", SIGQUIT, nullptr},
                                            CancelCase{"AltC", 0, "M-c"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -181,6 +126,31 @@ TEST(ClientesTerminal, TheConsoleReportStaysInViewAfterTheEnd) {
       tmux.WaitForText("Error adodb.connection/", &screen, std::chrono::milliseconds(2'000)))
       << screen.Dump();
   EXPECT_TRUE(screen.Contains("Called from : MAIN(")) << screen.Dump();
+}
+
+// What //INFO and //BUILD print at start is drawn over by the browse and cleared by Esc;
+// it is on the error output as well, which shows once the terminal is given back.
+TEST(ClientesTerminal, WhatTheSwitchesPrintIsReadableAfterTheEnd) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  WriteTaller(dir.path(), NumberedCustomers(3));
+  TmuxOptions options = ClientesIn(dir.path());
+  options.arguments = {"//INFO", "//BUILD"};
+  options.alternate_screen = false;
+  TmuxSession tmux(options);
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return ShowsRecords(s, 1, 3, 1); }, &screen))
+      << DescribeWindow(screen);
+  tmux.SendKeys({"Escape"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+  EXPECT_TRUE(tmux.WaitUntil(
+      [](const Snapshot& s) {
+        return s.Contains("Operating system: Linux") && s.Contains("Available memory: ") &&
+               s.Contains("Compiler: ") && s.Contains("Libraries: ");
+      },
+      &screen, std::chrono::milliseconds(2'000)))
+      << screen.Dump();
 }
 
 struct SizeCase {

@@ -238,7 +238,9 @@ std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message, std::st
   // it ends, with the shell going on at the cursor.
   const std::string restore =
       std::string(kMouseOff) + caps->sgr0 + caps->rmacs + caps->cnorm + caps->smam;
-  if (!terminal_session::Begin(caps->enacs + caps->rmam, restore, &error)) return refuse(error);
+  const std::string enter = caps->enacs + caps->rmam;
+  const std::string below_the_screen = caps->Cup(rows - 1, 0) + "\r\n";
+  if (!terminal_session::Begin({enter, restore, below_the_screen}, &error)) return refuse(error);
   return std::make_unique<TerminalBackend>(std::move(caps), LocaleIsUtf8(), rows, cols);
 }
 

@@ -38,6 +38,8 @@ char enter_bytes[1024];
 size_t enter_length = 0;
 char restore_bytes[1024];
 size_t restore_length = 0;
+char abandon_bytes[64];
+size_t abandon_length = 0;
 std::atomic<int> saved_stderr{-1};  // the real standard error while it is held
 std::atomic<int> held_stderr{-1};   // where standard error writes meanwhile
 int wake_pipe[2] = {-1, -1};
@@ -104,14 +106,16 @@ void GiveBackStderr() noexcept {
 }
 
 // Async-signal-safe; does its work once, and only in the process holding the terminal.
-void GiveBack() noexcept {
+// 'abandoned': the program did not come to its own end (a signal, a crash).
+void GiveBack(bool abandoned) noexcept {
   if (!InOwner() || !taken_over.exchange(false)) return;
   WriteAll(kOutput, restore_bytes, restore_length);
+  if (abandoned) WriteAll(kOutput, abandon_bytes, abandon_length);
   tcsetattr(kInput, TCSADRAIN, &saved_modes);
   GiveBackStderr();
 }
 
-void GiveBackAtDeath() { GiveBack(); }
+void GiveBackAtDeath() { GiveBack(true); }
 
 void Wake() noexcept {
   const char byte = 1;
@@ -134,7 +138,7 @@ void TakeEarlierCourse(int signal_number) noexcept {
 }
 
 void OnDeadlySignal(int signal_number) {
-  GiveBack();
+  GiveBack(true);
   TakeEarlierCourse(signal_number);
 }
 
@@ -165,7 +169,7 @@ void OnTimer(int signal_number, siginfo_t* info, void*) {
     return OnDeadlySignal(signal_number);
   }
   if (!cancel_requested) return;
-  GiveBack();
+  GiveBack(true);
   _exit(1);
 }
 
@@ -297,13 +301,15 @@ void HoldStderr() {
 
 }  // namespace
 
-bool Begin(std::string_view enter, std::string_view restore, std::string* error) {
+bool Begin(const Sequences& sequences, std::string* error) {
+  const std::string_view enter = sequences.enter, restore = sequences.restore;
   auto fail = [&](const char* text) {
     if (error) *error = text;
     return false;
   };
   if (taken_over.load()) return fail("the terminal is already in use by this program");
-  if (enter.size() > sizeof enter_bytes || restore.size() > sizeof restore_bytes) {
+  if (enter.size() > sizeof enter_bytes || restore.size() > sizeof restore_bytes ||
+      sequences.abandon.size() > sizeof abandon_bytes) {
     return fail("the terminal's start or restore sequence is too long");
   }
   if (tcgetattr(kInput, &saved_modes) != 0) return fail("standard input is not a terminal");
@@ -314,6 +320,8 @@ bool Begin(std::string_view enter, std::string_view restore, std::string* error)
   enter_length = enter.size();
   std::memcpy(restore_bytes, restore.data(), restore.size());
   restore_length = restore.size();
+  std::memcpy(abandon_bytes, sequences.abandon.data(), sequences.abandon.size());
+  abandon_length = sequences.abandon.size();
 
   // Raw input: keys arrive one by one, unechoed, and the signal keys (Ctrl+C, Ctrl+\,
   // Ctrl+Z) and flow control read as keys.
@@ -344,7 +352,7 @@ bool Begin(std::string_view enter, std::string_view restore, std::string* error)
 
 void End() noexcept {
   DisarmCancelTimer();
-  GiveBack();
+  GiveBack(false);
 }
 
 void Write(std::string_view bytes) noexcept {

@@ -30,10 +30,17 @@
 
 namespace clientes::terminal_session {
 
-// Takes the terminal over. 'enter' is written now and each time the terminal is taken again
-// after a stop; 'restore' is written to give it back (at most 1 KiB each). False with
+struct Sequences {
+  std::string_view enter;    // written now and each time the terminal is taken after a stop
+  std::string_view restore;  // written to give the terminal back
+  // Written after 'restore' when the program did not come to its own end (a signal, a
+  // crash): the cursor goes below the screen, so what follows does not write over it.
+  std::string_view abandon;
+};
+
+// Takes the terminal over (the sequences at most 1 KiB each, 'abandon' 64 bytes). False with
 // 'error' set when standard input is not a terminal or a session is already open.
-bool Begin(std::string_view enter, std::string_view restore, std::string* error);
+bool Begin(const Sequences& sequences, std::string* error);
 // Gives the terminal back. Safe when no session is open.
 void End() noexcept;
 
