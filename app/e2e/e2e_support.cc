@@ -48,6 +48,16 @@ int CountOf(const std::string& haystack, const std::string& text) {
   return count;
 }
 
+::testing::AssertionResult WaitForWindow(TmuxSession& tmux, int first, int last,
+                                         int highlight_row) {
+  Snapshot screen;
+  if (tmux.WaitUntil([&](const Snapshot& s) { return ShowsRecords(s, first, last, highlight_row); },
+                     &screen)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << DescribeWindow(screen);
+}
+
 TmuxOptions WithShellAfter(TmuxOptions options, const std::filesystem::path& stty_file) {
   options.after =
       "stty -a > '" + stty_file.string() + "'\necho SHELL-BACK\nread line\necho \"typed:$line\"";

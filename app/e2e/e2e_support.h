@@ -46,6 +46,10 @@ TmuxOptions ClientesIn(const std::filesystem::path& directory);
 // Writes 'table' as taller.mdb in 'directory'; fails the test when it cannot.
 void WriteTaller(const std::filesystem::path& directory, const FixtureTable& table);
 
+// Waits until the browse window shows records first..last with the highlight on
+// 'highlight_row' (ShowsRecords); at the deadline, a failure that describes the window.
+::testing::AssertionResult WaitForWindow(TmuxSession& tmux, int first, int last, int highlight_row);
+
 // After the program, in the same terminal: the terminal modes saved to 'stty_file', a line
 // printed, then a line read from the terminal and printed back, which works only when the
 // terminal echoes and edits lines.

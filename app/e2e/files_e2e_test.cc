@@ -68,11 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LinkCase{"SymbolicLink", [](const fs::path& link, const fs::path& victim,
                                     const fs::path&) { fs::create_symlink(victim, link); }},
-        LinkCase{"DanglingSymbolicLink", [](const fs::path& link, const fs::path&,
-                                            const fs::path& absent) { fs::create_symlink(absent, link); }},
-        LinkCase{"HardLink", [](const fs::path& link, const fs::path& victim, const fs::path&) {
-                   fs::create_hard_link(victim, link);
-                 }}),
+        LinkCase{"DanglingSymbolicLink",
+                 [](const fs::path& link, const fs::path&, const fs::path& absent) {
+                   fs::create_symlink(absent, link);
+                 }},
+        LinkCase{"HardLink", [](const fs::path& link, const fs::path& victim,
+                                const fs::path&) { fs::create_hard_link(victim, link); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The system gives the directory's name in UTF-8; the log, which is code page 850, holds it
@@ -90,9 +91,11 @@ TEST(ClientesFiles, TheLogOfARunInADirectoryNamedAnioReadsAsCodePage850) {
   EXPECT_EQ(log.find("\xC3\xB1"), std::string::npos) << "UTF-8 is left in the log";
   // As the README tells a user to read it on a UTF-8 system.
   std::string decoded;
-  if (std::FILE* iconv = popen(("iconv -f CP850 -t UTF-8 '" + (work / "error.log").string() + "'").c_str(), "r")) {
+  if (std::FILE* iconv =
+          popen(("iconv -f CP850 -t UTF-8 '" + (work / "error.log").string() + "'").c_str(), "r")) {
     char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, iconv)) > 0;) decoded.append(buffer, n);
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, iconv)) > 0;)
+      decoded.append(buffer, n);
     EXPECT_EQ(pclose(iconv), 0);
   }
   EXPECT_NE(decoded.find("/a\xC3\xB1o\r\n"), std::string::npos) << decoded.substr(0, 600);
@@ -113,7 +116,8 @@ bool HasControlBytes(const std::string& text, bool line_ends_allowed) {
 void Execute(const fs::path& file, const char* statement) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  EXPECT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
   sqlite3_close(db);
 }
 
@@ -133,9 +137,7 @@ TEST(ClientesFiles, ControlBytesFromOutsideReachNeitherTheLogNorTheErrorOutput) 
   options.stderr_file = dir / "stderr.txt";
   TmuxSession tmux(options);
   ASSERT_TRUE(tmux.Started());
-  Snapshot screen;
-  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return ShowsRecords(s, 1, 3, 1); }, &screen))
-      << DescribeWindow(screen);
+  ASSERT_TRUE(WaitForWindow(tmux, 1, 3, 1));
   Execute(dir / "taller.mdb", "DELETE FROM Clientes WHERE Numero > 1");
   tmux.SendKeys({"Down", "Down"});
   EXPECT_EQ(tmux.WaitForExit(), 1) << tmux.Capture().Dump();

@@ -1,8 +1,7 @@
-// The real clientes in tmux and signals from outside: each signal that ends a process gives
-// the terminal back first and then ends the program by that same signal; a stop gives the
-// terminal back and a continue takes it again with the whole screen drawn anew; a
-// termination while the alert waits or the report is written always ends with exit code 1;
-// and an idle program sleeps.
+// The real clientes in tmux and signals from outside (the signals that end it are in
+// terminal_e2e_test.cc): a stop gives the terminal back and a continue takes it again with
+// the whole screen drawn anew; a termination while the alert waits or the report is written
+// always ends with exit code 1; and an idle program sleeps.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -80,49 +79,6 @@ bool Cooked(const termios& modes) {
   return (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO) && (modes.c_lflag & ISIG);
 }
 
-struct DeadlyCase {
-  const char* name;
-  int signal_number;
-  bool sanitizer_reports;  // in the sanitizer build, its report ends the program instead
-};
-void PrintTo(const DeadlyCase& c, std::ostream* out) { *out << c.name; }
-
-class DeadlySignal : public ::testing::TestWithParam<DeadlyCase> {};
-
-TEST_P(DeadlySignal, GivesTheTerminalBackThenEndsTheProgramByItself) {
-  CLIENTES_SKIP_WITHOUT_TMUX();
-  TempDir dir;
-  WriteTaller(dir.path(), NumberedCustomers(3));
-  TmuxOptions options = WithShellAfter(ClientesIn(dir.path()), dir / "stty.txt");
-  options.stderr_file = dir / "stderr.txt";
-  TmuxSession tmux(options);
-  ASSERT_TRUE(tmux.Started());
-  Snapshot screen;
-  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return ShowsRecords(s, 1, 3, 1); }, &screen))
-      << DescribeWindow(screen);
-  const std::optional<int> pid = tmux.ProgramPid();
-  ASSERT_TRUE(pid);
-  ASSERT_EQ(kill(*pid, GetParam().signal_number), 0);
-  const bool reported = CLIENTES_SANITIZED_BUILD && GetParam().sanitizer_reports;
-  EXPECT_EQ(tmux.WaitForExit(), reported ? 1 : 128 + GetParam().signal_number)
-      << Text(dir / "stderr.txt");
-  ExpectWorkingShell(tmux);
-  ExpectNormalModes(dir / "stty.txt");
-  EXPECT_EQ(Text(dir / "stderr.txt").find("Cancelled at"), std::string::npos);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    ClientesSignals, DeadlySignal,
-    ::testing::Values(DeadlyCase{"Sigusr1", SIGUSR1, false}, DeadlyCase{"Sigusr2", SIGUSR2, false},
-                      DeadlyCase{"Sigvtalrm", SIGVTALRM, false},
-                      DeadlyCase{"Sigprof", SIGPROF, false}, DeadlyCase{"Sigxcpu", SIGXCPU, false},
-                      DeadlyCase{"Sigxfsz", SIGXFSZ, false}, DeadlyCase{"Sigpipe", SIGPIPE, false},
-                      DeadlyCase{"Sigill", SIGILL, false}, DeadlyCase{"Sigtrap", SIGTRAP, false},
-                      DeadlyCase{"Sigsys", SIGSYS, false}, DeadlyCase{"Sigalrm", SIGALRM, false},
-                      DeadlyCase{"Sigabrt", SIGABRT, false}, DeadlyCase{"Sigsegv", SIGSEGV, true},
-                      DeadlyCase{"Sigbus", SIGBUS, true}, DeadlyCase{"Sigfpe", SIGFPE, true}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 // Under a parent that leaves the terminal as the stopped program gave it back (an
 // interactive shell would put its own modes back and hide a program that does not): SIGTSTP
 // gives the terminal back in its normal modes and stops; SIGCONT takes it again and draws
@@ -137,8 +93,7 @@ TEST(ClientesSignals, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {
   TmuxSession tmux(options);
   ASSERT_TRUE(tmux.Started());
   Snapshot screen;
-  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return ShowsRecords(s, 1, 24, 1); }, &screen))
-      << DescribeWindow(screen);
+  ASSERT_TRUE(WaitForWindow(tmux, 1, 24, 1));
   const std::optional<int> parent = tmux.ProgramPid();
   ASSERT_TRUE(parent);
   const std::optional<int> program = ChildOf(*parent);
@@ -166,8 +121,7 @@ TEST(ClientesSignals, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {
   ASSERT_TRUE(continued);
   EXPECT_FALSE(Cooked(*continued)) << "the terminal was not taken again";
   tmux.SendKeys({"Down"});
-  EXPECT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return ShowsRecords(s, 1, 24, 2); }, &screen))
-      << DescribeWindow(screen);
+  EXPECT_TRUE(WaitForWindow(tmux, 1, 24, 2));
   tmux.SendKeys({"Escape"});
   EXPECT_EQ(tmux.WaitForExit(), 0);
   ExpectWorkingShell(tmux);
@@ -182,8 +136,7 @@ TEST(ClientesIdle, AnIdleProgramMakesNoVoluntaryContextSwitches) {
   TmuxSession tmux(ClientesIn(dir.path()));
   ASSERT_TRUE(tmux.Started());
   Snapshot screen;
-  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return ShowsRecords(s, 1, 24, 1); }, &screen))
-      << DescribeWindow(screen);
+  ASSERT_TRUE(WaitForWindow(tmux, 1, 24, 1));
   const std::optional<int> pid = tmux.ProgramPid();
   ASSERT_TRUE(pid);
   std::this_thread::sleep_for(milliseconds(300));  // the turns after the first screen
@@ -193,8 +146,7 @@ TEST(ClientesIdle, AnIdleProgramMakesNoVoluntaryContextSwitches) {
   ASSERT_GE(before, 0);
   EXPECT_EQ(after, before) << "woke up " << after - before << " times in 5 s";
   tmux.SendKeys({"Down"});
-  EXPECT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return ShowsRecords(s, 1, 24, 2); }, &screen))
-      << DescribeWindow(screen);
+  EXPECT_TRUE(WaitForWindow(tmux, 1, 24, 2));
   tmux.SendKeys({"Escape"});
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }

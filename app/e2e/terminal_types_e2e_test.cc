@@ -64,7 +64,8 @@ TEST_P(BottomRightCell, ShowsOnTheFirstScreenAndAfterAScroll) {
   TmuxSession tmux(options);
   ASSERT_TRUE(tmux.Started());
   Snapshot screen;
-  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return s.rows[24] == RecordRow(24); }, &screen))
+  ASSERT_TRUE(
+      tmux.WaitUntil([](const Snapshot& s) { return s.rows[24] == RecordRow(24); }, &screen))
       << screen.Dump();
   EXPECT_EQ(screen.Text(24, 79, 79), "Z");
   EXPECT_TRUE(screen.rows[0].starts_with("Columna 1")) << screen.Dump();
@@ -76,8 +77,7 @@ TEST_P(BottomRightCell, ShowsOnTheFirstScreenAndAfterAScroll) {
       &screen))
       << screen.Dump();
   EXPECT_EQ(screen.Text(24, 79, 79), "Z");
-  EXPECT_TRUE(screen.rows[0].starts_with("Columna 1")) << "the screen scrolled\n"
-                                                       << screen.Dump();
+  EXPECT_TRUE(screen.rows[0].starts_with("Columna 1")) << "the screen scrolled\n" << screen.Dump();
   tmux.SendKeys({"Escape"});
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
@@ -108,18 +108,15 @@ TEST_P(OtherTerminalTypes, StartAndBrowse) {
   options.stderr_file = dir / "stderr.txt";
   TmuxSession tmux(options);
   ASSERT_TRUE(tmux.Started());
-  Snapshot screen;
-  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return ShowsRecords(s, 1, 24, 1); }, &screen))
-      << DescribeWindow(screen);
+  ASSERT_TRUE(WaitForWindow(tmux, 1, 24, 1));
   tmux.SendKeys({"Down", "Down"});
-  EXPECT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return ShowsRecords(s, 1, 24, 3); }, &screen))
-      << DescribeWindow(screen);
+  EXPECT_TRUE(WaitForWindow(tmux, 1, 24, 3));
   tmux.SendKeys({"Escape"});
   EXPECT_EQ(tmux.WaitForExit(), 0);
-  const std::string expected =
-      type.drawn_as ? "clientes: the terminal type '" + std::string(type.term) +
-                          "' is not known here; drawn as '" + type.drawn_as + "'\n"
-                    : "";
+  const std::string expected = type.drawn_as
+                                   ? "clientes: the terminal type '" + std::string(type.term) +
+                                         "' is not known here; drawn as '" + type.drawn_as + "'\n"
+                                   : "";
   EXPECT_EQ(ReadFile(dir / "stderr.txt").value_or("?"), expected);
 }
 
@@ -166,7 +163,8 @@ TEST_P(AlertWithoutColours, TheSelectedChoiceDiffersFromTheMessage) {
   TmuxSession tmux(options);
   ASSERT_TRUE(tmux.Started());
   Snapshot screen;
-  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return FindAlertBox(s).has_value(); }, &screen))
+  ASSERT_TRUE(
+      tmux.WaitUntil([](const Snapshot& s) { return FindAlertBox(s).has_value(); }, &screen))
       << screen.Dump();
   const AlertBox box = *FindAlertBox(screen);
   const int choice_row = box.bottom - 1;
@@ -197,17 +195,15 @@ TEST(TerminalKeys, AltWithEscInFrontAndCtrlZChangeNothing) {
   WriteTaller(dir.path(), NumberedCustomers(30));
   TmuxSession tmux(ClientesIn(dir.path()));
   ASSERT_TRUE(tmux.Started());
-  Snapshot screen;
-  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return ShowsRecords(s, 1, 24, 1); }, &screen))
-      << DescribeWindow(screen);
+  ASSERT_TRUE(WaitForWindow(tmux, 1, 24, 1));
+  const Snapshot screen = tmux.Capture();
   tmux.SendBytes("\x1b\x1b[B");
   EXPECT_TRUE(tmux.HoldsStill(screen, milliseconds(300))) << DescribeWindow(tmux.Capture());
   tmux.SendKeys({"C-z"});
   EXPECT_TRUE(tmux.HoldsStill(screen, milliseconds(300))) << DescribeWindow(tmux.Capture());
   EXPECT_FALSE(tmux.WaitForExit(milliseconds(100)));
   tmux.SendKeys({"Down"});
-  EXPECT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return ShowsRecords(s, 1, 24, 2); }, &screen))
-      << DescribeWindow(screen);
+  EXPECT_TRUE(WaitForWindow(tmux, 1, 24, 2));
   tmux.SendKeys({"Escape"});
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }

@@ -370,7 +370,8 @@ void TmuxSession::SendBytes(std::string_view bytes) {
 }
 
 std::optional<std::string> TmuxSession::PaneTty() {
-  std::optional<std::string> tty = Tmux({"display-message", "-p", "-t", kSessionName, "#{pane_tty}"});
+  std::optional<std::string> tty =
+      Tmux({"display-message", "-p", "-t", kSessionName, "#{pane_tty}"});
   if (!tty) return std::nullopt;
   while (!tty->empty() && (tty->back() == '\n' || tty->back() == ' ')) tty->pop_back();
   if (tty->empty()) return std::nullopt;

@@ -52,7 +52,11 @@ TEST(KeyParser, TranslatesWhatTerminalsSend) {
       {"function keys", "\x1bOP\x1bOQ\x1b[15~\x1b[21~\x1b[[A", {28, -1, -4, -9, 28}},
       {"ctrl+c", "\x03", {3}},
       {"letters, digits and space", "aZ5 ", {'a', 'Z', '5', ' '}},
-      {"alt+c, either case", "\x1b" "c\x1b" "C", {keys::kAltC, keys::kAltC}},
+      {"alt+c, either case",
+       "\x1b"
+       "c\x1b"
+       "C",
+       {keys::kAltC, keys::kAltC}},
       {"ctrl+backslash is a cancel request", "\x1c", {keys::kCancelRequest}},
       {"lone esc", "\x1b", {27}},
       {"esc then a control key", "\x1b\r", {27, 13}},
@@ -74,8 +78,14 @@ TEST(KeyParser, TranslatesWhatTerminalsSend) {
        "b",
        {'b'}},
       {"utf-8 text as code page 850", "\xc3\xb1\xc3\x91\xc3\xbc", {0xA4, 0xA5, 0x81}},
-      {"characters outside the code page are dropped", "\xe2\x82\xac" "a", {'a'}},
-      {"broken utf-8 is dropped", "\xc3" "a\xff", {'a'}},
+      {"characters outside the code page are dropped",
+       "\xe2\x82\xac"
+       "a",
+       {'a'}},
+      {"broken utf-8 is dropped",
+       "\xc3"
+       "a\xff",
+       {'a'}},
   };
   const KeyParser parser(true);
   for (const KeyCase& c : cases) EXPECT_EQ(Codes(ParseAll(parser, c.bytes)), c.codes) << c.name;
