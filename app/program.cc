@@ -43,7 +43,9 @@ int RunProgramOn(std::unique_ptr<ConsoleBackend> console) {
   try {
     MAIN();
   } catch (const ProgramEnd&) {
-    // The handler reported an error and asked for the end; the shutdown below is the same.
+    // The handler reported an error, or the cancel path was taken: either way the program is
+    // ending, for any error the shutdown below might raise too.
+    RequestQuit();
   }
   ReleaseProgramValues();
   StopAutomation();

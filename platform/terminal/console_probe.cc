@@ -2,9 +2,11 @@
 // the 16 colours and code page 850 text, then shows the code of each key (and click) it
 // reads until Esc. Something is written to standard error at start, which must show only
 // after the program ends. With --test-keys, the key '!' aborts the program, 's' keeps it
-// busy for 10 s without reading keys, 'f' forks a child that waits for a signal and shows
-// its process id, 'w' waits for that child and shows how it ended, and, in the sanitizer
-// build only, 'u' runs into undefined behaviour for the sanitizer to report.
+// busy for 10 s without reading keys, 'z' writes to a page that cannot be written (a real
+// fault), 'f' forks a child that waits for a signal and shows its process id, 'w' waits for
+// that child and shows how it ended, and, in the sanitizer build only, 'u' runs into
+// undefined behaviour for the sanitizer to report.
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +61,10 @@ int main(int argc, char** argv) {
         // Busy elsewhere: signals interrupt a sleep, not the whole wait.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < end) sleep(1);
+      }
+      if (test_keys && code == 'z') {
+        void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        *static_cast<volatile char*>(page) = 1;
       }
       if (test_keys && code == 'f' && (child = fork()) == 0) {
         pause();

@@ -168,6 +168,19 @@ for term in "${terms[@]}"; do
   tm send-keys -t probe '!'
   wait_for "EXIT=134" || fail "abort did not end the probe by SIGABRT"
   check_terminal_back "after abort"
+  # A real fault: the handler returns, the write faults again and ends the probe by SIGSEGV
+  # (in the sanitizer build, the sanitizer reports it and ends the probe with exit code 1).
+  start_shell
+  tm send-keys -t probe "clear; ($probe --test-keys 2>$work/fault.txt; exit \$?); echo EXIT=\$?" Enter
+  wait_for "Keys (Esc ends):" || fail "the probe did not start"
+  tm send-keys -t probe z
+  if [ "$build" = sanitized ]; then
+    wait_for "EXIT=1" || fail "the sanitizer did not end the probe after a fault"
+    grep -q "SEGV on unknown address 0x" "$work/fault.txt" || fail "no sanitizer report of the fault"
+  else
+    wait_for "EXIT=139" || fail "a fault did not end the probe by SIGSEGV"
+  fi
+  check_terminal_back "after a fault"
   for signal in USR1 ALRM; do
     start_shell
     run_probe

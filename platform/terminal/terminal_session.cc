@@ -137,9 +137,19 @@ void TakeEarlierCourse(int signal_number) noexcept {
   raise(signal_number);
 }
 
-void OnDeadlySignal(int signal_number) {
+// A fault the processor raised (a bad address, a division by zero) comes back by itself
+// when the handler returns and the faulting instruction runs again, now with its cause
+// intact for a sanitizer's report or a core dump; any other signal is sent again.
+void OnDeadlySignal(int signal_number, siginfo_t* info, void*) {
   GiveBack(true);
-  TakeEarlierCourse(signal_number);
+  const bool fault = info != nullptr && info->si_code > 0 &&
+                     (signal_number == SIGSEGV || signal_number == SIGBUS ||
+                      signal_number == SIGFPE || signal_number == SIGILL);
+  if (fault) {
+    sigaction(signal_number, &previous_actions[signal_number], nullptr);
+  } else {
+    TakeEarlierCourse(signal_number);
+  }
 }
 
 void ArmCancelTimer() noexcept {
@@ -166,7 +176,7 @@ void OnCancelSignal(int signal_number) {
 // Only the timer's own expiry counts; the same signal from anyone else ends the process.
 void OnTimer(int signal_number, siginfo_t* info, void*) {
   if (info == nullptr || info->si_code != SI_TIMER || !InOwner()) {
-    return OnDeadlySignal(signal_number);
+    return OnDeadlySignal(signal_number, info, nullptr);
   }
   if (!cancel_requested) return;
   GiveBack(true);
@@ -252,24 +262,28 @@ void Install(int signal_number, void (*handler)(int)) {
   InstallAction(signal_number, action);
 }
 
+void Install(int signal_number, void (*handler)(int, siginfo_t*, void*)) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART | SA_SIGINFO;
+  InstallAction(signal_number, action);
+}
+
 void MakeCancelTimer() {
   timer_signal = SIGRTMIN + 2;
   sigevent event{};
   event.sigev_notify = SIGEV_SIGNAL;
   event.sigev_signo = timer_signal;
   cancel_timer_made = timer_create(CLOCK_MONOTONIC, &event, &cancel_timer) == 0;
-  struct sigaction action {};
-  action.sa_sigaction = OnTimer;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART | SA_SIGINFO;
-  InstallAction(timer_signal, action);
+  Install(timer_signal, OnTimer);
 }
 
 void InstallHandlersOnce() {
   if (handlers_installed) return;
   handlers_installed = true;
   MakeCancelTimer();
-  auto install = [](int s, void (*handler)(int)) {
+  auto install = [](int s, auto handler) {
     if (!StartedIgnored(s)) Install(s, handler);
   };
   for (int s : kCancelSignals) install(s, OnCancelSignal);
