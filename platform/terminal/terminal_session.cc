@@ -167,10 +167,13 @@ void DisarmCancelTimer() noexcept {
 
 void OnCancelSignal(int signal_number) {
   if (!InOwner()) return TakeEarlierCourse(signal_number);
+  // The terminal is back: nothing is left to give back or to draw, and a wait that may
+  // follow (the unrecoverable error's box) must not outlast the request.
+  if (!taken_over.load()) _exit(1);
   const SavedErrno keep;
   cancel_requested = 1;
   Wake();
-  if (taken_over.load()) ArmCancelTimer();
+  ArmCancelTimer();
 }
 
 // Only the timer's own expiry counts; the same signal from anyone else ends the process.

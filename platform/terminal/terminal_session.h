@@ -19,8 +19,9 @@
 //     again. A SIGCONT after a stop by anyone else does the same.
 //   - SIGWINCH is reported by Resized.
 // A signal the process was started with ignored stays ignored. The handlers stay installed
-// after End, so that a termination during the program's shutdown is still a cancel; a
-// process forked from the program drops them (and never touches the terminal).
+// after End, so that a termination during the program's shutdown is still a cancel: once the
+// terminal is given back it ends the process at once with exit code 1. A process forked
+// from the program drops them (and never touches the terminal).
 #ifndef CLIENTES_PLATFORM_TERMINAL_TERMINAL_SESSION_H_
 #define CLIENTES_PLATFORM_TERMINAL_TERMINAL_SESSION_H_
 
