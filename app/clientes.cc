@@ -105,9 +105,15 @@ void MAIN() {
     Send(OBRW(), "ADDCOLUMN", {column});
   }
 
+  bool idle = false;  // the last turn read no key
   for (;;) {
     Send(OBRW(), "FORCESTABLE");
+    // After a turn without a key, a stable browse has nothing left to do (the turn has
+    // done the re-reading a refresh leaves): the turns that would follow repaint the same
+    // cell until something happens, so sleep until a key, a resize or a signal comes.
+    if (idle && IsTrue(Send(OBRW(), "STABLE"))) WaitForEvent();
     TECLA() = Value::Integer(Inkey());
+    idle = TECLA().Int() == 0;
     // HitTop is read only when HitBottom is false.
     if (IsTrue(Send(OBRW(), "HITBOTTOM")) || IsTrue(Send(OBRW(), "HITTOP"))) {
       QQOut("\x07");  // the console skips it: no sound, nothing drawn

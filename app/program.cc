@@ -1,6 +1,5 @@
 #include "app/program.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -20,13 +19,17 @@ namespace clientes {
 int RunProgram(int argc, char** argv) {
   SetProgramArguments(argc, argv);
 
-  std::string refusal;
-  std::unique_ptr<ConsoleBackend> terminal = OpenTerminal(&refusal);
+  std::string refusal, notice;
+  std::unique_ptr<ConsoleBackend> terminal = OpenTerminal(&refusal, &notice);
   if (!terminal) {
-    std::fprintf(stderr, "clientes: %s\n", refusal.c_str());
+    OutErr("clientes: " + refusal + "\n");
     return 1;
   }
-  return RunProgramOn(std::move(terminal));
+  // Held with the error output while the terminal is taken: it shows after the end.
+  if (!notice.empty()) OutErr("clientes: " + notice + "\n");
+  const int exit_code = RunProgramOn(std::move(terminal));
+  // A termination that came during the shutdown still asked for a cancel.
+  return TerminationRequested() ? 1 : exit_code;
 }
 
 int RunProgramOn(std::unique_ptr<ConsoleBackend> console) {
@@ -40,12 +43,14 @@ int RunProgramOn(std::unique_ptr<ConsoleBackend> console) {
   try {
     MAIN();
   } catch (const ProgramEnd&) {
-    // The handler reported an error and asked for the end; the shutdown below is the same.
+    // The handler reported an error, or the cancel path was taken: either way the program is
+    // ending, for any error the shutdown below might raise too.
+    RequestQuit();
   }
   ReleaseProgramValues();
   StopAutomation();
   ReleaseConsole();
-  return ErrorLevel();
+  return Cancelled() ? 1 : ErrorLevel();
 }
 
 }  // namespace clientes

@@ -4,10 +4,13 @@
 // (a terminal smaller than 80 by 25, or none, is refused with one line on the error output
 // and exit code 1 before anything is drawn); the error system and the default handler are
 // installed; the COM-style layer is initialised and the data-access classes registered;
-// MAIN runs. Whether MAIN returns or the program is ended by the error handler, every
+// MAIN runs. Whether MAIN returns, the error handler ends the program or the cancel path
+// is taken (Alt+C, Ctrl+\, a termination signal), the program leaves by one road: every
 // program value is released (the automation objects with their interfaces), the COM-style
-// layer is uninitialised last, the terminal is given back, and the exit code is
-// ErrorLevel().
+// layer is uninitialised last, and the terminal is given back once, with what the error
+// output held (the cancel lines among it) written after it. The exit code is 1 after a
+// cancel, also one asked for by a signal during the shutdown, else ErrorLevel(). A
+// terminal type drawn with its family's entry is named in one line on the error output.
 #ifndef CLIENTES_APP_PROGRAM_H_
 #define CLIENTES_APP_PROGRAM_H_
 

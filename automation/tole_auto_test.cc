@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "automation/bridge_test_support.h"
 #include "automation/pointer_number.h"
 #include "core/trace.h"
@@ -483,6 +487,23 @@ TEST_F(LastResult, FirstTraceLineOfARunEmptiesTheFile) {
   SetOleError(com::MakeResult(0x80005678u));
   Ole2TxtError();
   EXPECT_THAT(TraceLines(), ElementsAre("TOleAuto Error 80001234", "TOleAuto Error 80005678"));
+}
+
+// A link named trace.log (to someone's file) is replaced by the first line of the run, never
+// written through; control bytes in a line are written as "?".
+TEST_F(LastResult, TheTraceLogNeverWritesThroughALinkNorControlBytes) {
+  { std::ofstream("victim") << "someone's file\n"; }
+  std::filesystem::create_symlink("victim", kTraceLogName);
+  ResetTraceLog();
+  SetOleError(com::MakeResult(0x80001234u));
+  Ole2TxtError();
+  TraceClassNotSupported("evil\x1b]0;title\x07");
+  EXPECT_FALSE(std::filesystem::is_symlink(kTraceLogName));
+  EXPECT_THAT(TraceLines(),
+              ElementsAre("TOleAuto Error 80001234", "Class: 'evil?]0;title?' not suported!"));
+  std::ifstream victim("victim");
+  std::string text((std::istreambuf_iterator<char>(victim)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "someone's file\n");
 }
 
 TEST_F(LastResult, StartAndStop) {

@@ -1,22 +1,24 @@
 #include "automation/trace_log.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
+#include "core/control_bytes.h"
 #include "core/trace.h"
+#include "errors/fresh_file.h"
 
 namespace clientes {
 
 namespace {
-bool g_written_this_run = false;
+int g_trace_file = -1;  // made afresh by the first line of the run, kept for the others
 
-void WriteLine(const std::string& line) noexcept {
-  std::FILE* f = std::fopen(kTraceLogName, g_written_this_run ? "a" : "w");
-  if (!f) return;
-  g_written_this_run = true;
-  std::fputs(line.c_str(), f);
-  std::fputc('\n', f);
-  std::fclose(f);
+void WriteLine(const std::string& line) {
+  if (g_trace_file < 0) g_trace_file = CreateAfresh(kTraceLogName);
+  if (g_trace_file < 0) return;
+  const std::string text = WithoutControlBytes(line) + "\n";
+  [[maybe_unused]] const ssize_t written = write(g_trace_file, text.data(), text.size());
 }
 
 // %p stands for a type or result code as eight upper-case hex digits.
@@ -60,6 +62,9 @@ void TraceUnnamedResult(int32_t code) noexcept {
   }
 }
 
-void ResetTraceLog() noexcept { g_written_this_run = false; }
+void ResetTraceLog() noexcept {
+  if (g_trace_file >= 0) close(g_trace_file);
+  g_trace_file = -1;
+}
 
 }  // namespace clientes

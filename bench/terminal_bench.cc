@@ -4,6 +4,8 @@
 //                         full (24 data rows and the highlight), polled every 15 ms
 //   peak_rss_mb           the program's peak resident memory (VmHWM) after the key steps
 //   idle_cpu_percent      processor time of the idle program over 10 s, in % of one core
+//   idle_wakeups          voluntary context switches of the program during those 10 s
+//                         (/proc/PID/status): how often it woke while nothing happened
 //   idle_bytes            bytes written to the terminal during those 10 s
 //   bytes_down_inside     bytes written per Down with the highlight moving inside the window
 //   bytes_down_scroll     bytes written per Down on the last row (the window scrolls a line)
@@ -61,13 +63,16 @@ double CpuSeconds(int pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-double PeakRssMegabytes(int pid) {
+// A number of /proc/PID/status ("VmHWM", "voluntary_ctxt_switches"), or 0.
+double StatusNumber(int pid, const std::string& name) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
+    if (line.starts_with(name + ":")) return std::stod(line.substr(name.size() + 1));
   }
   return 0;
 }
+
+double PeakRssMegabytes(int pid) { return StatusNumber(pid, "VmHWM") / 1024.0; }
 
 // The size of a file once it has stopped growing (the pipe copies asynchronously).
 uintmax_t SettledSize(const fs::path& file) {
@@ -113,12 +118,15 @@ bool Run(const fs::path& program, const fs::path& directory) {
   tmux.PipeOutputTo(output);
   uintmax_t bytes = SettledSize(output);
 
-  // Idle: nothing but the key loop's polling.
+  // Idle: nothing happens; the key loop should sleep.
   const double cpu_before = CpuSeconds(*pid);
+  const double wakeups_before = StatusNumber(*pid, "voluntary_ctxt_switches");
   std::this_thread::sleep_for(kIdlePeriod);
   const double cpu_after = CpuSeconds(*pid);
+  const double wakeups_after = StatusNumber(*pid, "voluntary_ctxt_switches");
   std::printf("idle_cpu_percent %.2f\n", (cpu_after - cpu_before) * 100.0 /
                                              std::chrono::duration<double>(kIdlePeriod).count());
+  std::printf("idle_wakeups %.0f\n", wakeups_after - wakeups_before);
   uintmax_t now = SettledSize(output);
   std::printf("idle_bytes %ju\n", now - bytes);
   bytes = now;

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "core/control_bytes.h"
+#include "core/raise.h"
 #include "core/settings.h"
 #include "core/trace.h"
 #include "core/value.h"
@@ -158,18 +160,19 @@ void WriteConsole(Console& c, std::string_view text) noexcept {
   MoveCursor(c, row, col);
 }
 
+bool g_cancelled = false;
+
 [[noreturn]] void Cancel() {
-  std::string report = "Cancelled at: " + ProcName(0) + " (" + std::to_string(ProcLine(0)) + ")\n";
+  std::string report =
+      "\nCancelled at: " + ProcName(0) + " (" + std::to_string(ProcLine(0)) + ")\n";
   for (int level = 1; !ProcName(level).empty(); ++level) {
     report += "Called from " + ProcName(level) + "(" + std::to_string(ProcLine(level)) + ")\n";
   }
   // The screen stays as the program left it; the lines and then the shell go on below it.
   SetPos(MaxRow(), 0);
-  ReleaseConsole();
-  report.insert(0, "\n");
-  std::fwrite(report.data(), 1, report.size(), stderr);
-  std::fflush(stderr);
-  std::exit(1);
+  OutErr(report);
+  g_cancelled = true;
+  throw ProgramEnd{};
 }
 
 bool Wanted(const InputEvent& event, int mask) noexcept {
@@ -428,11 +431,22 @@ void OutStd(std::string_view text) noexcept {
   std::fflush(stdout);
 }
 
+void OutErr(std::string_view text) noexcept {
+  char piece[1024];
+  while (!text.empty()) {
+    const size_t n = std::min(text.size(), sizeof piece);
+    std::copy_n(text.data(), n, piece);
+    MaskControlBytes(std::span<char>(piece, n), LineFeeds::kKept);
+    std::fwrite(piece, 1, n, stderr);
+    text.remove_prefix(n);
+  }
+  std::fflush(stderr);
+}
+
 int Inkey() {
   Console* c = Current();
   if (!c) return 0;
-  // A short wait for terminal input keeps a polling loop from spinning a processor core.
-  return NextCode(*c, 10, kMaskKeys);
+  return NextCode(*c, 0, kMaskKeys);
 }
 
 int Inkey(double seconds, int mask) {
@@ -449,5 +463,13 @@ int Inkey(double seconds, int mask) {
 
 int MRow() noexcept { return Current() ? Current()->mouse_row : 0; }
 int MCol() noexcept { return Current() ? Current()->mouse_col : 0; }
+
+bool Cancelled() noexcept { return g_cancelled; }
+
+void WaitForEvent() {
+  if (Console* c = Current()) c->backend->WaitForEvent();
+}
+
+bool ConsoleShowsColours() noexcept { return !Current() || Current()->backend->ShowsColours(); }
 
 }  // namespace clientes

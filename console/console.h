@@ -76,6 +76,13 @@ class ConsoleBackend {
   virtual std::optional<InputEvent> ReadEvent(int timeout_ms, bool want_mouse) = 0;
   // Gives the terminal back (modes, cursor, colours, mouse reporting). Safe to call twice.
   virtual void Release() noexcept = 0;
+  // Sleeps until an input event may be waiting, the display changed its size or a signal
+  // wants the program's attention; returns at once when an event is already queued. A
+  // backend that cannot wait returns at once.
+  virtual void WaitForEvent() {}
+  // False when the display cannot show colours (attributes then show as reverse video and
+  // bold at most).
+  virtual bool ShowsColours() const noexcept { return true; }
 };
 
 // Takes over the console with 'backend' (takes ownership). The screen has the backend's
@@ -142,16 +149,32 @@ void QQOut(std::string_view text) noexcept;
 void QOut(std::string_view text) noexcept;
 // The same text to standard output.
 void OutStd(std::string_view text) noexcept;
+// The text to the error output, every control byte but the line feed as "?" (the text may
+// come from outside). While the terminal is taken over, the error output is held and shows
+// once the terminal is given back.
+void OutErr(std::string_view text) noexcept;
 
-// Next queued code, or 0. Without arguments: does not wait (it may idle up to 10 ms for
-// terminal input when nothing is queued), keys only. seconds 0 waits without limit.
-// Alt+C and a cancel request end the program: the terminal is given back, "Cancelled at:
-// NAME (LINE)" and a "Called from NAME(LINE)" line per caller go to standard error, and the
-// process exits with code 1.
+// Next queued code, or 0. Without arguments: does not wait, keys only. seconds 0 waits
+// without limit.
+// Alt+C and a cancel request take the cancel path: "Cancelled at: NAME (LINE)" and a
+// "Called from NAME(LINE)" line per caller go to the error output (held, so they show below
+// the screen once the terminal is given back), Cancelled() becomes true and ProgramEnd
+// (core/raise.h) unwinds to the program's entry, whose ordinary shutdown ends the process
+// with exit code 1.
 int Inkey();
 int Inkey(double seconds, int mask = kMaskKeys);
 int MRow() noexcept;
 int MCol() noexcept;
+// True once the cancel path has been taken.
+bool Cancelled() noexcept;
+
+// Sleeps until a key, a click, a resize or a signal may be waiting (see
+// ConsoleBackend::WaitForEvent). A polling loop calls it when it has nothing to do until the
+// next event: Inkey() itself never waits.
+void WaitForEvent();
+// Whether the display shows colours (see ConsoleBackend::ShowsColours); true without a
+// console.
+bool ConsoleShowsColours() noexcept;
 
 // A fixed-size screen with a scripted queue of keys and mouse events, for tests.
 class HeadlessBackend : public ConsoleBackend {
@@ -162,9 +185,13 @@ class HeadlessBackend : public ConsoleBackend {
   void Present(const ScreenModel& screen) noexcept override;
   std::optional<InputEvent> ReadEvent(int timeout_ms, bool want_mouse) override;
   void Release() noexcept override { released_ = true; }
+  bool ShowsColours() const noexcept override { return colours_; }
 
   void PushKey(int code) { events_.push_back(InputEvent{code, 0, 0}); }
-  void PushClick(int row, int col) { events_.push_back(InputEvent{keys::kLeftButtonDown, row, col}); }
+  void PushClick(int row, int col) {
+    events_.push_back(InputEvent{keys::kLeftButtonDown, row, col});
+  }
+  void set_shows_colours(bool colours) noexcept { colours_ = colours; }
   size_t Pending() const noexcept { return events_.size(); }
   int presents() const noexcept { return presents_; }
   bool released() const noexcept { return released_; }
@@ -179,6 +206,7 @@ class HeadlessBackend : public ConsoleBackend {
   ScreenModel shown_;
   int presents_ = 0;
   bool released_ = false;
+  bool colours_ = true;
 };
 
 }  // namespace clientes

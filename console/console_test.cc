@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/raise.h"
 #include "core/settings.h"
 #include "core/trace.h"
 
@@ -341,21 +343,40 @@ TEST_F(ConsoleTest, AnotherInstallReplacesTheConsoleAndReleaseIsSafeTwice) {
   EXPECT_EQ(MaxRow(), -1);
 }
 
+// Reads keys until the cancel path unwinds; exits 1 when it did, with its report written
+// and the cursor on the last row, where the report goes on below the screen.
 void ReadCancelKey(HeadlessBackend* backend, int code) {
   Routine outer("OUTER");
-  Routine inner("INNER");
-  backend->PushKey('x');
-  backend->PushKey(code);
-  Inkey();
-  Inkey();
+  try {
+    Routine inner("INNER");
+    backend->PushKey('x');
+    backend->PushKey(code);
+    Inkey();
+    Inkey();
+  } catch (const ProgramEnd&) {
+    std::exit(Cancelled() && Row() == MaxRow() && Col() == 0 ? 1 : 2);
+  }
+  std::exit(3);
 }
 
-TEST_F(ConsoleTest, CancelKeysEndTheProgramWithTheTrace) {
+TEST_F(ConsoleTest, CancelKeysTakeTheCancelPathWithTheTrace) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_FALSE(Cancelled());
   for (int code : {keys::kAltC, keys::kCancelRequest}) {
     EXPECT_EXIT(ReadCancelKey(backend, code), ::testing::ExitedWithCode(1),
-                "Cancelled at: INNER \\([0-9]+\\)\nCalled from OUTER\\([0-9]+\\)\n");
+                "\nCancelled at: INNER \\([0-9]+\\)\nCalled from OUTER\\([0-9]+\\)\n");
   }
+}
+
+TEST(OutErr, WritesControlBytesAsQuestionMarksButKeepsLineFeeds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string long_text(3000, 'a');
+  EXPECT_EXIT(
+      {
+        OutErr("x\x1b]52;c;ZXZpbA==\x07y\r\x7f\n" + long_text + "\x1b");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^x\\?]52;c;ZXZpbA==\\?y\\?\\?\na{3000}\\?$");
 }
 
 }  // namespace

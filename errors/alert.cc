@@ -16,6 +16,8 @@ namespace {
 
 // Single-line frame in code page 850, clockwise from the upper left corner, then the fill.
 constexpr char kFrame[] = "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3 ";
+// Rows of a box besides its message lines: the frame's two, the empty row and the choices.
+constexpr int kFrameRows = 4;
 
 std::optional<bool>& NoAlertFlag() {
   static std::optional<bool> flag;
@@ -276,9 +278,15 @@ Value Alert() {
 
 Value Alert(const Value& message, const Value& choices, const Value& colour, const Value& delay) {
   if (NoAlert()) return Value();
-  const std::vector<std::string> lines = AlertLines(message);
+  std::vector<std::string> lines = AlertLines(message);
+  // A box taller than the screen keeps its frame and its choices; the message lines that
+  // do not fit are cut.
+  lines.resize(std::min(lines.size(), static_cast<size_t>(std::max(MaxRow() + 1 - kFrameRows, 0))));
   const std::vector<std::string> usable = AlertChoices(choices);
-  const AlertColours colours = AlertColoursOf(colour);
+  // Without colours a display shows both pairs alike (reverse and bold): the message is
+  // plain and the selected choice in reverse video.
+  const AlertColours colours =
+      ConsoleShowsColours() ? AlertColoursOf(colour) : AlertColours{"W/N", "N/W"};
   const double seconds = delay.IsNumber() ? delay.Dbl() : 0.0;
   const Layout box = PlaceBox(lines, usable);
 

@@ -4,8 +4,10 @@
 //
 // The no-alert switch ("NOALERT", see errors/switches.h) is read once, at the first call, and
 // kept for the run; while it is on, Alert draws nothing and answers nil. Alert raises no
-// errors and does not check that the box fits on the screen. A call owns the screen from
-// drawing to closing.
+// errors and does not check that the box fits in width; a box taller than the screen keeps
+// its frame and its choices and shows the message lines that fit. On a display without
+// colours the message is plain and the selected choice in reverse video, whatever colours
+// were asked for. A call owns the screen from drawing to closing.
 #ifndef CLIENTES_ERRORS_ALERT_H_
 #define CLIENTES_ERRORS_ALERT_H_
 

@@ -206,6 +206,37 @@ TEST_F(AlertTest, ScreenCursorAndBatchesAreAsBefore) {
 }
 
 // The flag is settled once per run, so this runs in a fresh process of its own.
+// A box that would be taller than the screen: the frame and the choice stay on it, and only
+// the message lines that fit (21 on 25 rows) are shown.
+TEST_F(AlertTest, ATallMessageIsCutButNeverItsFrameOrChoices) {
+  std::string message = "line 1";
+  for (int i = 2; i <= 30; ++i) message += ";line " + std::to_string(i);
+  backend->PushKey(keys::kEnter);
+  EXPECT_EQ(Alert(Value::String(message), Strings({"Quit"})).Int(), 1);
+  ASSERT_EQ(backend->waits.size(), 1u);
+  const ScreenModel& s = backend->waits[0];
+  EXPECT_EQ(s.At(0, 34).ch, 218);   // the top left corner on the first row
+  EXPECT_EQ(s.At(24, 34).ch, 192);  // the bottom left corner on the last
+  EXPECT_EQ(RowText(s, 1, 35, 10), "  line 1  ");
+  EXPECT_EQ(RowText(s, 21, 35, 10), "  line 21 ");
+  EXPECT_EQ(RowText(s, 22, 35, 10), "          ");
+  EXPECT_EQ(RowText(s, 23, 35, 10), "   Quit   ");
+  EXPECT_EQ(s.At(23, 38).attr, FirstPairAttribute("W+/B"));
+}
+
+// On a display without colours both default pairs would show as bold reverse video: the
+// selected choice must still differ from the message.
+TEST_F(AlertTest, WithoutColoursTheSelectedChoiceIsReverseAndTheMessagePlain) {
+  backend->set_shows_colours(false);
+  backend->PushKey(keys::kEnter);
+  EXPECT_EQ(Alert(Value::String("ABCDEFGHIJKLMNOPQRST"), Strings({"Quit"})).Int(), 1);
+  ASSERT_EQ(backend->waits.size(), 1u);
+  const ScreenModel& s = backend->waits[0];
+  EXPECT_EQ(s.At(11, 30), (Cell{'A', FirstPairAttribute("W/N")}));
+  EXPECT_EQ(s.At(10, 26).attr, FirstPairAttribute("W/N"));
+  EXPECT_EQ(s.At(13, 38), (Cell{'Q', FirstPairAttribute("N/W")}));
+}
+
 TEST(AlertSwitch, NoAlertDrawsNothingAndAnswersNil) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(

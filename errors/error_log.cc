@@ -1,17 +1,19 @@
 #include "errors/error_log.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <ctime>
+#include <memory>
 #include <optional>
 
 #include "console/console.h"
+#include "core/control_bytes.h"
 #include "core/raise.h"
 #include "core/settings.h"
 #include "core/trace.h"
 #include "core/value_text.h"
+#include "errors/fresh_file.h"
 #include "errors/switches.h"
 #include "errors/system_info.h"
 
@@ -26,42 +28,19 @@ constexpr int kSettingNameWidth = 15;
 // running at the launch (the error's own line stands for it).
 constexpr int kFirstCallerLevel = 4;
 
-// Closes the log however the report ends, a nested report unwinding through it included.
-class LogFile {
- public:
-  explicit LogFile(int fd) noexcept : fd_(fd) {}
-  ~LogFile() {
-    if (fd_ >= 0) close(fd_);
-  }
-  LogFile(const LogFile&) = delete;
-  LogFile& operator=(const LogFile&) = delete;
-  int fd() const noexcept { return fd_; }
-
- private:
-  int fd_;
-};
-
-// A new empty file, or -1. A standard handle counts as failure: the log must not end up on
-// the terminal.
-int CreateFresh(const std::string& name) noexcept {
-  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd >= 0 && fd <= 2) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
-int OpenLog() {
+// The report goes under a temporary name and takes the log's name only once it is whole;
+// a report cut short (a nested error unwinding through it) leaves the name as it was.
+std::unique_ptr<ReplacingFile> OpenLog() {
   const std::string name = ErrorLogName();
-  int fd = CreateFresh(name);
-  if (fd < 0 && Lower(name) != "error.log") fd = CreateFresh("error.log");
-  return fd;
+  auto log = std::make_unique<ReplacingFile>(name);
+  if (log->fd() < 0 && Lower(name) != "error.log")
+    log = std::make_unique<ReplacingFile>("error.log");
+  return log;
 }
 
 // label + field, as the report joins texts: a field that is not a string raises the
@@ -164,6 +143,7 @@ std::string StrValue(const Value& value, bool on_off) {
 
 void FWriteLine(int handle, std::string_view text) noexcept {
   std::string line(text);
+  MaskControlBytes(line, LineFeeds::kMasked);
   line += "\r\n";
   size_t written = 0;
   while (written < line.size()) {
@@ -191,9 +171,9 @@ bool LogError(const ErrorObject& error) {
   std::optional<ScreenModel> screen;
   if (max_col > 0) screen = Screen();
 
-  const LogFile log(OpenLog());
-  if (log.fd() < 0) return false;
-  const int fd = log.fd();
+  const std::unique_ptr<ReplacingFile> log = OpenLog();
+  if (log->fd() < 0) return false;
+  const int fd = log->fd();
   auto line = [fd](std::string_view text) { FWriteLine(fd, text); };
 
   const std::time_t clock = std::time(nullptr);
@@ -205,14 +185,14 @@ bool LogError(const ErrorObject& error) {
   line("Date...............: " + TodayText(now));
   line("Time...............: " + TimeText(now));
   line("");
-  line("Application name...: " + ProgramPath());
-  line("Workstation name...: " + HostName());
+  line("Application name...: " + InCodePage850(ProgramPath()));
+  line("Workstation name...: " + InCodePage850(HostName()));
   line("Available memory...: " + std::to_string(AvailableMemoryKb()));
   line("Current disk.......: ");  // no drive letters on this system
-  line("Current directory..: " + CurrentDirectoryText());
+  line("Current directory..: " + InCodePage850(CurrentDirectoryText()));
   line("Free disk space....: " + std::to_string(FreeDiskBytes()));
   line("");
-  line("Operating system...: " + OperatingSystemText());
+  line("Operating system...: " + InCodePage850(OperatingSystemText()));
   line("Quavelin version...: " + VersionText());
   line("Quavelin built on..: " + BuildDateText());
   line("C/C++ compiler.....: " + CompilerText());
@@ -252,6 +232,7 @@ bool LogError(const ErrorObject& error) {
   line("");
   line("");
   WriteScreenPicture(fd, screen);
+  log->Commit();
   return false;
 }
 

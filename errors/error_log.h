@@ -4,7 +4,12 @@
 //
 // The report holds a title, the date and time, facts about the machine and the program, the
 // settings, the error's fields, the routine trace and a picture of the screen as it was when
-// LogError started. Every line ends with CR LF; bytes are written as the program holds them.
+// LogError started. Every line ends with CR LF. Text is code page 850, the system's facts
+// (paths, names) converted to it; a control byte within a line is written as "?", so that
+// showing the log never drives a terminal.
+//
+// The file is made afresh (errors/fresh_file.h): a link under the name is replaced, never
+// written through, and the report takes the name only once it is whole.
 //
 // Failures: a file that cannot be created (after one more try under "error.log" when the
 // setting names another file) means no report and no message. A failing write does not stop
@@ -32,7 +37,8 @@ bool LogError(const ErrorObject& error);
 // else ".T."/".F."; anything else "".
 std::string StrValue(const Value& value, bool on_off = false);
 
-// Writes 'text' and CR LF to an open file descriptor; a failing write is ignored.
+// Writes 'text', its control bytes as "?", and CR LF to an open file descriptor; a failing
+// write is ignored.
 void FWriteLine(int handle, std::string_view text) noexcept;
 
 // A line of the trace section: the name padded or cut to 21 characters, " : ", the line in

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "console/console.h"
+#include "core/control_bytes.h"
 #include "core/settings.h"
 #include "core/trace.h"
+#include "errors/fresh_file.h"
 
 namespace clientes {
 
@@ -38,7 +40,7 @@ class UnrecoverableOutput {
   UnrecoverableOutput& operator=(const UnrecoverableOutput&) = delete;
 
   void Write(std::string_view piece) noexcept {
-    std::fwrite(piece.data(), 1, piece.size(), stderr);
+    OutErr(piece);
     if (debug_) std::fwrite(piece.data(), 1, piece.size(), debug_);
   }
 
@@ -52,18 +54,17 @@ void ShowMessageBox(std::string_view title, std::string_view text) {
   std::string box = "\n" + std::string(title) + "\n" + std::string(text) + "\n";
   const bool interactive = isatty(STDIN_FILENO) != 0;
   if (interactive) box += "Press Enter to close.\n";
-  std::fwrite(box.data(), 1, box.size(), stderr);
+  OutErr(box);
   if (!interactive) return;
   for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
   }
 }
 
 void WriteErrorLog(std::string_view text) {
-  if (std::FILE* log = std::fopen(ErrorLogName().c_str(), "w")) {
-    std::fwrite(text.data(), 1, text.size(), log);
-    std::fputc('\n', log);
-    std::fclose(log);
-  }
+  ReplacingFile log(ErrorLogName());
+  if (log.fd() < 0) return;
+  const std::string line = WithoutControlBytes(text) + "\n";
+  if (write(log.fd(), line.data(), line.size()) == static_cast<ssize_t>(line.size())) log.Commit();
 }
 
 }  // namespace

@@ -19,9 +19,9 @@ namespace clientes {
 
 // Ends the process as above; never returns. When 'text' is given (the 9000 cases), its
 // first two "%s" are replaced by par1 and par2 and the result is also written to a new
-// "error.log" (replacing an old one). Without a text, the code's own text is used: 9001
-// "Error recovery failure", 9002 "No ERRORBLOCK() for error", 9003 "Too many recursive
-// error handler calls".
+// "error.log" (replacing an old one, made as errors/fresh_file.h describes). Without a text, the
+// code's own text is used: 9001 "Error recovery failure", 9002 "No ERRORBLOCK() for error", 9003
+// "Too many recursive error handler calls".
 [[noreturn]] void InternalError(int code, std::string_view text = {}, std::string_view par1 = {},
                                 std::string_view par2 = {});
 

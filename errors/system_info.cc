@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "errors/switches.h"
+#include "platform/com/text_conversion.h"
 
 #ifndef CLIENTES_VERSION
 #error "CLIENTES_VERSION must be defined by the build"
@@ -116,17 +117,26 @@ std::string LibrariesText() {
   return text.empty() ? "none known" : text;
 }
 
+std::string InCodePage850(std::string_view system_text) {
+  return com::Utf16ToAnsi(com::Utf8ToUtf16(system_text));
+}
+
 void ShowRequestedInformation() {
+  std::vector<std::string> lines;
   if (SwitchOn("INFO")) {
-    QOut(VersionText());
-    QOut("Operating system: " + OperatingSystemText());
-    QOut("Available memory: " + std::to_string(AvailableMemoryKb()) + " KB");
+    lines.push_back(VersionText());
+    lines.push_back("Operating system: " + OperatingSystemText());
+    lines.push_back("Available memory: " + std::to_string(AvailableMemoryKb()) + " KB");
   }
   if (SwitchOn("BUILD")) {
-    QOut(VersionText());
-    QOut("Built on: " + BuildDateText());
-    QOut("Compiler: " + CompilerText());
-    QOut("Libraries: " + LibrariesText());
+    lines.push_back(VersionText());
+    lines.push_back("Built on: " + BuildDateText());
+    lines.push_back("Compiler: " + CompilerText());
+    lines.push_back("Libraries: " + LibrariesText());
+  }
+  for (const std::string& line : lines) {
+    QOut(InCodePage850(line));
+    OutErr(line + "\n");
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace clientes {
 
@@ -34,8 +35,14 @@ std::string CompilerText();
 // them ("ncursesw 6.4, SQLite 3.40.1, mdbtools 1.0.0").
 std::string LibrariesText();
 
+// The system's text (UTF-8: paths, names) in code page 850, the program's character set; a
+// character code page 850 lacks, or a byte that is not UTF-8, becomes "?".
+std::string InCodePage850(std::string_view system_text);
+
 // Prints on the console (QOut) the version, the system and its memory when the switch
-// "INFO" is on, and the build information when "BUILD" is on; then returns. The
+// "INFO" is on, and the build information when "BUILD" is on; then returns. The same lines
+// go to the error output, which keeps them readable after the program has cleared the
+// screen (while the terminal is taken over, that output shows once it is given back). The
 // application calls it once at start, after taking over the console.
 void ShowRequestedInformation();
 

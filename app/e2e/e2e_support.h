@@ -46,6 +46,21 @@ TmuxOptions ClientesIn(const std::filesystem::path& directory);
 // Writes 'table' as taller.mdb in 'directory'; fails the test when it cannot.
 void WriteTaller(const std::filesystem::path& directory, const FixtureTable& table);
 
+// Waits until the browse window shows records first..last with the highlight on
+// 'highlight_row' (ShowsRecords); at the deadline, a failure that describes the window.
+::testing::AssertionResult WaitForWindow(TmuxSession& tmux, int first, int last, int highlight_row);
+
+// After the program, in the same terminal: the terminal modes saved to 'stty_file', a line
+// printed, then a line read from the terminal and printed back, which works only when the
+// terminal echoes and edits lines.
+TmuxOptions WithShellAfter(TmuxOptions options, const std::filesystem::path& stty_file);
+// The saved modes show canonical input, echo, signal keys and output processing, as a
+// shell needs them.
+void ExpectNormalModes(const std::filesystem::path& stty_file);
+// The shell's own output shows in the default colours with the cursor visible, and a typed
+// line is echoed and read back (the commands of WithShellAfter).
+void ExpectWorkingShell(TmuxSession& tmux);
+
 // The whole content of a file, or nothing when it cannot be read.
 std::optional<std::string> ReadFile(const std::filesystem::path& file);
 // How often 'text' occurs in 'haystack'.

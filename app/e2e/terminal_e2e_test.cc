@@ -1,6 +1,6 @@
 // The real clientes in tmux and the terminal around it: given back in its normal modes
-// after a cancel (SIGTERM, SIGHUP, Alt+C) and after an error report, and refused when it is
-// smaller than 80 by 25.
+// after a cancel (SIGTERM, SIGHUP, SIGINT, SIGQUIT, Alt+C), after any other signal that ends
+// a process and after an error report, and refused when it is smaller than 80 by 25.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -19,72 +18,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// After the program: the terminal modes saved, a line printed, then a line read from the
-// terminal and printed back, which works only when the terminal echoes and edits lines.
-TmuxOptions WithShellAfter(TmuxOptions options, const fs::path& stty_file) {
-  options.after =
-      "stty -a > '" + stty_file.string() + "'\necho SHELL-BACK\nread line\necho \"typed:$line\"";
-  return options;
-}
-
-// The saved modes show canonical input, echo, signal keys and output processing, as a
-// shell needs them.
-void ExpectNormalModes(const fs::path& stty_file) {
-  const std::optional<std::string> stty = ReadFile(stty_file);
-  ASSERT_TRUE(stty) << "stty did not run";
-  std::set<std::string> words;
-  std::string word;
-  for (char c : *stty + " ") {
-    if (c == ' ' || c == ';' || c == '\n') {
-      if (!word.empty()) words.insert(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  for (const std::string mode : {"icanon", "echo", "isig", "icrnl", "opost"}) {
-    EXPECT_TRUE(words.contains(mode) && !words.contains("-" + mode)) << mode << " is off\n"
-                                                                     << *stty;
-  }
-}
-
-// The shell's own output shows in the default colours with the cursor visible, and a typed
-// line is echoed and read back.
-void ExpectWorkingShell(TmuxSession& tmux) {
-  Snapshot screen;
-  ASSERT_TRUE(tmux.WaitForText("SHELL-BACK", &screen)) << screen.Dump();
-  for (size_t r = 0; r < screen.rows.size(); ++r) {
-    if (screen.rows[r] != "SHELL-BACK") continue;
-    EXPECT_EQ(screen.cells[r][0].bg, -1) << "colours were not reset";
-    EXPECT_FALSE(screen.cells[r][0].reverse);
-  }
-  EXPECT_TRUE(screen.cursor_visible) << "the cursor stays hidden";
-  tmux.SendText("hola mundo");
-  tmux.SendKeys({"Enter"});
-  EXPECT_TRUE(tmux.WaitUntil(
-      [](const Snapshot& s) {
-        bool echoed = false, read_back = false;
-        for (const std::string& row : s.rows) {
-          echoed = echoed || row == "hola mundo";
-          read_back = read_back || row == "typed:hola mundo";
-        }
-        return echoed && read_back;
-      },
-      &screen))
-      << screen.Dump();
-  EXPECT_TRUE(tmux.WaitForAfterCommands());
-}
-
-struct CancelCase {
+// What ends the program from outside: a cancel key, or a signal.
+struct EndCase {
   const char* name;
   int signal_number;  // sent to the program, or 0
   const char* key;    // sent as a key, when no signal
+  int exit_status;    // 128 + n after signal n
+  bool cancelled;     // "Cancelled at:" is on the error output
 };
-void PrintTo(const CancelCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
 
-class CancelGivesTheTerminalBack : public ::testing::TestWithParam<CancelCase> {};
+constexpr EndCase Cancel(const char* name, int signal_number, const char* key = nullptr) {
+  return {name, signal_number, key, 1, true};
+}
+constexpr EndCase EndsBy(const char* name, int signal_number) {
+  return {name, signal_number, nullptr, 128 + signal_number, false};
+}
+// The sanitizer build's handler reports the signals a fault raises and ends the program
+// with its own exit code.
+constexpr EndCase EndsByFault(const char* name, int signal_number) {
+  return {name, signal_number, nullptr, CLIENTES_SANITIZED_BUILD ? 1 : 128 + signal_number, false};
+}
 
-TEST_P(CancelGivesTheTerminalBack, WithTheCancelLineOnTheErrorOutput) {
+class EndFromOutside : public ::testing::TestWithParam<EndCase> {};
+
+// The terminal comes back in its normal modes after a cancel (with its line on the error
+// output and exit code 1) and after every other signal that ends a process, which then ends
+// the program by itself, so the shell sees it.
+TEST_P(EndFromOutside, GivesTheTerminalBack) {
   CLIENTES_SKIP_WITHOUT_TMUX();
   TempDir dir;
   WriteTaller(dir.path(), NumberedCustomers(3));
@@ -92,9 +53,7 @@ TEST_P(CancelGivesTheTerminalBack, WithTheCancelLineOnTheErrorOutput) {
   options.stderr_file = dir / "stderr.txt";
   TmuxSession tmux(options);
   ASSERT_TRUE(tmux.Started());
-  Snapshot screen;
-  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return ShowsRecords(s, 1, 3, 1); }, &screen))
-      << DescribeWindow(screen);
+  ASSERT_TRUE(WaitForWindow(tmux, 1, 3, 1));
 
   if (GetParam().signal_number != 0) {
     const std::optional<int> pid = tmux.ProgramPid();
@@ -103,22 +62,28 @@ TEST_P(CancelGivesTheTerminalBack, WithTheCancelLineOnTheErrorOutput) {
   } else {
     tmux.SendKeys({GetParam().key});
   }
-  EXPECT_EQ(tmux.WaitForExit(), 1);
+  EXPECT_EQ(tmux.WaitForExit(), GetParam().exit_status);
   const std::optional<std::string> error_output = ReadFile(dir / "stderr.txt");
   ASSERT_TRUE(error_output);
-  EXPECT_TRUE(
-      std::regex_search(*error_output, std::regex("(^|\n)Cancelled at: MAIN \\([0-9]+\\)\n")))
+  EXPECT_EQ(std::regex_search(*error_output, std::regex("(^|\n)Cancelled at: MAIN \\([0-9]+\\)\n")),
+            GetParam().cancelled)
       << *error_output;
   ExpectWorkingShell(tmux);
   ExpectNormalModes(dir / "stty.txt");
   EXPECT_FALSE(fs::exists(dir / "error.log"));
 }
 
-INSTANTIATE_TEST_SUITE_P(ClientesTerminal, CancelGivesTheTerminalBack,
-                         ::testing::Values(CancelCase{"Sigterm", SIGTERM, nullptr},
-                                           CancelCase{"Sighup", SIGHUP, nullptr},
-                                           CancelCase{"AltC", 0, "M-c"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    ClientesTerminal, EndFromOutside,
+    ::testing::Values(
+        Cancel("Sigterm", SIGTERM), Cancel("Sighup", SIGHUP), Cancel("Sigint", SIGINT),
+        Cancel("Sigquit", SIGQUIT), Cancel("AltC", 0, "M-c"), EndsBy("Sigusr1", SIGUSR1),
+        EndsBy("Sigusr2", SIGUSR2), EndsBy("Sigvtalrm", SIGVTALRM), EndsBy("Sigprof", SIGPROF),
+        EndsBy("Sigxcpu", SIGXCPU), EndsBy("Sigxfsz", SIGXFSZ), EndsBy("Sigpipe", SIGPIPE),
+        EndsBy("Sigill", SIGILL), EndsBy("Sigtrap", SIGTRAP), EndsBy("Sigsys", SIGSYS),
+        EndsBy("Sigalrm", SIGALRM), EndsBy("Sigabrt", SIGABRT), EndsByFault("Sigsegv", SIGSEGV),
+        EndsByFault("Sigbus", SIGBUS), EndsByFault("Sigfpe", SIGFPE)),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Gone, or a zombie: its parent shell died with the terminal, and whoever inherits the
 // process may take its time to reap it.
@@ -137,9 +102,7 @@ TEST(ClientesTerminal, ClosingTheTerminalEndsTheProgram) {
   WriteTaller(dir.path(), NumberedCustomers(3));
   TmuxSession tmux(ClientesIn(dir.path()));
   ASSERT_TRUE(tmux.Started());
-  Snapshot screen;
-  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return ShowsRecords(s, 1, 3, 1); }, &screen))
-      << DescribeWindow(screen);
+  ASSERT_TRUE(WaitForWindow(tmux, 1, 3, 1));
   const std::optional<int> pid = tmux.ProgramPid();
   ASSERT_TRUE(pid);
   tmux.ClosePane();
@@ -181,6 +144,30 @@ TEST(ClientesTerminal, TheConsoleReportStaysInViewAfterTheEnd) {
       tmux.WaitForText("Error adodb.connection/", &screen, std::chrono::milliseconds(2'000)))
       << screen.Dump();
   EXPECT_TRUE(screen.Contains("Called from : MAIN(")) << screen.Dump();
+}
+
+// What //INFO and //BUILD print at start is drawn over by the browse and cleared by Esc;
+// it is on the error output as well, which shows once the terminal is given back.
+TEST(ClientesTerminal, WhatTheSwitchesPrintIsReadableAfterTheEnd) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  WriteTaller(dir.path(), NumberedCustomers(3));
+  TmuxOptions options = ClientesIn(dir.path());
+  options.arguments = {"//INFO", "//BUILD"};
+  options.alternate_screen = false;
+  TmuxSession tmux(options);
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(WaitForWindow(tmux, 1, 3, 1));
+  tmux.SendKeys({"Escape"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+  EXPECT_TRUE(tmux.WaitUntil(
+      [](const Snapshot& s) {
+        return s.Contains("Operating system: Linux") && s.Contains("Available memory: ") &&
+               s.Contains("Compiler: ") && s.Contains("Libraries: ");
+      },
+      &screen, std::chrono::milliseconds(2'000)))
+      << screen.Dump();
 }
 
 struct SizeCase {

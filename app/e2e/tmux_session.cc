@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -356,6 +357,25 @@ void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
 
 void TmuxSession::SendText(std::string_view text) {
   Tmux({"send-keys", "-t", kSessionName, "-l", std::string(text)});
+}
+
+void TmuxSession::SendBytes(std::string_view bytes) {
+  std::vector<std::string> arguments = {"send-keys", "-t", kSessionName, "-H"};
+  for (unsigned char byte : bytes) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", byte);
+    arguments.emplace_back(hex);
+  }
+  Tmux(std::move(arguments));
+}
+
+std::optional<std::string> TmuxSession::PaneTty() {
+  std::optional<std::string> tty =
+      Tmux({"display-message", "-p", "-t", kSessionName, "#{pane_tty}"});
+  if (!tty) return std::nullopt;
+  while (!tty->empty() && (tty->back() == '\n' || tty->back() == ' ')) tty->pop_back();
+  if (tty->empty()) return std::nullopt;
+  return tty;
 }
 
 void TmuxSession::Resize(int columns, int rows) {

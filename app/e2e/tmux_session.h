@@ -93,6 +93,10 @@ class TmuxSession {
   }
   // Text typed literally (send-keys -l).
   void SendText(std::string_view text);
+  // Bytes sent to the program as they stand, escape bytes included (send-keys -H).
+  void SendBytes(std::string_view bytes);
+  // The terminal device of the pane ("/dev/pts/N"), or nothing.
+  std::optional<std::string> PaneTty();
   // Resizes the window (and so the terminal) to columns x rows.
   void Resize(int columns, int rows);
   // Closes the pane, as closing a terminal window does: the terminal is hung up.

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Runs console_probe in a real terminal (a detached tmux session of 80 by 25) for each
 # terminal type at hand: keys read as their codes, the box shows as lines and code page 850
-# text as its letters, standard error shows only after the end, and SIGTERM, Esc and an
-# abort all leave the shell's terminal in its normal mode.
-# Usage: console_probe_test.sh PATH_TO_CONSOLE_PROBE. Exit 77 (skipped) without tmux.
+# text as its letters, standard error shows only after the end, and SIGTERM, Esc, an abort
+# and signals from outside all leave the shell's terminal in its normal mode; a child the
+# probe forks never touches it. In the sanitizer build, a sanitizer's report of the probe
+# reaches the error output.
+# Usage: console_probe_test.sh PATH_TO_CONSOLE_PROBE plain|sanitized. Exit 77 (skipped)
+# without tmux.
 set -u
 probe=$1
+build=${2:-plain}
 
 # Without a terminal, or with one it does not know, the probe refuses in one line.
 refusal=$("$probe" </dev/null 2>&1 >/dev/null); status=$?
@@ -115,8 +119,8 @@ for term in "${terms[@]}"; do
   tm send-keys -t probe Escape
   wait_for "EXIT=0" || fail "Esc did not end the probe in the C locale"
 
-  # SIGTERM and SIGHUP: the cancel path, with the trace and the held standard error after.
-  for signal in TERM HUP; do
+  # Termination signals: the cancel path, with the trace and the held standard error after.
+  for signal in TERM HUP INT QUIT; do
     start_shell
     run_probe
     kill -$signal "$(probe_pid)"
@@ -157,19 +161,67 @@ for term in "${terms[@]}"; do
     screen_text | grep -qE "^Cancelled at: MAIN \([0-9]+\)$" || fail "$cancel_key: no cancel line"
   done
 
-  # A crash or an interrupt from outside: the terminal is given back, then the signal ends
-  # the program.
+  # A crash, or a signal from outside that ends a process: the terminal is given back, then
+  # the signal ends the program, so the shell sees it.
   start_shell
   run_probe --test-keys
   tm send-keys -t probe '!'
   wait_for "EXIT=134" || fail "abort did not end the probe by SIGABRT"
   check_terminal_back "after abort"
+  # A real fault: the handler returns, the write faults again and ends the probe by SIGSEGV
+  # (in the sanitizer build, the sanitizer reports it and ends the probe with exit code 1).
   start_shell
-  run_probe
-  kill -INT "$(probe_pid)"
-  wait_for "EXIT=130" || fail "SIGINT did not end the probe"
-  check_terminal_back "after SIGINT"
+  tm send-keys -t probe "clear; ($probe --test-keys 2>$work/fault.txt; exit \$?); echo EXIT=\$?" Enter
+  wait_for "Keys (Esc ends):" || fail "the probe did not start"
+  tm send-keys -t probe z
+  if [ "$build" = sanitized ]; then
+    wait_for "EXIT=1" || fail "the sanitizer did not end the probe after a fault"
+    grep -q "SEGV on unknown address 0x" "$work/fault.txt" || fail "no sanitizer report of the fault"
+  else
+    wait_for "EXIT=139" || fail "a fault did not end the probe by SIGSEGV"
+  fi
+  check_terminal_back "after a fault"
+  for signal in USR1 ALRM; do
+    start_shell
+    run_probe
+    kill -$signal "$(probe_pid)"
+    wait_for "EXIT=$((128 + $(kill -l $signal)))" || fail "SIG$signal did not end the probe by itself"
+    check_terminal_back "after SIG$signal"
+  done
+
+  # A child forked while the terminal is taken (as the data reader is): a signal that ends it
+  # leaves the terminal raw for the probe, which reads single keys and ends normally.
+  start_shell
+  run_probe --test-keys
+  tm send-keys -t probe f
+  wait_for "child " || fail "the probe forked no child"
+  child=$(screen_text | grep -o 'child [0-9]*' | head -n 1 | cut -d' ' -f2)
+  kill -INT "$child"
+  tm send-keys -t probe w
+  wait_for "child ended by signal 2" || fail "SIGINT did not end the child: $(screen_text | sed -n 9p)"
+  tm send-keys -t probe x
+  wait_for " 119 120" || fail "keys are not read one by one after the child ended"
+  screen_text | grep -qF "Cancelled at" && fail "the child took the cancel path"
+  tm send-keys -t probe Escape
+  wait_for "EXIT=0" || fail "Esc did not end the probe after its child ended"
+  check_terminal_back "after the child ended"
 done
+
+# A sanitizer's report while the terminal is taken reaches the error output, and the
+# sanitizer's abort ends the probe by SIGABRT with the terminal given back.
+if [ "$build" = sanitized ]; then
+  term=${terms[0]}
+  start_shell
+  tm send-keys -t probe "clear; (UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 $probe --test-keys 2>$work/stderr.txt; exit \$?); echo EXIT=\$?" Enter
+  wait_for "Keys (Esc ends):" || fail "the probe did not start"
+  tm send-keys -t probe u
+  wait_for "EXIT=134" || fail "the sanitizer's report did not end the probe by SIGABRT: $(screen_text)"
+  grep -q "runtime error: signed integer overflow" "$work/stderr.txt" ||
+    fail "the sanitizer's report is not on the error output: $(cat "$work/stderr.txt")"
+  grep -qF "console_probe: held standard error" "$work/stderr.txt" ||
+    fail "the held standard error was lost"
+  check_terminal_back "after the sanitizer's report"
+fi
 
 echo "$((${#terms[@]})) terminal types, $failures failures"
 [ "$failures" -eq 0 ]

@@ -2,8 +2,11 @@
 // tmux-256color, linux, vt100 and ansi as far as the frame writer uses them: cursor
 // addressing and relative moves (by one cell, by a count, to a row or a column), carriage
 // return, backspace, line feed and reverse index, scroll regions and scrolling by counts,
-// line insert and delete, clearing, the 16 colours with bold and blink, and the character set
-// shifts. Text is UTF-8 and does not wrap. Any other control byte fails the running test.
+// line insert and delete, character insert (a blank, or insert mode), clearing, the 16
+// colours with bold and blink, and the character set shifts. Text is UTF-8. Automatic
+// margins are on until "\x1b[?7l" turns them off; while on, a character written in the last
+// column wraps the cursor to the next line at once (scrolling at the bottom), as on the
+// strictest terminals. Any other control byte fails the running test.
 #ifndef CLIENTES_PLATFORM_TERMINAL_FAKE_TERMINAL_H_
 #define CLIENTES_PLATFORM_TERMINAL_FAKE_TERMINAL_H_
 
@@ -66,9 +69,16 @@ class FakeTerminal {
       length = 2, ch = b & 0x1F;
     for (size_t k = 1; k < length; ++k)
       ch = (ch << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    if (row_ < rows_ && col_ < cols_)
+    if (row_ < rows_ && col_ < cols_) {
+      if (insert_) InsertBlanks(1);
       cells_[static_cast<size_t>(row_ * cols_ + col_)] = {ch, fg_, bg_, bold_, blink_};
-    if (col_ < cols_ - 1) ++col_;
+    }
+    if (col_ < cols_ - 1) {
+      ++col_;
+    } else if (margins_) {
+      col_ = 0;
+      LineFeed();
+    }
     return i + length;
   }
 
@@ -96,8 +106,18 @@ class FakeTerminal {
     auto p = [&](size_t k, int fallback) {
       return k < params.size() && params[k] ? params[k] : fallback;
     };
-    if (private_mode) return j + 1;  // modes (cursor, margins, mouse): not modelled
+    if (private_mode) {
+      if (params[0] == 7 && (final == 'h' || final == 'l')) margins_ = final == 'h';
+      return j + 1;  // other modes (cursor, mouse): not modelled
+    }
     switch (final) {
+      case 'h':
+      case 'l':
+        if (params[0] == 4) insert_ = final == 'h';
+        break;
+      case '@':
+        InsertBlanks(p(0, 1));
+        break;
       case 'H':
         row_ = p(0, 1) - 1;
         col_ = p(1, 1) - 1;
@@ -173,6 +193,12 @@ class FakeTerminal {
     }
   }
 
+  void InsertBlanks(int n) {
+    auto row = cells_.begin() + row_ * cols_;
+    n = std::min(n, cols_ - col_);
+    std::copy_backward(row + col_, row + cols_ - n, row + cols_);
+    std::fill_n(row + col_, n, Cell{U' ', -1, bg_});
+  }
   void Erase(int from) { std::fill(cells_.begin() + from, cells_.end(), Cell{U' ', -1, bg_}); }
   void LineFeed() {
     if (row_ == bottom_)
@@ -210,6 +236,7 @@ class FakeTerminal {
   int row_ = 0, col_ = 0;
   int fg_ = -1, bg_ = -1;
   bool bold_ = false, blink_ = false;
+  bool margins_ = true, insert_ = false;
   std::vector<Cell> cells_;
 };
 

@@ -165,6 +165,26 @@ void FrameWriter::ReachCell(const ScreenModel& screen, int row, int col, std::st
   MoveTo(row, col, out);
 }
 
+void FrameWriter::DrawCornerByInserting(const ScreenModel& screen, int row, int col,
+                                        std::string& out) {
+  const bool insert_mode = !caps_.insert_mode.empty() && !caps_.end_insert_mode.empty();
+  const std::string insert_char = insert_mode ? std::string() : caps_.InsertChar();
+  if (col == 0 || (!insert_mode && insert_char.empty())) return;  // no way: left undrawn
+  const Cell& corner = screen.At(row, col);
+  const Cell& left = screen.At(row, col - 1);
+  MoveTo(row, col - 1, out);
+  DrawCell(corner, out);
+  cursor_col_ = col;
+  MoveTo(row, col - 1, out);
+  if (insert_mode) out += caps_.insert_mode;
+  out += insert_char;
+  DrawCell(left, out);
+  if (insert_mode) out += caps_.end_insert_mode;
+  shown_[static_cast<size_t>(row * frame_cols_ + col - 1)] = left;
+  shown_[static_cast<size_t>(row * frame_cols_ + col)] = corner;
+  cursor_row_ = cursor_col_ = -1;  // in the last column, where terminals differ
+}
+
 void FrameWriter::DrawCell(const Cell& cell, std::string& out) {
   SetStyle(cell, out);
   out += glyphs_[cell.ch].text;
@@ -328,15 +348,18 @@ void FrameWriter::Render(const ScreenModel& screen, int term_rows, int term_cols
   } else {
     ScrollMovedRows(screen, rows, term_rows, out);
   }
-  // Without a way to turn automatic margins off, the bottom right cell would scroll.
-  const bool skip_corner = caps_.rmam.empty();
+  // Without a way to turn automatic margins off, writing the bottom right cell may scroll.
+  const bool corner_scrolls = caps_.rmam.empty();
   for (int r = 0; r < rows; ++r) {
     const bool known = row_known_[static_cast<size_t>(r)];
     for (int c = 0; c < cols; ++c) {
       const Cell& cell = screen.At(r, c);
       Cell& shown = shown_[static_cast<size_t>(r * frame_cols_ + c)];
       if (known && shown == cell) continue;
-      if (skip_corner && r == term_rows - 1 && c == term_cols - 1) continue;
+      if (corner_scrolls && r == term_rows - 1 && c == term_cols - 1) {
+        DrawCornerByInserting(screen, r, c, out);
+        continue;
+      }
       ReachCell(screen, r, c, out);
       DrawCell(cell, out);
       shown = cell;

@@ -6,6 +6,8 @@
 // (CursorMotion), and attributes are sent only where they differ, in as few sequences as
 // the terminal's forms allow.
 //
+// Every cell is drawn, the terminal's bottom right one included, without scrolling it.
+//
 // Cell bytes never reach the terminal raw: in a UTF-8 locale each becomes its glyph's UTF-8
 // text; elsewhere lines come from the terminal's line-drawing set and every other character
 // outside ASCII shows as "?". Attribute bytes give the 16 colours (bright foreground and
@@ -34,6 +36,8 @@ class FrameWriter {
   void Render(const ScreenModel& screen, int term_rows, int term_cols, std::string& out);
   // The terminal's content is unknown (it was resized or written to by someone else).
   void Invalidate() noexcept { cleared_ = false; }
+  // Whether attribute bytes show as colours (otherwise as reverse video and bold).
+  bool ShowsColours() const noexcept { return colour_; }
 
  private:
   struct Glyph {
@@ -50,6 +54,10 @@ class FrameWriter {
   // Brings the cursor to (row, col), over the unchanged cells before it when that is cheaper.
   void ReachCell(const ScreenModel& screen, int row, int col, std::string& out);
   void MoveTo(int row, int col, std::string& out);
+  // The bottom right cell of a terminal whose margins cannot be turned off: written one
+  // column left, then pushed into place by inserting the cell before it, so the screen never
+  // scrolls. Left undrawn on a terminal that cannot insert.
+  void DrawCornerByInserting(const ScreenModel& screen, int row, int col, std::string& out);
   void DrawCell(const Cell& cell, std::string& out);
   void SetStyle(const Cell& cell, std::string& out);  // its attribute and character set
   void SetAttribute(uint8_t attr, std::string& out);

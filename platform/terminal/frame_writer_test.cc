@@ -38,13 +38,10 @@ Colours ColoursOf(const TerminalCaps& caps) {
                             : Colours::kNone;
 }
 
-// Whether 'term' shows every cell of 'm' (but the bottom right one with 'skip_corner': it
-// is never drawn where automatic margins cannot be turned off).
-::testing::AssertionResult Shows(const FakeTerminal& term, const ScreenModel& m, Colours colours,
-                                 bool skip_corner = false) {
+// Whether 'term' shows every cell of 'm'.
+::testing::AssertionResult Shows(const FakeTerminal& term, const ScreenModel& m, Colours colours) {
   for (int r = 0; r < m.rows; ++r) {
     for (int c = 0; c < m.cols; ++c) {
-      if (skip_corner && r == m.rows - 1 && c == m.cols - 1) continue;
       const Cell& cell = m.At(r, c);
       const int fg = cell.attr & 15, bg = cell.attr >> 4;
       FakeTerminal::Cell expected = term.At(r, c);
@@ -67,6 +64,14 @@ Colours ColoursOf(const TerminalCaps& caps) {
   return ::testing::AssertionSuccess();
 }
 
+// A terminal as the session leaves it at start: automatic margins off where the terminal
+// can turn them off.
+FakeTerminal Started(const TerminalCaps& caps, int rows, int cols) {
+  FakeTerminal term(rows, cols);
+  term.Feed(caps.rmam);
+  return term;
+}
+
 class FrameWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -86,7 +91,7 @@ class FrameWriterTest : public ::testing::Test {
 
 TEST_F(FrameWriterTest, SendsOnlyWhatChanged) {
   FrameWriter writer(*caps, true);
-  FakeTerminal term(25, 80);
+  FakeTerminal term = Started(*caps, 25, 80);
   ScreenModel m = Blank(25, 80);
   for (int r = 0; r < 25; ++r) Fill(m, r, "row " + std::to_string(r) + " ", 0x17);
   const std::string first = Render(writer, m, term);
@@ -103,7 +108,7 @@ TEST_F(FrameWriterTest, SendsOnlyWhatChanged) {
 
 TEST_F(FrameWriterTest, RedrawsShortGapsAndTakesTheCheapestMove) {
   FrameWriter writer(*caps, true);
-  FakeTerminal term(25, 80);
+  FakeTerminal term = Started(*caps, 25, 80);
   ScreenModel m = Blank(25, 80);
   for (int r = 0; r < 25; ++r) Fill(m, r, "a", 0x07);
   m.cursor_shape = 0;
@@ -141,7 +146,7 @@ TEST_F(FrameWriterTest, RedrawsShortGapsAndTakesTheCheapestMove) {
 
 TEST_F(FrameWriterTest, MovesScrolledRowsWithTheTerminalsScrollRegion) {
   FrameWriter writer(*caps, true);
-  FakeTerminal term(25, 80);
+  FakeTerminal term = Started(*caps, 25, 80);
   ScreenModel m = Blank(25, 80);
   for (int r = 0; r < 25; ++r) Fill(m, r, "line " + std::to_string(r) + " |", r == 0 ? 0x70 : 0x07);
   Render(writer, m, term);
@@ -170,9 +175,8 @@ void RandomFrames(const std::string& name) {
   std::string error;
   std::unique_ptr<TerminalCaps> caps = TerminalCaps::Load(name, &error);
   if (!caps) GTEST_SKIP() << error;
-  const bool skip_corner = caps->rmam.empty();
   FrameWriter writer(*caps, true);
-  FakeTerminal term(25, 80);
+  FakeTerminal term = Started(*caps, 25, 80);
   ScreenModel m = Blank(25, 80);
   std::mt19937 random(7);
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -212,7 +216,7 @@ void RandomFrames(const std::string& name) {
     std::string out;
     writer.Render(m, 25, 80, out);
     term.Feed(out);
-    ASSERT_TRUE(Shows(term, m, ColoursOf(*caps), skip_corner)) << name << ", step " << step;
+    ASSERT_TRUE(Shows(term, m, ColoursOf(*caps))) << name << ", step " << step;
     if (m.cursor_shape != 0) {
       ASSERT_EQ(term.row(), m.cursor_row) << name << ", step " << step;
       ASSERT_EQ(term.col(), m.cursor_col) << name << ", step " << step;
@@ -220,22 +224,57 @@ void RandomFrames(const std::string& name) {
   }
 }
 
-// Scroll regions and hpa/vpa; with no way to turn margins off; 8 colours; line insert and
-// delete instead of a scroll region; no colours, hpa or vpa.
+// Scroll regions and hpa/vpa; with no way to turn margins off (insert mode, or inserting a
+// blank, for the bottom right cell); 8 colours; line insert and delete instead of a scroll
+// region; no colours, hpa or vpa.
 TEST(FrameWriterRandomTest, EveryTerminalShowsEveryFrame) {
   std::string error;
   std::unique_ptr<TerminalCaps> ansi = TerminalCaps::Load("ansi", &error);
   ASSERT_TRUE(ansi) << error;
   ASSERT_FALSE(ansi->HasScrollRegion());
   ASSERT_TRUE(ansi->HasLineEditing());
-  for (const char* name : {"xterm-256color", "tmux-256color", "xterm", "ansi", "vt100", "linux"}) {
+  ASSERT_TRUE(ansi->rmam.empty() && ansi->insert_mode.empty() && !ansi->InsertChar().empty());
+  for (const char* name :
+       {"xterm-256color", "tmux-256color", "screen", "xterm", "ansi", "vt100", "linux"}) {
     RandomFrames(name);
+  }
+}
+
+// Where automatic margins cannot be turned off, writing the bottom right cell would scroll
+// the screen: it is drawn all the same, on the first frame and after the rows scrolled.
+TEST(FrameWriterCornerTest, TheBottomRightCellIsDrawnAndTheScreenNeverScrolls) {
+  for (const char* name : {"tmux-256color", "screen", "screen-256color", "ansi"}) {
+    std::string error;
+    std::unique_ptr<TerminalCaps> caps = TerminalCaps::Load(name, &error);
+    if (!caps) continue;
+    ASSERT_TRUE(caps->rmam.empty()) << name;
+    FrameWriter writer(*caps, true);
+    FakeTerminal term = Started(*caps, 25, 80);
+    ScreenModel m = Blank(25, 80);
+    for (int r = 0; r < 25; ++r) Fill(m, r, std::string(1, static_cast<char>('a' + r)), 0x07);
+    m.At(24, 78) = Cell{'Y', 0x1E};
+    m.At(24, 79) = Cell{'Z', 0x1F};
+    std::string out;
+    writer.Render(m, 25, 80, out);
+    term.Feed(out);
+    EXPECT_TRUE(Shows(term, m, ColoursOf(*caps))) << name << ", first frame";
+    // The rows move up one line, as when the browse scrolls, and a new bottom row comes in.
+    for (int r = 1; r < 24; ++r) {
+      for (int c = 0; c < 80; ++c) m.At(r, c) = m.At(r + 1, c);
+    }
+    Fill(m, 24, "new bottom row ", 0x70);
+    m.At(24, 79) = Cell{0xA4, 0x4F};
+    out.clear();
+    writer.Render(m, 25, 80, out);
+    term.Feed(out);
+    EXPECT_TRUE(Shows(term, m, ColoursOf(*caps))) << name << ", after a scroll";
+    EXPECT_EQ(term.At(24, 79).ch, U'ñ') << name;
   }
 }
 
 TEST_F(FrameWriterTest, ControlBytesAreShownAsSymbolsNeverSentRaw) {
   FrameWriter writer(*caps, true);
-  FakeTerminal term(25, 80);  // it fails on any raw control byte
+  FakeTerminal term = Started(*caps, 25, 80);  // it fails on any raw control byte
   ScreenModel m = Blank(25, 80);
   for (int b = 0; b < 256; ++b) m.At(b / 80, b % 80) = Cell{static_cast<uint8_t>(b), 7};
   Render(writer, m, term);
@@ -265,7 +304,7 @@ TEST_F(FrameWriterTest, EightColourTerminalsShowBrightColoursAsBoldAndBlink) {
   std::unique_ptr<TerminalCaps> eight = TerminalCaps::Load("xterm", &error);
   if (!eight || eight->colors != 8) GTEST_SKIP() << "no 8-colour xterm entry";
   FrameWriter writer(*eight, true);
-  FakeTerminal term(25, 80);
+  FakeTerminal term = Started(*eight, 25, 80);
   ScreenModel m = Blank(25, 80);
   m.At(0, 0) = Cell{'x', 0x9E};  // bright yellow on bright blue
   m.At(0, 1) = Cell{'y', 0x1E};  // bright yellow on blue: the blink must go
@@ -279,7 +318,7 @@ TEST_F(FrameWriterTest, EightColourTerminalsShowBrightColoursAsBoldAndBlink) {
 
 TEST_F(FrameWriterTest, DrawsOnlyWhatFitsASmallerTerminal) {
   FrameWriter writer(*caps, true);
-  FakeTerminal term(20, 60);
+  FakeTerminal term = Started(*caps, 20, 60);
   ScreenModel m = Blank(25, 80);
   for (int r = 0; r < 25; ++r) Fill(m, r, "abc", 7);
   std::string out;

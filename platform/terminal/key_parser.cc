@@ -122,6 +122,16 @@ KeyParser::Result KeyParser::Parse(std::string_view input, bool final) const {
 
 KeyParser::Result KeyParser::ParseEscape(std::string_view input, bool final) const {
   if (input.size() == 1) return final ? Key(1, keys::kEsc) : Nothing(0);
+  if (input[1] == kEsc) {
+    // Alt held with a key that sends a sequence of its own ("ESC ESC [ B" for Alt+Down,
+    // where a terminal sends Alt as an Esc in front): the Alt form of that key, which means
+    // nothing to the program. Two Escs with nothing after them are two Esc keys.
+    const std::string_view key = input.substr(1);
+    if (key.size() == 1) return final ? Key(1, keys::kEsc) : Nothing(0);
+    if (key[1] != '[' && key[1] != 'O') return Key(1, keys::kEsc);
+    const Result alt_key = ParseEscape(key, final);
+    return alt_key.used == 0 ? Nothing(0) : Nothing(alt_key.used + 1);
+  }
   if (StartsWith(input, "\x1b[<")) return ParseSgrMouse(input, final);
   if (StartsWith(input, "\x1b[M")) return ParseX10Mouse(input, final);
 

@@ -4,7 +4,9 @@
 // The escape sequences come from a table: a built-in set covering xterm, tmux, screen, rxvt
 // and the Linux console, to which the sequences terminfo names for this terminal are added.
 // Mouse reports (SGR and the older X10 form) are decoded; any other escape sequence is
-// consumed and ignored, so an unknown key never reads as a run of letters.
+// consumed and ignored, so an unknown key never reads as a run of letters. Esc followed by a
+// letter is Alt with that letter (Alt+C is a cancel request, the others mean nothing), and
+// Esc followed by a key's sequence is that key with Alt, which means nothing either.
 #ifndef CLIENTES_PLATFORM_TERMINAL_KEY_PARSER_H_
 #define CLIENTES_PLATFORM_TERMINAL_KEY_PARSER_H_
 

@@ -52,15 +52,40 @@ TEST(KeyParser, TranslatesWhatTerminalsSend) {
       {"function keys", "\x1bOP\x1bOQ\x1b[15~\x1b[21~\x1b[[A", {28, -1, -4, -9, 28}},
       {"ctrl+c", "\x03", {3}},
       {"letters, digits and space", "aZ5 ", {'a', 'Z', '5', ' '}},
-      {"alt+c, either case", "\x1b" "c\x1b" "C", {keys::kAltC, keys::kAltC}},
+      {"alt+c, either case",
+       "\x1b"
+       "c\x1b"
+       "C",
+       {keys::kAltC, keys::kAltC}},
       {"ctrl+backslash is a cancel request", "\x1c", {keys::kCancelRequest}},
       {"lone esc", "\x1b", {27}},
       {"esc then a control key", "\x1b\r", {27, 13}},
-      {"other alt keys are dropped", "\x1bx" "a", {'a'}},
-      {"unknown sequences are dropped whole", "\x1b[1;2A\x1b[200~\x1bOZ" "b", {'b'}},
+      {"other alt keys are dropped",
+       "\x1bx"
+       "a",
+       {'a'}},
+      {"alt sent as esc before a key's sequence is that key with alt, dropped",
+       "\x1b\x1b[B\x1b\x1bOA\x1b\x1b[1;5H\x1b\x1b[6~"
+       "a",
+       {'a'}},
+      {"two escs are two esc keys", "\x1b\x1b", {27, 27}},
+      {"esc, then alt with a letter",
+       "\x1b\x1b"
+       "c",
+       {27, keys::kAltC}},
+      {"unknown sequences are dropped whole",
+       "\x1b[1;2A\x1b[200~\x1bOZ"
+       "b",
+       {'b'}},
       {"utf-8 text as code page 850", "\xc3\xb1\xc3\x91\xc3\xbc", {0xA4, 0xA5, 0x81}},
-      {"characters outside the code page are dropped", "\xe2\x82\xac" "a", {'a'}},
-      {"broken utf-8 is dropped", "\xc3" "a\xff", {'a'}},
+      {"characters outside the code page are dropped",
+       "\xe2\x82\xac"
+       "a",
+       {'a'}},
+      {"broken utf-8 is dropped",
+       "\xc3"
+       "a\xff",
+       {'a'}},
   };
   const KeyParser parser(true);
   for (const KeyCase& c : cases) EXPECT_EQ(Codes(ParseAll(parser, c.bytes)), c.codes) << c.name;
@@ -68,7 +93,8 @@ TEST(KeyParser, TranslatesWhatTerminalsSend) {
 
 TEST(KeyParser, WaitsForTheRestOfASequence) {
   const KeyParser parser(true);
-  for (std::string start : {"\x1b", "\x1b[", "\x1b[1", "\x1b[1;5", "\x1bO", "\x1b[<0;3", "\x1b[M ", "\xc3"}) {
+  for (std::string start : {"\x1b", "\x1b[", "\x1b[1", "\x1b[1;5", "\x1bO", "\x1b[<0;3", "\x1b[M ",
+                            "\xc3", "\x1b\x1b", "\x1b\x1b[", "\x1b\x1b[1;5"}) {
     EXPECT_EQ(parser.Parse(start, false).used, 0u) << start.substr(1);
     const KeyParser::Result final = parser.Parse(start, true);
     EXPECT_GT(final.used, 0u) << start.substr(1);

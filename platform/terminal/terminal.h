@@ -3,11 +3,12 @@
 //
 // OpenTerminal takes the terminal over for the console (see terminal_session.h for what
 // that changes and how it is always given back) and returns the backend to install with
-// InstallConsole; the screen keeps the terminal's size at start. It refuses, touching
-// nothing, when standard input or output is not a terminal, when the terminal is smaller
-// than 80 columns by 25 rows or when its type is unknown: the result is then null and
-// 'error_message' holds one line for the caller to print on standard error before it exits
-// with code 1.
+// InstallConsole; the screen keeps the terminal's size at start. A terminal type whose entry
+// is not installed is drawn with the entry of its family (terminal_caps.h: FamilyEntry),
+// and 'notice' gets one line saying which. It refuses, touching nothing, when standard input
+// or output is not a terminal, when the terminal is smaller than 80 columns by 25 rows or when
+// its type is unknown and of no known family: the result is then null and 'error_message'
+// holds one line for the caller to print on standard error before it exits with code 1.
 #ifndef CLIENTES_PLATFORM_TERMINAL_TERMINAL_H_
 #define CLIENTES_PLATFORM_TERMINAL_TERMINAL_H_
 
@@ -19,10 +20,15 @@
 
 namespace clientes {
 
-std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message);
+std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message,
+                                             std::string* notice = nullptr);
 
 // Bytes sent to the terminal since the program started (for benchmarks).
 uint64_t TerminalBytesWritten() noexcept;
+
+// True from the first termination signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) on, also one
+// that came after the terminal was given back: the run then ends with exit code 1.
+bool TerminationRequested() noexcept;
 
 }  // namespace clientes
 

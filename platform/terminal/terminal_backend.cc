@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/control_bytes.h"
 #include "platform/terminal/frame_writer.h"
 #include "platform/terminal/key_parser.h"
 #include "platform/terminal/terminal.h"
@@ -56,17 +57,15 @@ class TerminalBackend final : public ConsoleBackend {
   void Present(const ScreenModel& screen) noexcept override {
     if (released_) return;
     model_ = screen;
-    if (terminal_session::Resized()) {
-      TerminalSize(term_rows_, term_cols_);
-      writer_.Invalidate();
-    }
-    Draw();
+    if (!CatchUp()) Draw();
   }
 
   std::optional<InputEvent> ReadEvent(int timeout_ms, bool want_mouse) override {
     if (released_) return std::nullopt;
+    want_mouse_ = want_mouse;
     SetMouse(want_mouse);
     std::optional<InputEvent> event = NextEvent(timeout_ms);
+    want_mouse_ = false;
     SetMouse(false);  // reporting stays off between waits, so text can be selected
     return event;
   }
@@ -77,7 +76,31 @@ class TerminalBackend final : public ConsoleBackend {
     terminal_session::End();
   }
 
+  void WaitForEvent() override {
+    if (released_) return;
+    // A signal's flag may be up with its wake already read by an earlier poll.
+    CatchUp();
+    if (!input_.empty() || terminal_session::CancelRequested()) return;
+    WaitForInput(-1);
+  }
+
+  bool ShowsColours() const noexcept override { return writer_.ShowsColours(); }
+
  private:
+  // After a resize or a stop the terminal's content is unknown: the whole screen is drawn
+  // again from the model. True when that happened.
+  bool CatchUp() {
+    const bool resized = terminal_session::Resized();
+    const bool continued = terminal_session::Continued();
+    if (!resized && !continued) return false;
+    if (continued) {
+      mouse_on_ = false;  // giving the terminal back turned reporting off
+      SetMouse(want_mouse_);
+    }
+    Repaint();
+    return true;
+  }
+
   void Draw() noexcept {
     out_.clear();
     writer_.Render(model_, term_rows_, term_cols_, out_);
@@ -123,7 +146,7 @@ class TerminalBackend final : public ConsoleBackend {
     const InputEvent cancel{keys::kCancelRequest, 0, 0};
     for (;;) {
       if (terminal_session::CancelRequested()) return cancel;
-      if (terminal_session::Resized()) Repaint();
+      CatchUp();
       if (!input_.empty()) {
         KeyParser::Result result = parser_.Parse(input_, false);
         if (result.used == 0) {
@@ -160,12 +183,33 @@ class TerminalBackend final : public ConsoleBackend {
   std::string out_;
   std::string input_;
   bool mouse_on_ = false;
+  bool want_mouse_ = false;  // during a wait that takes clicks
   bool released_ = false;
 };
 
+// The terminal's description: the entry TERM names or, when none is installed, that of its
+// family (with a notice saying so).
+std::unique_ptr<TerminalCaps> LoadCaps(const std::string& term, std::string* error,
+                                       std::string* notice) {
+  const std::string shown = WithoutControlBytes(term);
+  std::unique_ptr<TerminalCaps> caps = TerminalCaps::Load(term, error);
+  if (caps) return caps;
+  const std::string family = FamilyEntry(term);
+  if (!family.empty()) caps = TerminalCaps::Load(family, error);
+  if (!caps) {
+    *error = "the terminal type '" + shown +
+             "' (TERM) is not known here: install its terminfo entry, or set TERM to a known "
+             "type such as xterm-256color";
+    return nullptr;
+  }
+  if (notice)
+    *notice = "the terminal type '" + shown + "' is not known here; drawn as '" + family + "'";
+  return caps;
+}
+
 }  // namespace
 
-std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message) {
+std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message, std::string* notice) {
   auto refuse = [&](const std::string& text) -> std::unique_ptr<ConsoleBackend> {
     if (error_message) *error_message = text;
     return nullptr;
@@ -182,9 +226,11 @@ std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message) {
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') return refuse("TERM is not set: the terminal type is unknown");
   std::string error;
-  std::unique_ptr<TerminalCaps> caps = TerminalCaps::Load(term, &error);
+  std::unique_ptr<TerminalCaps> caps = LoadCaps(term, &error, notice);
   if (!caps) return refuse(error);
-  if (!caps->HasCup()) return refuse("the terminal type '" + std::string(term) + "' cannot move the cursor");
+  if (!caps->HasCup()) {
+    return refuse("the terminal type '" + WithoutControlBytes(term) + "' cannot move the cursor");
+  }
 
   // Given back on every way out: no mouse reports, plain colours, the normal cursor,
   // automatic margins. The program draws on the normal screen, not the alternate one, so
@@ -192,11 +238,14 @@ std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message) {
   // it ends, with the shell going on at the cursor.
   const std::string restore =
       std::string(kMouseOff) + caps->sgr0 + caps->rmacs + caps->cnorm + caps->smam;
-  if (!terminal_session::Begin(restore, &error)) return refuse(error);
-  terminal_session::Write(caps->enacs + caps->rmam);
+  const std::string enter = caps->enacs + caps->rmam;
+  const std::string below_the_screen = caps->Cup(rows - 1, 0) + "\r\n";
+  if (!terminal_session::Begin({enter, restore, below_the_screen}, &error)) return refuse(error);
   return std::make_unique<TerminalBackend>(std::move(caps), LocaleIsUtf8(), rows, cols);
 }
 
 uint64_t TerminalBytesWritten() noexcept { return terminal_session::BytesWritten(); }
+
+bool TerminationRequested() noexcept { return terminal_session::CancelRequested(); }
 
 }  // namespace clientes

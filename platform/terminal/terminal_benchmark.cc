@@ -1,8 +1,8 @@
 // Prints what the terminal backend costs: the bytes sent to redraw an 80 by 25 screen after
 // one changed cell, after a one-line scroll of rows 1-24 (a browse moving down a row) and
-// for a full repaint; and the processor time of a program that polls Inkey() for 5 s with
-// no key pressed. The bytes come from the frame writer for the terminal type named by the
-// first argument (default xterm-256color). The polling needs a terminal: without one the
+// for a full repaint; and the processor time of a program that waits 5 s for a key with
+// none pressed. The bytes come from the frame writer for the terminal type named by the
+// first argument (default xterm-256color). The wait needs a terminal: without one the
 // program runs itself in a detached tmux session of 80 by 25 (when tmux is installed).
 #include <sys/resource.h>
 #include <unistd.h>
@@ -74,18 +74,18 @@ int WriterFigures(const std::string& term) {
   return 0;
 }
 
-// In a terminal: polls Inkey() for 5 s and writes the figures to 'result_path'.
+// In a terminal: waits 5 s for a key and writes the figures to 'result_path'.
 int IdleFigures(const char* result_path) {
   std::string error;
   std::unique_ptr<ConsoleBackend> backend = OpenTerminal(&error);
   std::ofstream result(result_path);
   if (!backend) {
-    result << "idle polling not measured: " << error << "\n";
+    result << "idle wait not measured: " << error << "\n";
     return 1;
   }
   InstallConsole(std::move(backend));
   DispBox(0, 0, 24, 79, 2, "W+/B");
-  DispOutAt(12, 30, "polling Inkey() for 5 s");
+  DispOutAt(12, 30, "waiting 5 s for a key");
   const uint64_t before_cell = TerminalBytesWritten();
   DispOutAt(12, 60, "#");
   const uint64_t cell_bytes = TerminalBytesWritten() - before_cell;
@@ -93,11 +93,7 @@ int IdleFigures(const char* result_path) {
   rusage start_usage{};
   getrusage(RUSAGE_SELF, &start_usage);
   const auto start = std::chrono::steady_clock::now();
-  long polls = 0;
-  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
-    Inkey();
-    ++polls;
-  }
+  const int key = Inkey(5.0);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   rusage end_usage{};
   getrusage(RUSAGE_SELF, &end_usage);
@@ -107,16 +103,17 @@ int IdleFigures(const char* result_path) {
                      seconds(end_usage.ru_stime) - seconds(start_usage.ru_stime);
   char line[200];
   std::snprintf(line, sizeof line,
-                "idle Inkey() polling: %.2f%% of a core (%.3f s of CPU in %.2f s, %ld polls)\n"
+                "idle wait for a key: %.2f%% of a core (%.3f s of CPU in %.2f s%s)\n"
                 "one changed cell on the real terminal: %llu bytes\n",
-                100.0 * cpu / wall, cpu, wall, polls, static_cast<unsigned long long>(cell_bytes));
+                100.0 * cpu / wall, cpu, wall, key != 0 ? ", ended by a key" : "",
+                static_cast<unsigned long long>(cell_bytes));
   result << line;
   return 0;
 }
 
 int IdleInTmux(const char* self) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) {
-    std::printf("idle polling not measured: no terminal and no tmux\n");
+    std::printf("idle wait not measured: no terminal and no tmux\n");
     return 0;
   }
   char dir_template[] = "/tmp/clientes-bench-XXXXXX";
@@ -138,7 +135,7 @@ int IdleInTmux(const char* self) {
   std::system(("tmux -L " + socket + " kill-server 2>/dev/null").c_str());
   std::remove(result.c_str());
   rmdir(dir);
-  std::printf("%s", text.empty() ? "idle polling not measured: no result\n" : text.c_str());
+  std::printf("%s", text.empty() ? "idle wait not measured: no result\n" : text.c_str());
   return text.empty() ? 1 : 0;
 }
 

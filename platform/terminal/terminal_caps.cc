@@ -82,6 +82,10 @@ std::string TerminalCaps::Up(int count) const { return Filled(cuu_, count); }
 std::string TerminalCaps::Column(int col) const { return Filled(hpa_, col); }
 std::string TerminalCaps::Row(int row) const { return Filled(vpa_, row); }
 
+std::string TerminalCaps::InsertChar() const {
+  return insert_one_char.empty() ? Filled(ich_, 1) : insert_one_char;
+}
+
 char TerminalCaps::AcsChar(char letter) const {
   for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
     if (acsc[i] == letter) return acsc[i + 1];
@@ -128,6 +132,10 @@ std::unique_ptr<TerminalCaps> TerminalCaps::Load(const std::string& terminal_nam
   caps->down_one = Capability("cud1");
   caps->up_one = Capability("cuu1");
   caps->to_line_start = Capability("cr");
+  caps->insert_mode = Capability("smir");
+  caps->end_insert_mode = Capability("rmir");
+  caps->insert_one_char = Capability("ich1");
+  caps->ich_ = Capability("ich");
   caps->cup_ = Capability("cup");
   caps->setaf_ = Capability("setaf");
   caps->setab_ = Capability("setab");
@@ -148,6 +156,21 @@ std::unique_ptr<TerminalCaps> TerminalCaps::Load(const std::string& terminal_nam
   }
   del_curterm(cur_term);  // everything needed is copied; the sequences are filled by tiparm
   return caps;
+}
+
+std::string FamilyEntry(std::string_view terminal_name) {
+  static constexpr struct {
+    std::string_view prefix, entry;
+  } kFamilies[] = {
+      {"xterm", "xterm-256color"},     {"kitty", "xterm-256color"},
+      {"alacritty", "xterm-256color"}, {"foot", "xterm-256color"},
+      {"wezterm", "xterm-256color"},   {"rxvt", "rxvt-unicode-256color"},
+      {"screen", "screen-256color"},   {"tmux", "tmux-256color"},
+  };
+  for (const auto& family : kFamilies) {
+    if (terminal_name.starts_with(family.prefix)) return std::string(family.entry);
+  }
+  return std::string();
 }
 
 }  // namespace clientes

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/terminal/key_parser.h"
@@ -22,6 +23,8 @@ struct TerminalCaps {
   // Cursor motion by one cell (cud1 is often a line feed: the session sends output raw) and
   // the carriage return.
   std::string right_one, left_one, down_one, up_one, to_line_start;
+  // Inserting characters: insert mode, or a blank made at the cursor.
+  std::string insert_mode, end_insert_mode, insert_one_char;
   std::vector<KeySequence> keys;
 
   // REQUIRES: HasCup().
@@ -43,6 +46,10 @@ struct TerminalCaps {
   std::string Column(int col) const;
   std::string Row(int row) const;
 
+  // A blank inserted at the cursor, the rest of the row moving right; empty when the
+  // terminal has no way.
+  std::string InsertChar() const;
+
   bool HasCup() const { return !cup_.empty(); }
   bool HasScrollRegion() const { return !csr_.empty() && !scroll_up_one.empty() && !scroll_down_one.empty(); }
   bool HasLineEditing() const {
@@ -56,8 +63,14 @@ struct TerminalCaps {
 
  private:
   std::string cup_, setaf_, setab_, csr_, indn_, rin_, il_, dl_;
-  std::string cuf_, cub_, cud_, cuu_, hpa_, vpa_;
+  std::string cuf_, cub_, cud_, cuu_, hpa_, vpa_, ich_;
 };
+
+// The entry that stands in for a terminal type of a known family whose own entry is not
+// installed: xterm*, kitty*, alacritty*, foot* and wezterm* draw as xterm-256color, rxvt* as
+// rxvt-unicode-256color, screen* as screen-256color, tmux* as tmux-256color. Empty for a
+// name of no known family.
+std::string FamilyEntry(std::string_view terminal_name);
 
 }  // namespace clientes
 

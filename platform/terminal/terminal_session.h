@@ -3,12 +3,25 @@
 // out. One session exists at a time.
 //
 // Giving back writes the restore sequence, puts the saved modes back and writes out what
-// was written to standard error meanwhile. It is async-signal-safe and happens once, on
-// whichever comes first: End, a crash or interrupt signal (SIGSEGV, SIGABRT, SIGBUS,
-// SIGFPE, SIGINT, SIGQUIT: given back, then the signal takes its earlier course), or a
-// termination (SIGTERM, SIGHUP) that the program did not answer within two seconds (given
-// back, then exit code 1). A termination is first offered to the program as a cancel
-// request (CancelRequested), and a resize as Resized; both wake WakeFd.
+// was written to standard error meanwhile (control bytes but line feeds as "?"). It is
+// async-signal-safe and happens once, on whichever comes first: End, the end of the process
+// (exit, a sanitizer's report), or a signal that ends the process. The handlers only do what
+// is safe in a handler; the rest is left to the program's own way out:
+//   - SIGTERM, SIGHUP, SIGINT and SIGQUIT ask the program to cancel (CancelRequested, and
+//     WakeFd wakes). When the program has not given the terminal back within two seconds,
+//     the handler of a timer of its own does, and the process exits with code 1.
+//   - Every other signal whose default ends the process (SIGSEGV, SIGABRT, SIGUSR1,
+//     SIGPIPE, SIGALRM, ... and the real-time ones) gives the terminal back, then takes the
+//     course it had before the session, so the process ends by that signal (or a sanitizer
+//     reports it).
+//   - SIGTSTP gives the terminal back and stops the process; when it is continued, the
+//     terminal is taken again and Continued tells the program to draw the whole screen
+//     again. A SIGCONT after a stop by anyone else does the same.
+//   - SIGWINCH is reported by Resized.
+// A signal the process was started with ignored stays ignored. The handlers stay installed
+// after End, so that a termination during the program's shutdown is still a cancel: once the
+// terminal is given back it ends the process at once with exit code 1. A process forked
+// from the program drops them (and never touches the terminal).
 #ifndef CLIENTES_PLATFORM_TERMINAL_TERMINAL_SESSION_H_
 #define CLIENTES_PLATFORM_TERMINAL_TERMINAL_SESSION_H_
 
@@ -18,9 +31,17 @@
 
 namespace clientes::terminal_session {
 
-// Takes the terminal over. 'restore' is written to give it back (at most 1 KiB). False with
+struct Sequences {
+  std::string_view enter;    // written now and each time the terminal is taken after a stop
+  std::string_view restore;  // written to give the terminal back
+  // Written after 'restore' when the program did not come to its own end (a signal, a
+  // crash): the cursor goes below the screen, so what follows does not write over it.
+  std::string_view abandon;
+};
+
+// Takes the terminal over (the sequences at most 1 KiB each, 'abandon' 64 bytes). False with
 // 'error' set when standard input is not a terminal or a session is already open.
-bool Begin(std::string_view restore, std::string* error);
+bool Begin(const Sequences& sequences, std::string* error);
 // Gives the terminal back. Safe when no session is open.
 void End() noexcept;
 
@@ -35,7 +56,10 @@ int WakeFd() noexcept;
 void DrainWake() noexcept;
 // True once after the terminal changed its size.
 bool Resized() noexcept;
-// True from the first SIGTERM or SIGHUP on.
+// True once after the process was stopped and continued: what the terminal shows is not
+// known any more.
+bool Continued() noexcept;
+// True from the first SIGTERM, SIGHUP, SIGINT or SIGQUIT on.
 bool CancelRequested() noexcept;
 
 }  // namespace clientes::terminal_session

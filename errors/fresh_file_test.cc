@@ -1,0 +1,127 @@
+#include "errors/fresh_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "errors/error_test_support.h"
+
+namespace clientes {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Content(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteText(int fd, const std::string& text) {
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+}
+
+// What may stand under the name before the program writes it, in a directory others can
+// write to; "victim" is someone else's file that must keep its bytes.
+struct Before {
+  const char* name;
+  std::function<void()> make;
+};
+
+const Before kBefore[] = {
+    {"nothing", [] {}},
+    {"an older file", [] { std::ofstream("the.log") << "older"; }},
+    {"a symbolic link", [] { fs::create_symlink("victim", "the.log"); }},
+    {"a dangling symbolic link", [] { fs::create_symlink("nowhere/absent", "the.log"); }},
+    {"a hard link", [] { fs::create_hard_link("victim", "the.log"); }},
+};
+
+// The name is a new file of its own with 'text'; the victim's bytes are unchanged and
+// nothing appeared where a dangling link pointed.
+void ExpectOwnFile(const std::string& text, const char* case_name) {
+  struct stat st {};
+  ASSERT_EQ(lstat("the.log", &st), 0) << case_name;
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << case_name;
+  EXPECT_EQ(st.st_nlink, 1u) << case_name;
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0644 & ~mask) << case_name;
+  EXPECT_EQ(Content("the.log"), text) << case_name;
+  EXPECT_EQ(Content("victim"), "the user's own bytes") << case_name;
+  EXPECT_FALSE(fs::exists("nowhere")) << case_name;
+}
+
+// Only the name and the victim are left: no temporary file.
+void ExpectNoStrayFiles(const char* case_name) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "the.log" || name == "victim") << case_name << ": " << name;
+  }
+}
+
+class FreshFileTest : public ::testing::Test {
+ protected:
+  void Prepare(const Before& before) {
+    std::error_code ignored;
+    for (const fs::directory_entry& entry : fs::directory_iterator("."))
+      fs::remove_all(entry, ignored);
+    std::ofstream("victim") << "the user's own bytes";
+    before.make();
+  }
+  ScratchWorkingDirectory scratch_;
+};
+
+TEST_F(FreshFileTest, CreateAfreshNeverOpensWhatStandsUnderTheName) {
+  for (const Before& before : kBefore) {
+    Prepare(before);
+    const int fd = CreateAfresh("the.log");
+    ASSERT_GT(fd, 2) << before.name;
+    WriteText(fd, "first line\n");
+    close(fd);
+    ExpectOwnFile("first line\n", before.name);
+  }
+}
+
+TEST_F(FreshFileTest, AReplacingFileTakesTheNameWholeOnlyOnCommit) {
+  for (const Before& before : kBefore) {
+    Prepare(before);
+    {
+      ReplacingFile file("the.log");
+      ASSERT_GT(file.fd(), 2) << before.name;
+      WriteText(file.fd(), "the report");
+      EXPECT_TRUE(file.Commit()) << before.name;
+    }
+    ExpectOwnFile("the report", before.name);
+    ExpectNoStrayFiles(before.name);
+  }
+}
+
+TEST_F(FreshFileTest, AReplacingFileDroppedUnfinishedLeavesTheNameAsItWas) {
+  std::ofstream("victim") << "the user's own bytes";
+  std::ofstream("the.log") << "the last whole report";
+  {
+    ReplacingFile file("the.log");
+    ASSERT_GT(file.fd(), 2);
+    WriteText(file.fd(), "half a rep");
+  }
+  EXPECT_EQ(Content("the.log"), "the last whole report");
+  ExpectNoStrayFiles("dropped");
+}
+
+TEST_F(FreshFileTest, ANameThatCannotBeMadeGivesNoFile) {
+  fs::create_directory("the.log");
+  EXPECT_EQ(CreateAfresh("the.log"), -1);
+  ReplacingFile file("missing-directory/the.log");
+  EXPECT_EQ(file.fd(), -1);
+  EXPECT_FALSE(file.Commit());
+}
+
+}  // namespace
+}  // namespace clientes
