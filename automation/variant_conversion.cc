@@ -80,10 +80,11 @@ void PutElement(com::SAFEARRAY* array, int32_t index, VARTYPE vt, VARIANT& eleme
     TraceUnexpectedType(element.vt);
     return;
   }
+  // A floating element rounds to the nearest integer, saturating (NaN gives 0).
   int64_t i = element.vt == com::VT_I4     ? element.lVal
               : element.vt == com::VT_I8   ? element.llVal
               : element.vt == com::VT_BOOL ? element.boolVal
-                                           : static_cast<int64_t>(std::nearbyint(element.dblVal));
+                                           : Value::Float(std::nearbyint(element.dblVal)).Int();
   double d = floating ? element.dblVal : static_cast<double>(i);
   VARIANT converted{};
   switch (vt) {
@@ -218,15 +219,24 @@ Value BridgeInteger(int64_t v) noexcept {
   return Value::MakeNumber(n);
 }
 
+// A VARIANT date's whole part counts the days from 30 December 1899 and its fraction the
+// time of day, both away from zero: -1.25 is 29 December 1899, 06:00.
 com::DATE VariantDateOf(const Date& date) noexcept {
-  return static_cast<double>(date.day - kDay30Dec1899) + date.millis / kMillisPerDay;
+  const auto days = static_cast<double>(date.day - kDay30Dec1899);
+  const double time_of_day = date.millis / kMillisPerDay;
+  return days < 0 ? days - time_of_day : days + time_of_day;
 }
 
 Value DateOfVariantDate(com::DATE d) noexcept {
-  double day_number = d + static_cast<double>(kDay30Dec1899);
-  double whole = std::trunc(day_number);
-  auto millis = static_cast<int32_t>((day_number - whole) * kMillisPerDay) + 1;
-  return Value::MakeDate(static_cast<int64_t>(whole), std::min(millis, kLastMilli));
+  // Beyond this no day number holds a time of day, and the day number stays in 64 bits.
+  constexpr double kFarthestDay = 1e18;
+  if (!(std::fabs(d) < kFarthestDay)) {
+    TraceUnexpectedType(com::VT_DATE);
+    return Value();
+  }
+  const double whole = std::trunc(d);
+  auto millis = static_cast<int32_t>(std::fabs(d - whole) * kMillisPerDay) + 1;
+  return Value::MakeDate(static_cast<int64_t>(whole) + kDay30Dec1899, std::min(millis, kLastMilli));
 }
 
 com::VARTYPE ValueToSafeArray(const Value& value, com::SAFEARRAY** out) {

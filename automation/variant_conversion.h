@@ -2,7 +2,7 @@
 //
 // Program value to VARIANT (by value; ArgumentList adds the by-reference forms):
 //   nil VT_EMPTY; integer VT_I4 within 32 bits, else VT_I8; floating VT_R8; empty date
-//   VT_NULL; date VT_DATE (day number + ms / 86400000 - 2415019); logical VT_BOOL (-1/0);
+//   VT_NULL; date VT_DATE (VariantDateOf); logical VT_BOOL (-1/0);
 //   tagged byte string a SAFEARRAY of its tag's type (lower bound 0); other strings VT_BSTR;
 //   TOleAuto VT_DISPATCH with a reference added; VTArrayWrapper a SAFEARRAY of its vt;
 //   VTWrapper 13 VT_UNKNOWN with a reference added, 0x400D VT_BYREF|VT_UNKNOWN at the
@@ -46,9 +46,10 @@ Value SafeArrayToValue(const com::SAFEARRAY* array, com::VARTYPE t);
 // *out nullptr, for any other value.
 com::VARTYPE ValueToSafeArray(const Value& value, com::SAFEARRAY** out);
 
-// The VARIANT date of a program date, and the program date of a VARIANT date: day number
-// = integer part of (d + 2415019), time of day = its fraction in milliseconds, truncated,
-// plus 1.
+// The VARIANT date of a program date, and the program date of a VARIANT date d: day number
+// = integer part of d + 2415019, time of day = its fraction (away from zero before 30
+// December 1899) in milliseconds, truncated, plus 1. A NaN, an infinity or a d beyond
+// 10^18 days has no program date: nil and a trace line.
 com::DATE VariantDateOf(const Date& date) noexcept;
 Value DateOfVariantDate(com::DATE d) noexcept;
 

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "automation/bridge_test_support.h"
 #include "automation/pointer_number.h"
 #include "automation/vt_wrapper.h"
@@ -177,6 +179,14 @@ TEST_F(VariantToValueTest, DatesByTheDayNumberRule) {
       {2.5, 1900, 1, 1, 12 * 3600000 + 1},
       {36526.0, 2000, 1, 1, 1},
       {36526.75, 2000, 1, 1, 18 * 3600000 + 1},
+      // Before the epoch the whole part counts the days back and the fraction still counts
+      // the time of day forward.
+      {-0.5, 1899, 12, 30, 12 * 3600000 + 1},
+      {-1.0, 1899, 12, 29, 1},
+      {-1.25, 1899, 12, 29, 6 * 3600000 + 1},
+      {-2.75, 1899, 12, 28, 18 * 3600000 + 1},
+      {-45103.5, 1776, 7, 4, 12 * 3600000 + 1},
+      {-657434.0, 100, 1, 1, 1},
   };
   for (const Case& c : cases) {
     VARIANT v = Of(com::VT_DATE);
@@ -187,6 +197,16 @@ TEST_F(VariantToValueTest, DatesByTheDayNumberRule) {
     EXPECT_EQ(date.DateVal().millis, c.millis) << c.variant_date;
   }
   EXPECT_EQ(DayNumber(1899, 12, 30), 2415019);
+}
+
+TEST_F(VariantToValueTest, DatesWithoutADayNumberGiveNilAndATraceLine) {
+  for (double d : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e18}) {
+    VARIANT v = Of(com::VT_DATE);
+    v.date = d;
+    EXPECT_TRUE(VariantToValue(v).IsNil()) << d;
+  }
+  EXPECT_EQ(TraceLines().size(), 5u);
+  EXPECT_THAT(TraceLines()[0], StartsWith("Unexpected type 00000007 in: "));
 }
 
 TEST_F(VariantToValueTest, ReferencesAreFollowed) {
@@ -354,6 +374,9 @@ TEST_F(ValueToVariantTest, EveryKind) {
        "ARRAY|I4 lb0 [1,2]"},
       {MakeArrayWrapper(com::VT_R8, Value::MakeArray(Array{Value::Integer(1), Value::Float(2.5)})),
        "ARRAY|R8 lb0 [1,2.5]"},
+      {MakeArrayWrapper(com::VT_I4,
+                        Value::MakeArray(Array{Value::Float(2.5), Value::Float(std::nan(""))})),
+       "ARRAY|I4 lb0 [2,0]"},
       {MakeArrayWrapper(com::VT_UI1, Value::String("ab")), "ARRAY|UI1 lb0 [97,98]"},
       {Value::MakeArray(Array{Value::Integer(1), Value::String("a")}),
        "ARRAY|VARIANT lb0 [I4 1,BSTR 'a']"},
@@ -366,6 +389,27 @@ TEST_F(ValueToVariantTest, EveryKind) {
     EXPECT_EQ(FromValue(c.value), c.expected);
   }
   EXPECT_TRUE(TraceLines().empty());
+}
+
+TEST_F(ValueToVariantTest, DatesBeforeTheEpochCountTheirTimeAwayFromZero) {
+  const struct {
+    Value date;
+    const char* expected;
+  } cases[] = {
+      {Value::MakeDate(DayNumber(1899, 12, 30), 6 * 3600000), "DATE 0.25"},
+      {Value::MakeDate(DayNumber(1899, 12, 29)), "DATE -1"},
+      {Value::MakeDate(DayNumber(1899, 12, 29), 6 * 3600000), "DATE -1.25"},
+      {Value::MakeDate(DayNumber(1776, 7, 4), 12 * 3600000), "DATE -45103.5"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FromValue(c.date), c.expected);
+    // And back: the same day, the same time of day (plus the conversion's millisecond).
+    OwnedVariant v;
+    ValueToVariant(c.date, &v.v);
+    const Value back = VariantToValue(v.v);
+    EXPECT_EQ(back.DateVal().day, c.date.DateVal().day) << c.expected;
+    EXPECT_EQ(back.DateVal().millis, c.date.DateVal().millis + 1) << c.expected;
+  }
 }
 
 TEST_F(ValueToVariantTest, ObjectsAddAReferenceForTheCall) {

@@ -60,9 +60,10 @@ class SqliteFile {
       const std::filesystem::path log = path_.string() + "-wal";
       std::error_code no_log;
       if (std::filesystem::file_size(log, no_log) > 0 && !no_log) {
-        throw DataError("The database file " + Quoted(path_.string()) + " cannot be read: its log " +
-                        Quoted(log.string()) + " holds changes that need the file " +
-                        Quoted(path_.string() + "-shm") + ", which cannot be made in that folder.");
+        throw DataError("The database file " + Quoted(path_.string()) +
+                        " cannot be read: its log " + Quoted(log.string()) +
+                        " holds changes that need the file " + Quoted(path_.string() + "-shm") +
+                        ", which cannot be made in that folder.");
       }
       code = Open(ImmutableUri(path_), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
     }
@@ -85,13 +86,16 @@ class SqliteFile {
     const char* detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
     switch (code & 0xff) {
       case SQLITE_BUSY:
-      case SQLITE_LOCKED: return "The database file " + file + " is locked by another process.";
-      case SQLITE_NOTADB: return "The file " + file + " is not a database of a known format.";
+      case SQLITE_LOCKED:
+        return "The database file " + file + " is locked by another process.";
+      case SQLITE_NOTADB:
+        return "The file " + file + " is not a database of a known format.";
       case SQLITE_INTERRUPT:
         return "Reading the database file " + file + " took longer than " +
                std::to_string(kOperationTimeLimit.count() / 1000) +
                " seconds; the file is damaged or the query too slow.";
-      case SQLITE_CORRUPT: return "The database file " + file + " is damaged (" + detail + ").";
+      case SQLITE_CORRUPT:
+        return "The database file " + file + " is damaged (" + detail + ").";
       default:
         return "Could not " + std::string(doing) + " the database file " + file + " (" + detail +
                ").";
@@ -107,8 +111,8 @@ class SqliteFile {
 
   Statement Prepare(const std::string& sql) const {
     sqlite3_stmt* statement = nullptr;
-    const int code = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()),
-                                        &statement, nullptr);
+    const int code =
+        sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
     if (code != SQLITE_OK) Fail(code, "read");
     return Statement(statement);
   }
@@ -211,8 +215,11 @@ struct KeySet {
 class KeysetResult : public ResultSet {
  public:
   KeysetResult(std::shared_ptr<SqliteFile> file, std::string table, Statement fetch, KeySet keys)
-      : file_(std::move(file)), table_(std::move(table)), fetch_(std::move(fetch)),
-        keys_(std::move(keys)), columns_(DescribeColumns(fetch_.get())) {}
+      : file_(std::move(file)),
+        table_(std::move(table)),
+        fetch_(std::move(fetch)),
+        keys_(std::move(keys)),
+        columns_(DescribeColumns(fetch_.get())) {}
 
   const std::vector<ColumnInfo>& Columns() const override { return columns_; }
   int64_t RowCount() const override { return keys_.count; }
@@ -318,8 +325,11 @@ class SqliteDatabase : public Database {
     const int64_t last = file_->ScalarInteger("SELECT max(" + rowid + ")" + from).value_or(0);
     keys.first = first;
     // Distinct ids between first and last: the run is unbroken exactly when there are as many
-    // as the span holds.
-    if (last - first == keys.count - 1) return keys;
+    // as the span holds. The span is counted in unsigned 64 bits, where it always fits.
+    if (static_cast<uint64_t>(last) - static_cast<uint64_t>(first) ==
+        static_cast<uint64_t>(keys.count - 1)) {
+      return keys;
+    }
     keys.ids.reserve(static_cast<size_t>(keys.count));
     Statement statement = file_->Prepare("SELECT " + rowid + from + " ORDER BY " + rowid);
     int code;
@@ -360,7 +370,8 @@ class SqliteDatabase : public Database {
         held += static_cast<size_t>(sqlite3_column_bytes(statement.get(), static_cast<int>(i)));
       }
       if (held > kMaxHeldBytes) {
-        throw DataError("The query " + Quoted(query) + " returns more data than this program "
+        throw DataError("The query " + Quoted(query) +
+                        " returns more data than this program "
                         "can hold; ask for fewer rows or fields.");
       }
       rows.emplace_back();

@@ -55,7 +55,11 @@ TEST_F(SqliteObjects, TypesFollowTheDeclaredTypeOrTheStoredValue) {
   const Case cases[] = {
       {"INTEGER", "42", "I4 42", 3},
       {"INTEGER", "5000000000", "I8 5000000000", 3},
-      {"BIGINT", "-9223372036854775808", "I8 -9223372036854775808", 3},
+      {"BIGINT", "-9223372036854775808", "I8 -9223372036854775808", 20},
+      {"BIGINT", "9223372036854775807", "I8 9223372036854775807", 20},
+      {"INT8", "7", "I8 7", 20},
+      {"UNSIGNED BIG INT", "5000000000", "I8 5000000000", 20},
+      {"BIGINT", "2.5", "R8 2.5", 20},
       {"SMALLINT", "-12", "I2 -12", 2},
       {"SMALLINT", "70000", "I4 70000", 2},
       {"TINYINT", "200", "UI1 200", 17},
@@ -75,6 +79,11 @@ TEST_F(SqliteObjects, TypesFollowTheDeclaredTypeOrTheStoredValue) {
       {"DATE", "'2024-02-29'", "DATE 2024-02-29 00:00:00", 7},
       {"DATETIME", "'2000-01-01 12:30:15'", "DATE 2000-01-01 12:30:15", 7},
       {"TIMESTAMP", "2451545.0", "DATE 2000-01-01 12:00:00", 7},
+      // Julian days before 30 December 1899 keep their time of day on the right day.
+      {"TIMESTAMP", "2415018.25", "DATE 1899-12-29 18:00:00", 7},
+      {"DATETIME", "2415017.75", "DATE 1899-12-29 06:00:00", 7},
+      {"DATE", "2415018", "DATE 1899-12-29 12:00:00", 7},
+      {"DATETIME", "'1776-07-04 12:00'", "DATE 1776-07-04 12:00:00", 7},
       {"DATE", "'mañana'", "BSTR mañana", 7},
       // What no automation date can hold keeps the stored value.
       {"DATE", "'0099-12-31'", "BSTR 0099-12-31", 7},
@@ -86,6 +95,20 @@ TEST_F(SqliteObjects, TypesFollowTheDeclaredTypeOrTheStoredValue) {
       {"BIT", "0", "BOOL 0", 11},
       {"YESNO", "'true'", "BOOL 1", 11},
       {"LOGICAL", "'no'", "BOOL 0", 11},
+      // Logical texts as people store them, in any case; other text stays text.
+      {"BOOLEAN", "'t'", "BOOL 1", 11},
+      {"BOOLEAN", "'F'", "BOOL 0", 11},
+      {"BOOL", "'Y'", "BOOL 1", 11},
+      {"BOOL", "'n'", "BOOL 0", 11},
+      {"BOOLEAN", "'TRUE'", "BOOL 1", 11},
+      {"BOOLEAN", "'False'", "BOOL 0", 11},
+      {"BOOL", "'Yes'", "BOOL 1", 11},
+      {"BOOL", "'NO'", "BOOL 0", 11},
+      {"BOOLEAN", "'1'", "BOOL 1", 11},
+      {"BOOLEAN", "'0'", "BOOL 0", 11},
+      {"BOOL", "0", "BOOL 0", 11},
+      {"BOOLEAN", "'maybe'", "BSTR maybe", 11},
+      {"BOOL", "'ja'", "BSTR ja", 11},
       {"TEXT", "'Begoña Ibáñez'", "BSTR Begoña Ibáñez", 203},
       {"VARCHAR(20)", "'Ελλάδα €'", "BSTR Ελλάδα €", 202},
       {"CLOB", "'a😀a'", "BSTR a😀a", 203},
@@ -125,9 +148,9 @@ TEST_F(SqliteObjects, TextReachesTheCallerAsExactUtf16) {
 }
 
 TEST_F(SqliteObjects, FieldsDescribeTheirColumns) {
-  const std::string file = Db(
-      "CREATE TABLE t (Numero INTEGER PRIMARY KEY, Nombre VARCHAR(30), Alta DATE, Saldo "
-      "CURRENCY, Notas TEXT); INSERT INTO t VALUES (1, 'Ana', '2001-02-03', 1.5, NULL);");
+  const std::string file =
+      Db("CREATE TABLE t (Numero INTEGER PRIMARY KEY, Nombre VARCHAR(30), Alta DATE, Saldo "
+         "CURRENCY, Notas TEXT); INSERT INTO t VALUES (1, 'Ana', '2001-02-03', 1.5, NULL);");
   OpenRecordset rs = OpenQuery(ConnectionStringFor(file), "SELECT * FROM t");
   Outcome fields = Send(rs.recordset.Get(), "Fields");
   ASSERT_EQ(fields.hr, S_OK);
@@ -137,7 +160,10 @@ TEST_F(SqliteObjects, FieldsDescribeTheirColumns) {
     int32_t type;
     int32_t size;
   };
-  const Case cases[] = {{"Numero", 3, 4}, {"Nombre", 202, 30}, {"Alta", 7, 8}, {"Saldo", 6, 8},
+  const Case cases[] = {{"Numero", 3, 4},
+                        {"Nombre", 202, 30},
+                        {"Alta", 7, 8},
+                        {"Saldo", 6, 8},
                         {"Notas", 203, 536870910}};
   for (int32_t i = 0; i < 5; ++i) {
     // By index through the collection's default member, and by name.
@@ -154,9 +180,9 @@ TEST_F(SqliteObjects, FieldsDescribeTheirColumns) {
 
 // Positions 1..5; Move stops one past either end, and further moves that way fail.
 TEST_F(SqliteObjects, KeysetCursorMovesAndStopsAtTheEnds) {
-  const std::string file = Db(
-      "CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (10), (20), (30), (40), (50);"
-      "DELETE FROM t WHERE n = 30; INSERT INTO t VALUES (60);");
+  const std::string file =
+      Db("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (10), (20), (30), (40), (50);"
+         "DELETE FROM t WHERE n = 30; INSERT INTO t VALUES (60);");
   OpenRecordset rs = OpenQuery(ConnectionStringFor(file), "SELECT * FROM t");
   IDispatch* r = rs.recordset.Get();
   const auto position = [&] { return Send(r, "AbsolutePosition").Int(); };
@@ -189,7 +215,7 @@ TEST_F(SqliteObjects, KeysetCursorMovesAndStopsAtTheEnds) {
   };
   for (const Step& step : steps) {
     const std::string name = step.send;
-    Outcome moved = name == "Move" ? Send(r, "Move", {I4(step.argument)})
+    Outcome moved = name == "Move"               ? Send(r, "Move", {I4(step.argument)})
                     : name == "AbsolutePosition" ? Put(r, name, I4(step.argument))
                                                  : Send(r, name);
     ASSERT_EQ(moved.hr, S_OK) << name << " " << step.argument << ": " << moved.description;
@@ -220,11 +246,44 @@ TEST_F(SqliteObjects, KeysetCursorMovesAndStopsAtTheEnds) {
   };
   for (const Refused& step : refused) {
     const std::string name = step.send;
-    Outcome out = name == "Move" ? Send(r, "Move", {I4(step.argument)})
+    Outcome out = name == "Move"               ? Send(r, "Move", {I4(step.argument)})
                   : name == "AbsolutePosition" ? Put(r, name, I4(step.argument))
                                                : Send(r, name);
     EXPECT_EQ(out.hr, DISP_E_EXCEPTION) << name;
     EXPECT_NE(out.description.find(step.text), std::string::npos) << out.description;
+  }
+}
+
+// Row ids at both ends of the 64-bit range, as a run and with gaps: every record is read,
+// in row-id order.
+TEST_F(SqliteObjects, RowIdsAtTheIntegerLimits) {
+  const struct {
+    const char* ids;
+    std::vector<std::string> values;
+  } cases[] = {
+      {"(-9223372036854775808), (9223372036854775807)",
+       {"I8 -9223372036854775808", "I8 9223372036854775807"}},
+      {"(9223372036854775807), (0), (-9223372036854775808)",
+       {"I8 -9223372036854775808", "I4 0", "I8 9223372036854775807"}},
+      {"(9223372036854775806), (9223372036854775807)",
+       {"I8 9223372036854775806", "I8 9223372036854775807"}},
+      {"(-9223372036854775808), (-9223372036854775807)",
+       {"I8 -9223372036854775808", "I8 -9223372036854775807"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string file = Db(
+        std::string("CREATE TABLE t (id INTEGER PRIMARY KEY); INSERT INTO t VALUES ") + c.ids + ";",
+        ("ids" + std::to_string(n++) + ".db").c_str());
+    OpenRecordset rs = OpenQuery(ConnectionStringFor(file), "SELECT * FROM t");
+    IDispatch* r = rs.recordset.Get();
+    std::vector<std::string> read;
+    while (!Send(r, "EOF").Bool()) {
+      Outcome field = Send(r, "Fields", {I4(0)});
+      read.push_back(VariantText(Send(field.Object().Get(), "Value").value));
+      ASSERT_EQ(Send(r, "MoveNext").hr, S_OK);
+    }
+    EXPECT_EQ(read, c.values) << c.ids;
   }
 }
 
@@ -260,7 +319,8 @@ TEST_F(SqliteObjects, OtherQueriesGoToSqliteAsWritten) {
     std::vector<std::string> first_column;
   };
   const Case cases[] = {
-      {"SELECT name FROM t WHERE id > 1 ORDER BY id DESC", {"BSTR cuatro", "BSTR tres", "BSTR dos"}},
+      {"SELECT name FROM t WHERE id > 1 ORDER BY id DESC",
+       {"BSTR cuatro", "BSTR tres", "BSTR dos"}},
       {"select * from [v]", {"BSTR dos", "BSTR cuatro"}},
       {"SELECT * FROM w", {"BSTR a", "BSTR b"}},
       {"SELECT * FROM s", {"BSTR r"}},
@@ -281,7 +341,8 @@ TEST_F(SqliteObjects, OtherQueriesGoToSqliteAsWritten) {
 // What the user's report must say for each way the data source refuses. Each failure
 // answers the bridge's later attempts on the same member with the same text.
 TEST_F(SqliteObjects, FailuresNameTheFileTableOrOperation) {
-  const std::string good = Db("CREATE TABLE t (a INTEGER, b TEXT, c DATE); INSERT INTO t VALUES (1, 'x', NULL);");
+  const std::string good =
+      Db("CREATE TABLE t (a INTEGER, b TEXT, c DATE); INSERT INTO t VALUES (1, 'x', NULL);");
   WriteFileBytes(dir_ / "empty.mdb", "");
   WriteFileBytes(dir_ / "noise.mdb", std::string(4096, '\x5a'));
   std::string damaged = ReadFileBytes(good);
@@ -296,7 +357,8 @@ TEST_F(SqliteObjects, FailuresNameTheFileTableOrOperation) {
   const Case cases[] = {
       {ConnectionStringFor(missing), nullptr, "\"" + missing + "\" does not exist"},
       {ConnectionStringFor((dir_ / "empty.mdb").string()), nullptr, "is empty"},
-      {ConnectionStringFor((dir_ / "noise.mdb").string()), nullptr, "not a database of a known format"},
+      {ConnectionStringFor((dir_ / "noise.mdb").string()), nullptr,
+       "not a database of a known format"},
       {ConnectionStringFor((dir_ / "damaged.mdb").string()), nullptr, "damaged.mdb\" is damaged"},
       {"Provider=SQLOLEDB;Data Source=" + good, nullptr, "provider \"SQLOLEDB\" is unknown"},
       {"Data Source=" + good, nullptr, "provider \"MSDASQL\" is unknown"},
@@ -339,8 +401,8 @@ TEST_F(SqliteObjects, FieldIndexPastTheLastFieldFailsOnFields) {
       << field.description;
   EXPECT_NE(field.description.find("has 3 fields (0 to 2)"), std::string::npos);
   // Refused as a method, failed as a get, and the put that follows fails the same way.
-  EXPECT_EQ(field.attempt_hrs, (std::vector<HRESULT>{DISP_E_MEMBERNOTFOUND, DISP_E_EXCEPTION,
-                                                      DISP_E_EXCEPTION}));
+  EXPECT_EQ(field.attempt_hrs,
+            (std::vector<HRESULT>{DISP_E_MEMBERNOTFOUND, DISP_E_EXCEPTION, DISP_E_EXCEPTION}));
   EXPECT_EQ(Send(rs.recordset.Get(), "Fields", {I4(-1)}).hr, DISP_E_EXCEPTION);
   EXPECT_EQ(Send(rs.recordset.Get(), "Fields", {Str(u"nada")}).hr, DISP_E_EXCEPTION);
   // An argument of the wrong kind: the later attempts repeat the argument's refusal rather
@@ -418,10 +480,10 @@ TEST_F(SqliteObjects, RecordsetOpensOnAConnectionString) {
 }
 
 TEST_F(SqliteObjects, ReadingLeavesTheFileUnchanged) {
-  const std::string file = Db(
-      "CREATE TABLE Clientes (n INTEGER PRIMARY KEY, s TEXT, d DATE, m CURRENCY);"
-      "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 500)"
-      "INSERT INTO Clientes SELECT i, 'fila ' || i, '2020-01-01', i / 4.0 FROM k;");
+  const std::string file =
+      Db("CREATE TABLE Clientes (n INTEGER PRIMARY KEY, s TEXT, d DATE, m CURRENCY);"
+         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 500)"
+         "INSERT INTO Clientes SELECT i, 'fila ' || i, '2020-01-01', i / 4.0 FROM k;");
   const std::string before = ReadFileBytes(file);
   const auto modified = std::filesystem::last_write_time(file);
   {
@@ -456,8 +518,8 @@ TEST_F(SqliteObjects, WalDatabaseInAReadOnlyFolder) {
   // A copy taken while a writer still held its latest change in the log.
   const std::string busy = (folder / "busy.db").string();
   {
-    const std::string source = Db("PRAGMA journal_mode = WAL; CREATE TABLE t (a INTEGER);",
-                                  "source.db");
+    const std::string source =
+        Db("PRAGMA journal_mode = WAL; CREATE TABLE t (a INTEGER);", "source.db");
     sqlite3* writer = nullptr;
     ASSERT_EQ(sqlite3_open(source.c_str(), &writer), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(writer, "PRAGMA wal_autocheckpoint = 0; INSERT INTO t VALUES (8);",
@@ -492,9 +554,9 @@ TEST_F(SqliteObjects, WalDatabaseInAReadOnlyFolder) {
 }
 
 TEST_F(SqliteObjects, EndlessViewIsStoppedWithinFiveSeconds) {
-  const std::string file = Db(
-      "CREATE VIEW Clientes AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
-      "SELECT x FROM c WHERE x < 0;");
+  const std::string file =
+      Db("CREATE VIEW Clientes AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+         "SELECT x FROM c WHERE x < 0;");
   ComPtr<IDispatch> connection = Create("adodb.connection");
   ASSERT_EQ(Send(connection.Get(), "Open", {Str(ConnectionStringFor(file))}).hr, S_OK);
   ComPtr<IDispatch> r = Create("adodb.recordset");
@@ -508,7 +570,8 @@ TEST_F(SqliteObjects, EndlessViewIsStoppedWithinFiveSeconds) {
 }
 
 TEST_F(SqliteObjects, FileLockedByAnotherProcessFailsWithinTwoSeconds) {
-  const std::string file = Db("CREATE TABLE Clientes (a INTEGER); INSERT INTO Clientes VALUES (1);");
+  const std::string file =
+      Db("CREATE TABLE Clientes (a INTEGER); INSERT INTO Clientes VALUES (1);");
   int ready[2], done[2];
   ASSERT_EQ(pipe(ready), 0);
   ASSERT_EQ(pipe(done), 0);
@@ -517,8 +580,8 @@ TEST_F(SqliteObjects, FileLockedByAnotherProcessFailsWithinTwoSeconds) {
   if (holder == 0) {
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
-    const int code = sqlite3_exec(db, "BEGIN EXCLUSIVE; INSERT INTO Clientes VALUES (2);",
-                                  nullptr, nullptr, nullptr);
+    const int code = sqlite3_exec(db, "BEGIN EXCLUSIVE; INSERT INTO Clientes VALUES (2);", nullptr,
+                                  nullptr, nullptr);
     const char signal = code == SQLITE_OK ? 'y' : 'n';
     (void)!write(ready[1], &signal, 1);
     char ignored;
