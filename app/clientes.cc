@@ -1,5 +1,6 @@
 #include "app/clientes.h"
 
+#include <exception>
 #include <string>
 
 #include "automation/tole_auto.h"
@@ -7,6 +8,7 @@
 #include "browse/tbrowse.h"
 #include "console/console.h"
 #include "core/object.h"
+#include "core/raise.h"
 #include "core/trace.h"
 
 namespace clientes {
@@ -46,16 +48,34 @@ void Navigate(const char* movement) {
 // The key loop's dispatch table; false when the key ends the loop.
 bool Dispatch(int64_t key) {
   switch (key) {
-    case keys::kEsc: return false;
-    case keys::kUp: Navigate("UP"); break;
-    case keys::kDown: Navigate("DOWN"); break;
-    case keys::kPgUp: Navigate("PAGEUP"); break;
-    case keys::kLeft: Navigate("LEFT"); break;
-    case keys::kRight: Navigate("RIGHT"); break;
-    case keys::kPgDn: Navigate("PAGEDOWN"); break;
-    case keys::kCtrlHome: Navigate("GOTOP"); break;
-    case keys::kCtrlEnd: Navigate("GOBOTTOM"); break;
-    default: break;
+    case keys::kEsc:
+      return false;
+    case keys::kUp:
+      Navigate("UP");
+      break;
+    case keys::kDown:
+      Navigate("DOWN");
+      break;
+    case keys::kPgUp:
+      Navigate("PAGEUP");
+      break;
+    case keys::kLeft:
+      Navigate("LEFT");
+      break;
+    case keys::kRight:
+      Navigate("RIGHT");
+      break;
+    case keys::kPgDn:
+      Navigate("PAGEDOWN");
+      break;
+    case keys::kCtrlHome:
+      Navigate("GOTOP");
+      break;
+    case keys::kCtrlEnd:
+      Navigate("GOBOTTOM");
+      break;
+    default:
+      break;
   }
   return true;
 }
@@ -78,9 +98,9 @@ Value RecordsetSkip(const Value& n) {
   return Value::Integer(NumberOr0(Send(rs, "ABSOLUTEPOSITION")) - old_position);
 }
 
-void MAIN() {
-  Routine routine("MAIN");
-
+namespace {
+// MAIN's work: binds the record set, builds the browse and runs the key loop until Esc.
+void BrowseCustomers() {
   OCONEXION() = NewOleAuto({Value::String("adodb.connection")});
   Send(OCONEXION(), "OPEN", {Value::String(kConnectionString)});
 
@@ -119,6 +139,19 @@ void MAIN() {
 
   Scroll();
   SetPos(0, 0);
+}
+}  // namespace
+
+void MAIN() {
+  Routine routine("MAIN");
+  try {
+    BrowseCustomers();
+  } catch (const std::exception& thrown) {
+    // A C++ exception from beneath the program's own error road (the browse or the console
+    // out of memory, say) is reported as a run-time error with its text. It permits no
+    // answer but the end: the abandoned key loop cannot resume.
+    RaiseError({.description = thrown.what()});
+  }
 }
 
 }  // namespace clientes

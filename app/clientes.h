@@ -3,7 +3,9 @@
 // MAIN binds the customer record set of "taller.mdb" in the current directory through the
 // automation objects "adodb.connection" and "adodb.recordset", builds a full-screen browse
 // of six columns over it, turns key presses into browse navigation and clears the screen
-// when the user leaves with Esc. Every failure goes to the current error handler.
+// when the user leaves with Esc. Every failure goes to the current error handler, a C++
+// exception that escapes the browse, the bridge or the key loop too, as a run-time error
+// (SubSystem "BASE") whose description is the exception's text.
 //
 // The program-wide values OCONEXION, ORECORDSET, OBRW and TECLA live for the whole run;
 // ReleaseProgramValues drops them at the end, the automation objects with their

@@ -4,6 +4,7 @@
 // letter, ":" and its display text, fields separated by tabs. Exits 0; on any failure prints
 // the error's description on the error output and exits 1.
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "automation/ole_functions.h"
@@ -92,6 +93,9 @@ int Run(int argc, char** argv) {
     PrintRows(argv[1], argv[2]);
   } catch (const ProgramEnd&) {
     std::fprintf(stderr, "%s\n", com::Utf16ToUtf8(com::AnsiToUtf16(g_failure)).c_str());
+    return 1;
+  } catch (const std::exception& thrown) {  // from beneath the error road: its text
+    std::fprintf(stderr, "%s\n", thrown.what());
     return 1;
   }
   return 0;

@@ -28,10 +28,13 @@ std::string Quoted(const std::string& text) {
 
 class QueryCommand : public ::testing::Test {
  protected:
-  Outcome Run(const std::string& connection_string, const std::string& query) {
+  // Runs the command in the scratch directory, after the shell commands `setup` when given.
+  Outcome Run(const std::string& connection_string, const std::string& query,
+              const std::string& setup = "") {
     const std::string binary = CLIENTES_QUERY_BINARY;
     std::filesystem::path err_file = scratch_ / "stderr.txt";
-    std::string command = "cd " + Quoted(scratch_.path().string()) + " && " + Quoted(binary) + " " +
+    std::string command = "cd " + Quoted(scratch_.path().string()) + " && " +
+                          (setup.empty() ? "" : setup + " && ") + Quoted(binary) + " " +
                           Quoted(connection_string) + " " + Quoted(query) + " 2>" +
                           Quoted(err_file.string());
     Outcome outcome{};
@@ -77,6 +80,14 @@ TEST_F(QueryCommand, FailurePrintsTheDescriptionAndExitsOne) {
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.out, "");
   EXPECT_THAT(outcome.err, HasSubstr("missing.mdb"));
+}
+
+TEST_F(QueryCommand, AStartInARemovedDirectoryIsReported) {
+  Outcome outcome = Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=.\\taller.mdb",
+                        "Select * from Clientes", "mkdir gone && cd gone && rmdir ../gone");
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_THAT(outcome.err, HasSubstr("cannot make absolute path"));
 }
 
 TEST_F(QueryCommand, ReadsARealAccessFile) {

@@ -246,6 +246,26 @@ TEST(ClientesErrors, AThreeFieldTableFailsBeforeTheBrowseIsPainted) {
   EXPECT_EQ(CountOf(*log, " Quavelin Error Log "), 1);
 }
 
+// Started in a directory that no longer exists: the data source cannot make the file's
+// path, and that failure is reported like any other, with its own text.
+TEST(ClientesErrors, AStartInARemovedDirectoryIsReported) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  const fs::path gone = dir / "gone";
+  fs::create_directory(gone);
+  TmuxOptions options = ClientesIn(gone);
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "rmdir \"$PWD\" && exec \"$0\"", CLIENTES_BINARY};
+  options.alternate_screen = false;
+  options.environment = {{"TORNELT", "//NOALERT"}};
+  TmuxSession tmux(options);
+  ASSERT_TRUE(tmux.Started());
+  EXPECT_EQ(tmux.WaitForExit(), 1) << tmux.Capture().Dump();
+  const Snapshot screen = tmux.Capture();
+  ExpectConsoleReport(screen, "Error adodb.connection/", "cannot make absolute path");
+  EXPECT_FALSE(fs::exists(gone));
+}
+
 // Damaged copies of a real Access file, named taller.mdb: each gives an error report and
 // exit code 1 within a few seconds, neither a hang nor a crash.
 struct DamageCase {
