@@ -12,6 +12,11 @@
 // VARIANT to program value: see VariantToValue. VT_I8 and VT_UI8 become 64-bit integers (a
 // VT_UI8 above the signed range a floating number).
 //
+// Values nest at most 64 levels deep (arrays, their dimensions, VARIANTs by reference): a
+// VARIANT that refers to itself or an array that holds itself raises one substitutable error
+// of the bridge (SubSystem "TOleAuto", GenCode 1001, SubCode 0x57) there; the handler's
+// value stands for what lies deeper (a VARIANT gets VT_EMPTY).
+//
 // Ownership: a VARIANT made here owns what it holds (VariantClear frees it); VariantToValue
 // leaves its VARIANT untouched, taking references of its own for the objects it makes.
 #ifndef CLIENTES_AUTOMATION_VARIANT_CONVERSION_H_
@@ -35,8 +40,10 @@ void ValueToVariant(const Value& value, com::VARIANT* out);
 // without a counterpart give nil and a trace line.
 Value VariantToValue(const com::VARIANT& variant);
 
-// The program value of a SAFEARRAY of element type 't'. Each dimension becomes an array
-// from its lower to its upper bound, dimension 1 outermost; one dimension of VT_I1/VT_UI1
+// The program value of a SAFEARRAY of element type 't'. The array's own element type
+// (SafeArrayGetVartype, with its element size) must be 't': otherwise nothing is read and
+// the bridge's error (SubCode 8, DISP_E_BADVARTYPE) gives the result. Each dimension becomes an
+// array from its lower to its upper bound, dimension 1 outermost; one dimension of VT_I1/VT_UI1
 // becomes a byte string tagged 't'; arrays of any type but VT_VARIANT are wrapped in a
 // VTArrayWrapper of 't' at every level. An element that cannot be read stays nil.
 Value SafeArrayToValue(const com::SAFEARRAY* array, com::VARTYPE t);

@@ -323,6 +323,62 @@ TEST_F(VariantToValueTest, SafeArrays) {
   EXPECT_EQ(Describe(VariantToValue(null_array)), "A { Array of 0 Items }");
 }
 
+// A VARIANT that refers to itself and an array that holds itself end at the nesting limit
+// with one error object, whose substitute stands for what lies deeper.
+TEST_F(VariantToValueTest, SelfNestingStopsWithAnError) {
+  substitute_ = Value::String("too deep");
+  VARIANT itself = Of(com::VT_BYREF | com::VT_VARIANT);
+  itself.pvarVal = &itself;
+  EXPECT_EQ(VariantToValue(itself).Str(), "too deep");
+  ASSERT_EQ(calls_, 1);
+  EXPECT_EQ(seen_->SubSystem.Str(), "TOleAuto");
+  EXPECT_EQ(seen_->GenCode.Int(), 1001);
+  EXPECT_THAT(seen_->Description.Str(), StartsWith("A value nested more than 64 levels deep"));
+
+  OwnedVariant holder;
+  holder.v.vt = com::VT_ARRAY | com::VT_VARIANT;
+  holder.v.parray = com::SafeArrayCreateVector(com::VT_VARIANT, 0, 1);
+  VARIANT back = Of(com::VT_BYREF | com::VT_VARIANT);
+  back.pvarVal = &holder.v;
+  const int32_t first = 0;
+  ASSERT_EQ(com::SafeArrayPutElement(holder.v.parray, &first, &back), com::S_OK);
+  Value nested = VariantToValue(holder.v);
+  EXPECT_EQ(calls_, 2);
+  int levels = 0;
+  while (nested.IsArray() && nested.Arr()->size() == 1) {
+    nested = (*nested.Arr())[0];
+    ++levels;
+  }
+  EXPECT_EQ(nested.Str(), "too deep");
+  EXPECT_GE(levels, 30);
+  EXPECT_LE(levels, 64);
+}
+
+// The element type comes from the array: a VARIANT whose type says otherwise is an error,
+// not a copy of elements into slots of another size.
+TEST_F(VariantToValueTest, AnArrayOfAnotherTypeThanItsVariantIsAnError) {
+  substitute_ = Value::String("refused");
+  const struct {
+    com::VARTYPE said, held;
+  } cases[] = {
+      {com::VT_I1, com::VT_VARIANT}, {com::VT_UI1, com::VT_I4},     {com::VT_I4, com::VT_VARIANT},
+      {com::VT_I1, com::VT_UI1},     {com::VT_VARIANT, com::VT_I4},
+  };
+  for (const auto& c : cases) {
+    OwnedVariant v;
+    v.v.vt = com::VT_ARRAY | c.said;
+    v.v.parray = Vector(c.held, 0, {1, 2, 3});
+    EXPECT_EQ(VariantToValue(v.v).Str(), "refused") << c.said << " " << c.held;
+    ASSERT_TRUE(seen_);
+    EXPECT_EQ(seen_->SubCode.Int(), 8) << "DISP_E_BADVARTYPE";
+    EXPECT_THAT(
+        seen_->Description.Str(),
+        StartsWith("An automation array said to hold elements of VARIANT type " +
+                   std::to_string(c.said) + " holds elements of type " + std::to_string(c.held)));
+  }
+  EXPECT_EQ(calls_, static_cast<int>(std::size(cases)));
+}
+
 TEST_F(VariantToValueTest, TwoDimensionsNestDimensionOneOutermost) {
   const com::SAFEARRAYBOUND bounds[] = {{2, 1}, {3, 0}};  // 1..2 by 0..2
   OwnedVariant grid;
@@ -410,6 +466,19 @@ TEST_F(ValueToVariantTest, DatesBeforeTheEpochCountTheirTimeAwayFromZero) {
     EXPECT_EQ(back.DateVal().day, c.date.DateVal().day) << c.expected;
     EXPECT_EQ(back.DateVal().millis, c.date.DateVal().millis + 1) << c.expected;
   }
+}
+
+TEST_F(ValueToVariantTest, AnArrayThatHoldsItselfStopsWithAnError) {
+  Value array = Value::MakeArray(Array{Value::Integer(1)});
+  array.Arr()->push_back(array);
+  {
+    OwnedVariant out;
+    ValueToVariant(array, &out.v);
+    EXPECT_EQ(out.v.vt, com::VT_ARRAY | com::VT_VARIANT);
+  }
+  EXPECT_EQ(calls_, 1);
+  EXPECT_THAT(seen_->Description.Str(), StartsWith("A value nested more than 64 levels deep"));
+  array.Arr()->clear();  // the cycle, so the array can go
 }
 
 TEST_F(ValueToVariantTest, ObjectsAddAReferenceForTheCall) {
