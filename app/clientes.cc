@@ -150,7 +150,9 @@ void MAIN() {
     // A C++ exception from beneath the program's own error road (the browse or the console
     // out of memory, say) is reported as a run-time error with its text. It permits no
     // answer but the end: the abandoned key loop cannot resume.
-    RaiseError({.description = thrown.what()});
+    RuntimeError error;
+    error.description = thrown.what();
+    RaiseError(std::move(error));
   }
 }
 
