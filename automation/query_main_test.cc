@@ -90,6 +90,22 @@ TEST_F(QueryCommand, AStartInARemovedDirectoryIsReported) {
   EXPECT_THAT(outcome.err, HasSubstr("cannot make absolute path"));
 }
 
+// A journal left by a writer that crashed mid-transaction: the file is refused as it is, and
+// neither it nor the journal changes.
+TEST_F(QueryCommand, AnUnfinishedTransactionIsRefusedAndLeftAsItIs) {
+  testing::CopyMidTransaction(scratch_ / "source.db", "DELETE", scratch_ / "taller.mdb");
+  const std::string database = testing::ReadFileBytes(scratch_ / "taller.mdb");
+  const std::string journal = testing::ReadFileBytes(scratch_ / "taller.mdb-journal");
+
+  Outcome outcome =
+      Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=taller.mdb", "Select * from Clientes");
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_THAT(outcome.err, HasSubstr("taller.mdb\" has an unfinished transaction"));
+  EXPECT_EQ(testing::ReadFileBytes(scratch_ / "taller.mdb"), database);
+  EXPECT_EQ(testing::ReadFileBytes(scratch_ / "taller.mdb-journal"), journal);
+}
+
 TEST_F(QueryCommand, ReadsARealAccessFile) {
   auto fixtures = testing::AccessFixtures();
   if (!fixtures) GTEST_SKIP() << "no Access fixtures";

@@ -1,11 +1,14 @@
 #include "platform/ado/sqlite_engine.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
 
-#include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,32 +44,63 @@ std::string QuotedIdentifier(std::string_view name) {
   return out + "\"";
 }
 
+// A copy of a database file (and its write-ahead log, when it has one) in a private
+// directory of its own, removed with everything in it when the copy goes.
+class PrivateCopy {
+ public:
+  explicit PrivateCopy(const std::filesystem::path& original) {
+    std::error_code error;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(error) / "clientes-XXXXXX").string();
+    if (error || mkdtemp(pattern.data()) == nullptr) Refuse(original, std::strerror(errno));
+    directory_ = pattern;
+    file_ = directory_ / "database";
+    std::filesystem::copy_file(original, file_, error);
+    const std::filesystem::path log = original.string() + "-wal";
+    if (!error && std::filesystem::exists(log)) {
+      std::filesystem::copy_file(log, file_.string() + "-wal", error);
+    }
+    if (error) {
+      Remove();
+      Refuse(original, error.message());
+    }
+  }
+  ~PrivateCopy() { Remove(); }
+  PrivateCopy(const PrivateCopy&) = delete;
+  PrivateCopy& operator=(const PrivateCopy&) = delete;
+
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  [[noreturn]] static void Refuse(const std::filesystem::path& original, const std::string& why) {
+    throw DataError("The database file " + Quoted(original.string()) +
+                    " is kept with a write-ahead log and could not be copied to a private "
+                    "place to be read without changing its folder (" +
+                    why + ").");
+  }
+  void Remove() {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+
+  std::filesystem::path directory_;
+  std::filesystem::path file_;
+};
+
 // One open database file, shared by the Database and every ResultSet made from it.
+//
+// It is opened read-only, so SQLite never writes it and never rolls back a transaction a
+// crashed writer left in its journal: such a file is refused. A database kept with a
+// write-ahead log makes every reader create the log and its index (-wal, -shm) beside it when
+// they are missing; while another connection has it open they are there, and the file is
+// read through them. When the index is missing nobody has the database open, and a private
+// copy of the file and its log is read instead, which shows the last committed data and
+// leaves the folder as it was.
 class SqliteFile {
  public:
   explicit SqliteFile(std::filesystem::path path) : path_(std::move(path)) {
-    // Read-only first; a file that cannot be opened that way (a WAL file without its shared
-    // memory file, in a directory we may write) is retried read-write, never created.
-    int code = Open(path_.string(), SQLITE_OPEN_READONLY);
-    if (CannotOpenForReading(code) && access(path_.c_str(), W_OK) == 0) {
-      Close();
-      code = Open(path_.string(), SQLITE_OPEN_READWRITE);
-    }
-    // A WAL file whose shared-memory file cannot be made beside it (a read-only folder or
-    // medium) can still be read as it stands, as long as its log holds no changes: SQLite
-    // would not look at them without that file.
-    if (CannotOpenForReading(code) && IsWalFile()) {
-      Close();
-      const std::filesystem::path log = path_.string() + "-wal";
-      std::error_code no_log;
-      if (std::filesystem::file_size(log, no_log) > 0 && !no_log) {
-        throw DataError("The database file " + Quoted(path_.string()) +
-                        " cannot be read: its log " + Quoted(log.string()) +
-                        " holds changes that need the file " + Quoted(path_.string() + "-shm") +
-                        ", which cannot be made in that folder.");
-      }
-      code = Open(ImmutableUri(path_), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
-    }
+    if (IsWalFile() && !HasOpenLog()) copy_ = std::make_unique<PrivateCopy>(path_);
+    const int code = Open(copy_ ? copy_->file().string() : path_.string(), SQLITE_OPEN_READONLY);
     if (code != SQLITE_OK) {
       const std::string message = Message(code);
       Close();
@@ -84,6 +118,13 @@ class SqliteFile {
   std::string Message(int code, std::string_view doing = "open") const {
     const std::string file = Quoted(path_.string());
     const char* detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+    if (code == SQLITE_READONLY_ROLLBACK) {
+      return "The database file " + file + " has an unfinished transaction, left in " +
+             Quoted(path_.string() + "-journal") +
+             " by a program that stopped while writing "
+             "it. Open it once with the program that wrote it, or with sqlite3, to recover it; "
+             "this program does not change the file.";
+    }
     switch (code & 0xff) {
       case SQLITE_BUSY:
       case SQLITE_LOCKED:
@@ -132,10 +173,6 @@ class SqliteFile {
   }
 
  private:
-  static bool CannotOpenForReading(int code) {
-    return (code & 0xff) == SQLITE_CANTOPEN || (code & 0xff) == SQLITE_READONLY;
-  }
-
   // Whether the header marks the file as one kept with a write-ahead log.
   bool IsWalFile() const {
     std::ifstream in(path_, std::ios::binary);
@@ -145,18 +182,12 @@ class SqliteFile {
     return in && versions[0] == 2 && versions[1] == 2;
   }
 
-  // A URI that opens the file as one nobody changes: without locks or a shared-memory file.
-  static std::string ImmutableUri(const std::filesystem::path& path) {
-    std::string uri = "file:";
-    for (const unsigned char c : path.string()) {
-      if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
-        uri += static_cast<char>(c);
-      } else {
-        constexpr char kHex[] = "0123456789ABCDEF";
-        uri += {'%', kHex[c >> 4], kHex[c & 0xf]};
-      }
-    }
-    return uri + "?immutable=1";
+  // Whether another connection has the database's log open: its log and its index are
+  // there (a log without its index, or the other way round, is what a crash leaves).
+  bool HasOpenLog() const {
+    std::error_code error;
+    return std::filesystem::exists(path_.string() + "-wal", error) &&
+           std::filesystem::exists(path_.string() + "-shm", error);
   }
 
   int Open(const std::string& name, int flags) {
@@ -184,6 +215,7 @@ class SqliteFile {
   }
 
   std::filesystem::path path_;
+  std::unique_ptr<PrivateCopy> copy_;  // what is read of a WAL database nobody has open
   sqlite3* db_ = nullptr;
   std::chrono::steady_clock::time_point deadline_;
 };

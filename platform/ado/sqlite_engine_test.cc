@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 
 #include "platform/ado/dispatch_for_test.h"
 #include "platform/ado/files_for_test.h"
@@ -539,18 +540,78 @@ TEST_F(SqliteObjects, WalDatabaseInAReadOnlyFolder) {
       {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
         const std::string value = FirstField(quiet, "SELECT * FROM t").value;
-        ComPtr<IDispatch> connection = Create("adodb.connection");
-        const Outcome open = Send(connection.Get(), "Open", {Str(ConnectionStringFor(busy))});
-        std::fprintf(stderr, "quiet: %s; busy: %s\n", value.c_str(), open.description.c_str());
+        const std::string logged = FirstField(busy, "SELECT * FROM t").value;
+        std::fprintf(stderr, "quiet: %s; busy: %s\n", value.c_str(), logged.c_str());
         _exit(0);
       },
-      ::testing::ExitedWithCode(0),
-      "quiet: I4 7; busy: .*busy.db-wal\" holds changes .*cannot be made");
+      ::testing::ExitedWithCode(0), "quiet: I4 7; busy: I4 8");
   std::filesystem::permissions(folder, open_to_all);
   EXPECT_EQ(ReadFileBytes(quiet), quiet_bytes);
   EXPECT_EQ(ReadFileBytes(busy), busy_bytes);
   EXPECT_EQ(ReadFileBytes(busy + "-wal"), busy_log);
   EXPECT_FALSE(std::filesystem::exists(quiet + "-shm"));
+}
+
+// Every file of a folder and its bytes.
+std::map<std::string, std::string> FolderState(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> state;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    state[entry.path().filename().string()] = ReadFileBytes(entry.path());
+  }
+  return state;
+}
+
+// Reading never changes the folder: a journal left by a crashed writer is refused (rolling
+// it back would rewrite the file), and a database kept with a write-ahead log shows its last
+// committed data without leaving a log or an index behind.
+TEST_F(SqliteObjects, TheFolderIsLeftAsItWasFound) {
+  const std::filesystem::path folder = dir_ / "folder";
+  std::filesystem::create_directory(folder);
+  CopyMidTransaction(dir_ / "rollback.db", "DELETE", folder / "crashed.db");
+  CopyMidTransaction(dir_ / "wal.db", "WAL", folder / "logged.db");
+  RunSql(folder / "quiet.db",
+         "PRAGMA journal_mode = WAL; CREATE TABLE Clientes (n INTEGER);"
+         "INSERT INTO Clientes VALUES (7);");
+  const auto before = FolderState(folder);
+  ASSERT_EQ(before.size(), 5u);
+
+  ComPtr<IDispatch> connection = Create("adodb.connection");
+  const Outcome crashed =
+      Send(connection.Get(), "Open", {Str(ConnectionStringFor((folder / "crashed.db").string()))});
+  EXPECT_EQ(crashed.hr, DISP_E_EXCEPTION);
+  EXPECT_NE(crashed.description.find("crashed.db\" has an unfinished transaction, left in \"" +
+                                     (folder / "crashed.db-journal").string()),
+            std::string::npos)
+      << crashed.description;
+  EXPECT_NE(crashed.description.find("or with sqlite3, to recover it"), std::string::npos);
+  {
+    OpenRecordset rs =
+        OpenQuery(ConnectionStringFor((folder / "logged.db").string()), "Select * from Clientes");
+    EXPECT_EQ(Send(rs.recordset.Get(), "RecordCount").Int(), 1) << "the committed delete";
+    EXPECT_EQ(FirstField((folder / "quiet.db").string(), "Select * from Clientes").value, "I4 7");
+    EXPECT_EQ(FolderState(folder), before) << "while the files are open";
+  }
+  EXPECT_EQ(FolderState(folder), before);
+}
+
+// While another program has a database kept with a write-ahead log open, it is read through
+// that program's log: its latest commit shows, and no file is added or rewritten.
+TEST_F(SqliteObjects, ALogInUseIsReadWhereItIs) {
+  const std::filesystem::path file = dir_ / "shared.db";
+  RunSql(file, "PRAGMA journal_mode = WAL; CREATE TABLE Clientes (n INTEGER);");
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "PRAGMA wal_autocheckpoint = 0; INSERT INTO Clientes VALUES (1);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const std::string file_bytes = ReadFileBytes(file);
+  const std::string log_bytes = ReadFileBytes(file.string() + "-wal");
+  const size_t files = FolderState(dir_.path()).size();
+  EXPECT_EQ(FirstField(file.string(), "Select * from Clientes").value, "I4 1");
+  EXPECT_EQ(ReadFileBytes(file), file_bytes);
+  EXPECT_EQ(ReadFileBytes(file.string() + "-wal"), log_bytes);
+  EXPECT_EQ(FolderState(dir_.path()).size(), files);
+  sqlite3_close(writer);
 }
 
 TEST_F(SqliteObjects, EndlessViewIsStoppedWithinFiveSeconds) {
