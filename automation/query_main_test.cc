@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -118,6 +119,44 @@ TEST_F(QueryCommand, ReadsARealAccessFile) {
             "D:09/21/74\tN:         3.50\tL:T\n"
             "C:a\tC:b\tN:         0\tN:         0\tN:         0\tN:         0.00\tD:12/12/81\t"
             "N:         0.00\tL:F\n");
+}
+
+// A real Access file cut short at every page boundary and inside every page. A file that
+// ends inside a page is damaged; a cut at a boundary gives every row, or the damaged-file
+// error when a page the table needs is gone. Rows are never silently lost.
+TEST_F(QueryCommand, ACutAccessFileGivesEveryRowOrTheDamagedFileError) {
+  auto fixtures = testing::AccessFixtures();
+  if (!fixtures) GTEST_SKIP() << "no Access fixtures";
+  const std::string original = testing::ReadFileBytes(*fixtures / "jet4-overflow.mdb");
+  constexpr size_t kPage = 4096;
+  ASSERT_EQ(original.size() % kPage, 0u);
+  const std::string connection = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=cut.mdb";
+  testing::WriteFileBytes(scratch_ / "cut.mdb", original);
+  const Outcome whole = Run(connection, "Select * from Table1");
+  ASSERT_EQ(whole.exit_code, 0) << whole.err;
+  ASSERT_EQ(std::count(whole.out.begin(), whole.out.end(), '\n'), 7);
+  int read_in_full = 0;
+  for (size_t pages = 1; pages < original.size() / kPage; ++pages) {
+    for (size_t length : {pages * kPage, pages * kPage + 1, pages * kPage + 1000}) {
+      SCOPED_TRACE("cut at " + std::to_string(length) + " bytes");
+      testing::WriteFileBytes(scratch_ / "cut.mdb", original.substr(0, length));
+      const Outcome cut = Run(connection, "Select * from Table1");
+      if (length % kPage != 0) {
+        EXPECT_EQ(cut.exit_code, 1);
+        EXPECT_THAT(cut.err, HasSubstr("is damaged: it ends inside a page"));
+      } else if (cut.exit_code == 0) {
+        EXPECT_EQ(cut.out, whole.out);
+        ++read_in_full;
+      } else {
+        EXPECT_EQ(cut.exit_code, 1);
+        EXPECT_THAT(cut.err, HasSubstr("is damaged"));
+      }
+      if (cut.exit_code != 0) {
+        EXPECT_EQ(cut.out, "") << "no rows before the error";
+      }
+    }
+  }
+  EXPECT_GT(read_in_full, 0) << "cuts past the table's last page read it all";
 }
 
 }  // namespace
