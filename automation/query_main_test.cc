@@ -67,6 +67,29 @@ TEST_F(QueryCommand, PrintsEachRowsKindsAndTexts) {
             "C:Ruiz\tN:        -1.00\tN:         0\tC:x\n");
 }
 
+// Values that would drive the terminal (set its title, write its clipboard, clear it) and
+// blob bytes reach it as escapes, and a NUL byte loses no later field.
+TEST_F(QueryCommand, ControlBytesOfValuesAndMessagesAreEscaped) {
+  testing::RunSql(scratch_ / "hostile.db",
+                  "CREATE TABLE Clientes (a TEXT, b BLOB, c TEXT, d BLOB, e TEXT);"
+                  "INSERT INTO Clientes VALUES (char(27) || ']0;owned' || char(7) || 'x', "
+                  "x'41004243', char(27) || ']52;c;ZWNobw==' || char(7), x'010203', "
+                  "'tab' || char(9) || 'nl' || char(10) || 'back\\slash' || char(27) || '[2J' "
+                  "|| char(127));");
+  Outcome outcome =
+      Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=hostile.db", "Select * from Clientes");
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+  EXPECT_EQ(outcome.out,
+            "C:\\x1b]0;owned\\x07x\tC:A\\x00BC\tC:\\x1b]52;c;ZWNobw==\\x07\tC:\\x01\\x02\\x03\t"
+            "C:tab\\tnl\\nback\\\\slash\\x1b[2J\\x7f\n");
+
+  outcome =
+      Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=hostile.db", "Select * from \"\x1b[2J\"");
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_THAT(outcome.err, HasSubstr("\"\\x1b[2J\" is not found"));
+  EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos);
+}
+
 TEST_F(QueryCommand, EmptyResultPrintsNothing) {
   testing::RunSql(scratch_ / "empty.db", "CREATE TABLE Clientes (Nombre TEXT);");
   Outcome outcome =
