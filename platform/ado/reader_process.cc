@@ -32,8 +32,18 @@ void LimitMemory() {
   setrlimit(RLIMIT_AS, &limit);
 }
 
+// A crash of the reader is the kernel's to report, by the signal the program then reads: the
+// program's own handlers (and a sanitizer's) are not the reader's, and it leaves no core
+// file behind in the user's folder.
+void LeaveCrashesToTheKernel() {
+  for (int crash : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) signal(crash, SIG_DFL);
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+}
+
 [[noreturn]] void RunChild(int to_parent, const std::function<void(int)>& work) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
+  LeaveCrashesToTheKernel();
   LimitMemory();
   const int null = open("/dev/null", O_RDWR);
   for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
