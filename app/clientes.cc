@@ -112,7 +112,7 @@ void BrowseCustomers() {
   Send(ORECORDSET(), "OPEN");
   Send(ORECORDSET(), "MOVEFIRST");
 
-  OBRW() = Value::MakeObject(TBrowseNew(0, 0, 24, 79));
+  OBRW() = Value::MakeObject(TBrowseNew(kBrowseTop, kBrowseLeft, kBrowseBottom, kBrowseRight));
   Send(OBRW(), "_GOBOTTOMBLOCK",
        {MakeBlock("MAIN", [](std::span<Value>) { return Send(ORECORDSET(), "MOVELAST"); })});
   Send(OBRW(), "_GOTOPBLOCK",

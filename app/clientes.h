@@ -22,6 +22,10 @@ inline constexpr const char* kConnectionString =
     "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=.\\taller.mdb;Mode=ReadWrite|Share Deny None;"
     "Persist Security Info=False";
 
+// The browse window; no cell of it shows more than its width of a value.
+inline constexpr int kBrowseTop = 0, kBrowseLeft = 0, kBrowseBottom = 24, kBrowseRight = 79;
+inline constexpr int kBrowseWidth = kBrowseRight - kBrowseLeft + 1;
+
 // The entry routine. Returns after Esc; failures end the program through the handler.
 void MAIN();
 

@@ -156,6 +156,24 @@ int AdoTypeOf(FieldKind kind, const FieldValue* value) {
   return kAdVariant;
 }
 
+void Shorten(FieldValue& value, size_t characters) {
+  if (auto* bytes = std::get_if<Bytes>(&value)) {
+    if (bytes->size() > characters) bytes->resize(characters);
+    return;
+  }
+  auto* text = std::get_if<std::string>(&value);
+  if (text == nullptr || text->size() <= characters) return;
+  // The cut falls before the lead byte of character number `characters` + 1.
+  size_t count = 0;
+  for (size_t at = 0; at < text->size(); ++at) {
+    const bool lead = (static_cast<unsigned char>((*text)[at]) & 0xC0) != 0x80;
+    if (lead && count++ == characters) {
+      text->resize(at);
+      return;
+    }
+  }
+}
+
 int64_t DefaultDefinedSize(FieldKind kind) {
   switch (kind) {
     case FieldKind::kBoolean:

@@ -74,6 +74,10 @@ struct ColumnInfo {
 // by the value at hand (adVariant when it is null or there is none).
 int AdoTypeOf(FieldKind kind, const FieldValue* value);
 
+// Cuts a text to its first `characters` characters (UTF-8) and bytes to their first
+// `characters` bytes; other values, and shorter ones, stay as they are.
+void Shorten(FieldValue& value, size_t characters);
+
 // The ADO DefinedSize of a column of this kind when the column states no length.
 int64_t DefaultDefinedSize(FieldKind kind);
 

@@ -87,6 +87,28 @@ TEST(FieldValue, ParsesIsoDates) {
   }
 }
 
+TEST(FieldValue, ShortenCutsTextsByCharactersAndBytesByBytes) {
+  const struct {
+    FieldValue value;
+    size_t limit;
+    FieldValue expected;
+  } cases[] = {
+      {std::string("abcdef"), 3, std::string("abc")},
+      {std::string("abc"), 3, std::string("abc")},
+      {std::string("\xC3\xB1\xC3\xB1\xC3\xB1"), 2, std::string("\xC3\xB1\xC3\xB1")},
+      {std::string("a\xF0\x9F\x98\x80"
+                   "b"),
+       2, std::string("a\xF0\x9F\x98\x80")},
+      {Bytes{1, 2, 3, 4}, 2, Bytes{1, 2}},
+      {int32_t{123456}, 2, int32_t{123456}},
+  };
+  for (const auto& c : cases) {
+    FieldValue value = c.value;
+    Shorten(value, c.limit);
+    EXPECT_EQ(value, c.expected);
+  }
+}
+
 TEST(FieldValue, AutomationDatesStayInTheirRange) {
   struct Case {
     double days;

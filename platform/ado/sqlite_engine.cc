@@ -195,6 +195,9 @@ class SqliteFile {
     if (code != SQLITE_OK) return code;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // Room for the pages of a few records of very large fields: reading a field that follows
+    // a large one walks that one's pages again.
+    sqlite3_exec(db_, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
     // The file's views and triggers may not call functions with side effects.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_progress_handler(db_, kProgressSteps, &SqliteFile::PastDeadline, this);
@@ -243,47 +246,142 @@ struct KeySet {
   int64_t IdAt(int64_t row) const { return ids.empty() ? first + row : ids[row]; }
 };
 
-// "SELECT * FROM table" on a table with row ids: rows are fetched by id when read.
+// "SELECT * FROM table" on a table with row ids: rows are fetched by id when read. A record
+// is read whole and kept while the fields that are read are its own, until a field turns out
+// very large: from then on each field is read alone, and what is read is not kept (a
+// record's other fields may be large, and unread). A column that has held a very large text
+// or binary value is read through SQLite's incremental I/O when the caller wants only the
+// start of a long value, so only that start is read.
 class KeysetResult : public ResultSet {
  public:
-  KeysetResult(std::shared_ptr<SqliteFile> file, std::string table, Statement fetch, KeySet keys)
+  KeysetResult(std::shared_ptr<SqliteFile> file, std::string table, std::string rowid,
+               Statement fetch_record, KeySet keys, bool utf8)
       : file_(std::move(file)),
         table_(std::move(table)),
-        fetch_(std::move(fetch)),
+        rowid_(std::move(rowid)),
+        fetch_record_(std::move(fetch_record)),
+        columns_(DescribeColumns(fetch_record_.get())),
         keys_(std::move(keys)),
-        columns_(DescribeColumns(fetch_.get())) {}
+        utf8_(utf8),
+        fetch_(columns_.size()),
+        type_of_(columns_.size()),
+        long_(columns_.size(), false) {}
 
   const std::vector<ColumnInfo>& Columns() const override { return columns_; }
   int64_t RowCount() const override { return keys_.count; }
 
-  FieldValue Read(int64_t row, size_t column) override {
-    if (row != cached_row_) {
-      cached_row_ = -1;
-      file_->StartClock();
-      sqlite3_stmt* statement = fetch_.get();
-      sqlite3_bind_int64(statement, 1, keys_.IdAt(row));
-      const int code = sqlite3_step(statement);
-      if (code == SQLITE_ROW) ReadRow(statement, columns_, cached_values_);
-      // Resetting ends the read at once, so no lock is held between reads.
-      sqlite3_reset(statement);
-      if (code == SQLITE_DONE) {
-        throw DataError("Record " + std::to_string(row + 1) + " of the table " + Quoted(table_) +
-                        " is no longer in the database file " + Quoted(file_->path().string()) +
-                        "; another program has deleted it.");
-      }
-      if (code != SQLITE_ROW) file_->Fail(code, "read a record of");
-      cached_row_ = row;
+  FieldValue Read(int64_t row, size_t column, size_t longest) override {
+    file_->StartClock();
+    if (!any_long_) return ReadFromRecord(row, column);
+    if (longest > 0 && long_[column]) {
+      if (std::optional<FieldValue> start = ReadStart(row, column, longest)) return *start;
     }
-    return cached_values_[column];
+    std::optional<FieldValue> value;
+    Step(Prepared(fetch_, column, "SELECT " + ColumnName(column)), row, [&](sqlite3_stmt* read) {
+      if (sqlite3_column_bytes(read, 0) > kLongValueBytes) long_[column] = true;
+      value = ReadSqliteValue(read, 0, columns_[column].kind);
+    });
+    return std::move(*value);
   }
 
  private:
+  // Values longer than this are read through incremental I/O when only their start is
+  // wanted; shorter ones cost less read whole.
+  static constexpr int kLongValueBytes = 64 * 1024;
+  // A UTF-8 character takes at most this many bytes.
+  static constexpr size_t kMaxUtf8Bytes = 4;
+
+  std::string ColumnName(size_t column) const { return QuotedIdentifier(columns_[column].name); }
+
+  // The statement `select` + " FROM table WHERE rowid = ?1" of a column, made when first
+  // needed and kept in `statements`.
+  sqlite3_stmt* Prepared(std::vector<Statement>& statements, size_t column,
+                         const std::string& select) {
+    if (!statements[column]) {
+      statements[column] = file_->Prepare(select + " FROM " + QuotedIdentifier(table_) + " WHERE " +
+                                          rowid_ + " = ?1");
+    }
+    return statements[column].get();
+  }
+
+  // Runs `statement` on the record of `row` and hands its result row to `use`. Throws
+  // DataError when the record is gone or cannot be read.
+  template <class Use>
+  void Step(sqlite3_stmt* statement, int64_t row, const Use& use) {
+    sqlite3_bind_int64(statement, 1, keys_.IdAt(row));
+    const int code = sqlite3_step(statement);
+    if (code == SQLITE_ROW) use(statement);
+    // Resetting ends the read at once, so no lock is held between reads.
+    sqlite3_reset(statement);
+    if (code == SQLITE_DONE) {
+      throw DataError("Record " + std::to_string(row + 1) + " of the table " + Quoted(table_) +
+                      " is no longer in the database file " + Quoted(file_->path().string()) +
+                      "; another program has deleted it.");
+    }
+    if (code != SQLITE_ROW) file_->Fail(code, "read a record of");
+  }
+
+  // A field of the record read whole, which is kept for the next field unless one of its
+  // fields is very large.
+  FieldValue ReadFromRecord(int64_t row, size_t column) {
+    if (row != cached_row_) {
+      cached_row_ = -1;
+      Step(fetch_record_.get(), row, [&](sqlite3_stmt* read) {
+        ReadRow(read, columns_, cached_values_);
+        for (size_t i = 0; i < columns_.size(); ++i) {
+          if (sqlite3_column_bytes(read, static_cast<int>(i)) > kLongValueBytes) {
+            long_[i] = any_long_ = true;
+          }
+        }
+      });
+      cached_row_ = row;
+    }
+    FieldValue value = cached_values_[column];
+    if (any_long_) {
+      cached_row_ = -1;
+      cached_values_.clear();
+    }
+    return value;
+  }
+
+  // The start of a text or binary field, `longest` characters or bytes at least, read alone;
+  // none when the field holds something else now, or it cannot be read so (the field is then
+  // read whole).
+  std::optional<FieldValue> ReadStart(int64_t row, size_t column, size_t longest) {
+    std::string type;
+    Step(Prepared(type_of_, column, "SELECT typeof(" + ColumnName(column) + ")"), row,
+         [&](sqlite3_stmt* read) {
+           type = reinterpret_cast<const char*>(sqlite3_column_text(read, 0));
+         });
+    const bool text = type == "text";
+    if ((!text || !utf8_) && type != "blob") return std::nullopt;
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(file_->handle(), "main", table_.c_str(), columns_[column].name.c_str(),
+                          keys_.IdAt(row), 0, &blob) != SQLITE_OK) {
+      sqlite3_blob_close(blob);
+      return std::nullopt;
+    }
+    const size_t wanted = text ? longest * kMaxUtf8Bytes : longest;
+    std::string bytes(std::min(wanted, static_cast<size_t>(sqlite3_blob_bytes(blob))), '\0');
+    const int code = sqlite3_blob_read(blob, bytes.data(), static_cast<int>(bytes.size()), 0);
+    sqlite3_blob_close(blob);
+    if (code != SQLITE_OK) return std::nullopt;
+    if (text) return ReadSqliteText(bytes, columns_[column].kind);
+    return FieldValue(Bytes(bytes.begin(), bytes.end()));
+  }
+
   std::shared_ptr<SqliteFile> file_;
   std::string table_;
-  Statement fetch_;
-  KeySet keys_;
+  std::string rowid_;
+  Statement fetch_record_;  // SELECT * of one record
   std::vector<ColumnInfo> columns_;
-  int64_t cached_row_ = -1;
+  KeySet keys_;
+  bool utf8_;                       // the file's text is UTF-8, as incremental I/O gives it
+  std::vector<Statement> fetch_;    // by column: its value
+  std::vector<Statement> type_of_;  // by column: the type of its value
+  std::vector<bool> long_;          // by column: it has held a very large value
+  bool any_long_ = false;           // some column has
+  int64_t cached_row_ = -1;         // the record kept, while no field is very large
   std::vector<FieldValue> cached_values_;
 };
 
@@ -339,8 +437,13 @@ class SqliteDatabase : public Database {
     }
     Statement fetch_statement(fetch);
     KeySet keys = ReadKeys(from, rowid);
-    return std::make_unique<KeysetResult>(file_, *table, std::move(fetch_statement),
-                                          std::move(keys));
+    Statement encoding = file_->Prepare("PRAGMA encoding");
+    const bool utf8 =
+        sqlite3_step(encoding.get()) == SQLITE_ROW &&
+        sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(encoding.get(), 0)),
+                        "UTF-8") == 0;
+    return std::make_unique<KeysetResult>(file_, *table, rowid, std::move(fetch_statement),
+                                          std::move(keys), utf8);
   }
 
   // Reads the table's row ids in one read transaction, so count and ids agree.

@@ -11,6 +11,7 @@
 
 #include "platform/ado/dispatch_for_test.h"
 #include "platform/ado/files_for_test.h"
+#include "platform/ado/register.h"
 #include "platform/com/safearray.h"
 #include "platform/com/text_conversion.h"
 
@@ -286,6 +287,57 @@ TEST_F(SqliteObjects, RowIdsAtTheIntegerLimits) {
     }
     EXPECT_EQ(read, c.values) << c.ids;
   }
+}
+
+// Fields of a megabyte: a program that shows only a window's width of each asks for no
+// more and gets the start of each (text by characters, bytes by bytes), whether a record's
+// long fields come first or later; without that limit every value comes whole.
+TEST_F(SqliteObjects, ALongFieldsStartIsAllAShowingProgramGets) {
+  const std::string file =
+      Db("CREATE TABLE t (n INTEGER, memo TEXT, data BLOB, note TEXT);"
+         "INSERT INTO t VALUES (1, 'short', x'0102', 'uno');"
+         "INSERT INTO t VALUES (2, 'e\xC3\xB1"
+         "e' || substr(hex(zeroblob(600000)), 1, 1200000), "
+         "zeroblob(1000000), 'dos');"
+         "INSERT INTO t VALUES (3, 'tres', x'03', 't' || substr(hex(zeroblob(50000)), 1, 100000));"
+         "INSERT INTO t VALUES (4, '\xC3\xB1' || substr(hex(zeroblob(300000)), 1, 600000), "
+         "zeroblob(500000), 'cuatro');");
+  const auto values = [&](size_t limit) {
+    LimitDeliveredFieldLength(limit);
+    OpenRecordset rs = OpenQuery(ConnectionStringFor(file), "SELECT * FROM t");
+    IDispatch* r = rs.recordset.Get();
+    std::vector<std::u16string> texts;
+    std::vector<size_t> byte_counts;
+    while (!Send(r, "EOF").Bool()) {
+      for (int32_t k : {1, 3}) {
+        texts.push_back(Send(Send(r, "Fields", {I4(k)}).Object().Get(), "Value").Text());
+      }
+      Outcome data = Send(Send(r, "Fields", {I4(2)}).Object().Get(), "Value");
+      EXPECT_EQ(data.value.vt, VT_ARRAY | VT_UI1);
+      int32_t upper = -1;
+      SafeArrayGetUBound(data.value.parray, 1, &upper);
+      byte_counts.push_back(static_cast<size_t>(upper + 1));
+      EXPECT_EQ(Send(r, "MoveNext").hr, S_OK);
+    }
+    LimitDeliveredFieldLength(0);
+    return std::make_pair(texts, byte_counts);
+  };
+  const auto [cut, cut_bytes] = values(80);
+  ASSERT_EQ(cut.size(), 8u);
+  EXPECT_EQ(cut[0], u"short");
+  EXPECT_EQ(cut[2], u"e\u00f1e" + std::u16string(77, u'0'));
+  EXPECT_EQ(cut[3], u"dos");
+  EXPECT_EQ(cut[4], u"tres");
+  EXPECT_EQ(cut[5], u"t" + std::u16string(79, u'0'));
+  EXPECT_EQ(cut[6], u"\u00f1" + std::u16string(79, u'0'));
+  EXPECT_EQ(cut[7], u"cuatro");
+  EXPECT_EQ(cut_bytes, (std::vector<size_t>{2, 80, 1, 80}));
+
+  const auto [whole, whole_bytes] = values(0);
+  EXPECT_EQ(whole[2].size(), 1200003u);
+  EXPECT_EQ(whole[5].size(), 100001u);
+  EXPECT_EQ(whole[6].size(), 600001u);
+  EXPECT_EQ(whole_bytes, (std::vector<size_t>{2, 1000000, 1, 500000}));
 }
 
 TEST_F(SqliteObjects, EmptyResultRefusesMovesAndReads) {

@@ -221,6 +221,8 @@ ColumnInfo DescribeSqliteColumn(sqlite3_stmt* statement, int i) {
   return column;
 }
 
+FieldValue ReadSqliteText(std::string_view text, FieldKind kind) { return FromText(text, kind); }
+
 FieldValue ReadSqliteValue(sqlite3_stmt* statement, int i, FieldKind kind) {
   switch (sqlite3_column_type(statement, i)) {
     case SQLITE_NULL:

@@ -15,6 +15,8 @@
 
 #include <sqlite3.h>
 
+#include <string_view>
+
 #include "platform/ado/field_value.h"
 
 namespace clientes {
@@ -24,6 +26,9 @@ ColumnInfo DescribeSqliteColumn(sqlite3_stmt* statement, int i);
 
 // The value of column i of the statement's current row, read as `kind`.
 FieldValue ReadSqliteValue(sqlite3_stmt* statement, int i, FieldKind kind);
+
+// A stored TEXT value (UTF-8), read as `kind`, as ReadSqliteValue reads it.
+FieldValue ReadSqliteText(std::string_view text, FieldKind kind);
 
 }  // namespace clientes
 
