@@ -195,15 +195,19 @@ class SqliteFile {
     if (code != SQLITE_OK) return code;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    // Room for the pages of a few records of very large fields: reading a field that follows
-    // a large one walks that one's pages again.
-    sqlite3_exec(db_, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
     // The file's views and triggers may not call functions with side effects.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_progress_handler(db_, kProgressSteps, &SqliteFile::PastDeadline, this);
     StartClock();
     // Reading the schema proves the file is a readable database, and meets a lock now.
-    return sqlite3_exec(db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    code = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    // Room for the pages of a few records of very large fields: reading a field that follows
+    // a large one walks that one's pages again. (Set once the schema is read, which the
+    // pragma would otherwise wait for a second time.)
+    if (code == SQLITE_OK) {
+      sqlite3_exec(db_, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
+    }
+    return code;
   }
 
   void Close() {
