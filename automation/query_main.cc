@@ -1,7 +1,8 @@
 // clientes-query "<connection string>" "<query>": runs a query through the automation bridge
 // exactly as the browser reaches its record set (the same objects, sends and conversions)
 // and prints the rows as the bridge delivers them: one line per row, per field its kind
-// letter, ":" and its display text, fields separated by tabs. Exits 0; on any failure prints
+// letter, ":" and its display text, fields separated by tabs. Fields come whole (the browser
+// asks for only a window's width of each). Exits 0; on any failure prints
 // the error's description on the error output and exits 1.
 //
 // Values and messages come from files others made, so nothing of them reaches the terminal
