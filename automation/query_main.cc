@@ -2,8 +2,8 @@
 // exactly as the browser reaches its record set (the same objects, sends and conversions)
 // and prints the rows as the bridge delivers them: one line per row, per field its kind
 // letter, ":" and its display text, fields separated by tabs. Fields come whole (the browser
-// asks for only a window's width of each). Exits 0; on any failure prints
-// the error's description on the error output and exits 1.
+// asks for only a window's width of each). Exits 0; on any failure prints the error's
+// description on the error output and exits 1.
 //
 // Values and messages come from files others made, so nothing of them reaches the terminal
 // as a control: every control byte is written as an escape (\t, \n, \xHH such as \x00 and
