@@ -1,5 +1,6 @@
 #include "app/clientes.h"
 
+#include <exception>
 #include <string>
 
 #include "automation/tole_auto.h"
@@ -7,6 +8,7 @@
 #include "browse/tbrowse.h"
 #include "console/console.h"
 #include "core/object.h"
+#include "core/raise.h"
 #include "core/trace.h"
 
 namespace clientes {
@@ -78,9 +80,9 @@ Value RecordsetSkip(const Value& n) {
   return Value::Integer(NumberOr0(Send(rs, "ABSOLUTEPOSITION")) - old_position);
 }
 
-void MAIN() {
-  Routine routine("MAIN");
-
+namespace {
+// MAIN's work: binds the record set, builds the browse and runs the key loop until Esc.
+void BrowseCustomers() {
   OCONEXION() = NewOleAuto({Value::String("adodb.connection")});
   Send(OCONEXION(), "OPEN", {Value::String(kConnectionString)});
 
@@ -92,7 +94,7 @@ void MAIN() {
   Send(ORECORDSET(), "OPEN");
   Send(ORECORDSET(), "MOVEFIRST");
 
-  OBRW() = Value::MakeObject(TBrowseNew(0, 0, 24, 79));
+  OBRW() = Value::MakeObject(TBrowseNew(kBrowseTop, kBrowseLeft, kBrowseBottom, kBrowseRight));
   Send(OBRW(), "_GOBOTTOMBLOCK",
        {MakeBlock("MAIN", [](std::span<Value>) { return Send(ORECORDSET(), "MOVELAST"); })});
   Send(OBRW(), "_GOTOPBLOCK",
@@ -125,6 +127,21 @@ void MAIN() {
 
   Scroll();
   SetPos(0, 0);
+}
+}  // namespace
+
+void MAIN() {
+  Routine routine("MAIN");
+  try {
+    BrowseCustomers();
+  } catch (const std::exception& thrown) {
+    // A C++ exception from beneath the program's own error road (the browse or the console
+    // out of memory, say) is reported as a run-time error with its text. It permits no
+    // answer but the end: the abandoned key loop cannot resume.
+    RuntimeError error;
+    error.description = thrown.what();
+    RaiseError(std::move(error));
+  }
 }
 
 }  // namespace clientes

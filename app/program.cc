@@ -40,6 +40,8 @@ int RunProgramOn(std::unique_ptr<ConsoleBackend> console) {
 
   StartAutomation();
   RegisterDataAccessClasses();
+  // The browser shows no more of a field than a window's width: that is all it asks for.
+  LimitDeliveredFieldLength(kBrowseWidth);
   try {
     MAIN();
   } catch (const ProgramEnd&) {

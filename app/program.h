@@ -3,7 +3,8 @@
 // In order: the program's arguments are kept for the switches; the terminal is taken over
 // (a terminal smaller than 80 by 25, or none, is refused with one line on the error output
 // and exit code 1 before anything is drawn); the error system and the default handler are
-// installed; the COM-style layer is initialised and the data-access classes registered;
+// installed; the COM-style layer is initialised and the data-access classes registered,
+// to deliver no more of a field than the browse window's width (all a cell can show);
 // MAIN runs. Whether MAIN returns, the error handler ends the program or the cancel path
 // is taken (Alt+C, Ctrl+\, a termination signal), the program leaves by one road: every
 // program value is released (the automation objects with their interfaces), the COM-style

@@ -1,5 +1,6 @@
 #include "automation/bstr_text.h"
 
+#include <cstring>
 #include <new>
 
 #include "platform/com/text_conversion.h"
@@ -28,8 +29,13 @@ com::BSTR StringToBstr(std::string_view bytes) noexcept {
 }
 
 std::string BstrToString(const com::OLECHAR* text) {
-  std::u16string_view wide = com::BstrView(text);
-  return com::Utf16ToAnsi(wide.substr(0, wide.find(u'\0')));
+  // Up to the first NUL: U+0000 is the only character that becomes a NUL byte, and memchr
+  // finds that fastest.
+  std::string bytes = com::Utf16ToAnsi(com::BstrView(text));
+  if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size())) {
+    bytes.resize(static_cast<size_t>(static_cast<const char*>(nul) - bytes.data()));
+  }
+  return bytes;
 }
 
 }  // namespace clientes

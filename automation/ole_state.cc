@@ -1,8 +1,14 @@
 #include "automation/ole_state.h"
 
+#include <exception>
+#include <new>
+#include <string>
+
 #include "automation/bstr_text.h"
 #include "automation/trace_log.h"
+#include "platform/com/bstr.h"
 #include "platform/com/hresult.h"
+#include "platform/com/text_conversion.h"
 
 namespace clientes {
 
@@ -41,6 +47,26 @@ constexpr NamedCode kCodeNames[] = {
     {com::CO_E_SERVER_EXEC_FAILURE, "CO_E_SERVER_EXEC_FAILURE"},
 };
 
+// Runs one call into a server. A C++ exception it throws ends the call as an automation
+// exception (DISP_E_EXCEPTION) whose description is the exception's text, so that nothing a
+// server throws crosses into the program: it becomes an error object like any refusal.
+template <class Call>
+com::HRESULT CallServer(const Call& call) noexcept {
+  try {
+    return call();
+  } catch (const std::exception& thrown) {
+    com::ClearExcepInfo(&g_exception);
+    try {
+      const std::u16string text = com::Utf8ToUtf16(thrown.what());
+      g_exception.bstrDescription =
+          com::SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size()));
+    } catch (const std::bad_alloc&) {  // the error goes without its text
+    }
+    g_exception.scode = com::DISP_E_EXCEPTION;
+    return com::DISP_E_EXCEPTION;
+  }
+}
+
 Value ExceptionText(com::BSTR text) {
   if (g_last_code != com::DISP_E_EXCEPTION) return Value();
   return Value::String(BstrToString(text));
@@ -73,7 +99,8 @@ void ResetOleState() noexcept {
 com::HRESULT LookUpName(com::IDispatch* target, const com::OLECHAR* name, com::LCID lcid,
                         com::DISPID* dispid) noexcept {
   const com::OLECHAR* names[] = {name};
-  g_last_code = target->GetIDsOfNames(com::IID_NULL, names, 1, lcid, dispid);
+  g_last_code =
+      CallServer([&] { return target->GetIDsOfNames(com::IID_NULL, names, 1, lcid, dispid); });
   return g_last_code;
 }
 
@@ -81,8 +108,10 @@ com::HRESULT InvokeMember(com::IDispatch* target, com::DISPID dispid, uint16_t f
                           com::DISPPARAMS* params, com::VARIANT* result) noexcept {
   com::ClearExcepInfo(&g_exception);
   uint32_t arg_error = 0;
-  g_last_code = target->Invoke(dispid, com::IID_NULL, com::LOCALE_SYSTEM_DEFAULT, flags, params,
-                               result, &g_exception, &arg_error);
+  g_last_code = CallServer([&] {
+    return target->Invoke(dispid, com::IID_NULL, com::LOCALE_SYSTEM_DEFAULT, flags, params, result,
+                          &g_exception, &arg_error);
+  });
   return g_last_code;
 }
 

@@ -40,6 +40,9 @@ const com::EXCEPINFO& LastExceptionInfo() noexcept;
 // start-up.
 void ResetOleState() noexcept;
 
+// The bridge's two calls into a server. A C++ exception the server throws ends either as
+// DISP_E_EXCEPTION with the exception's text as the last exception's description.
+
 // GetIDsOfNames(IID_NULL, {name}, 1, lcid) on 'target'; the HRESULT becomes the last result
 // code.
 com::HRESULT LookUpName(com::IDispatch* target, const com::OLECHAR* name, com::LCID lcid,

@@ -1,10 +1,19 @@
 // clientes-query "<connection string>" "<query>": runs a query through the automation bridge
 // exactly as the browser reaches its record set (the same objects, sends and conversions)
 // and prints the rows as the bridge delivers them: one line per row, per field its kind
-// letter, ":" and its display text, fields separated by tabs. Exits 0; on any failure prints
-// the error's description on the error output and exits 1.
+// letter, ":" and its display text, fields separated by tabs. Fields come whole (the browser
+// asks for only a window's width of each). Exits 0; on any failure prints the error's
+// description on the error output and exits 1.
+//
+// Values and messages come from files others made, so nothing of them reaches the terminal
+// as a control: every control byte is written as an escape (\t, \n, \xHH such as \x00 and
+// \x1b) and a backslash as \\, on both outputs. A line then holds exactly one row and every
+// field of it, whatever the field holds.
 #include <cstdio>
+#include <exception>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "automation/ole_functions.h"
 #include "automation/ole_lifetime.h"
@@ -31,6 +40,39 @@ Value EndOnError(std::span<Value> args) {
   return Value();
 }
 
+// `text` with its control bytes (below 0x20, and 0x7F) and backslashes as escapes.
+std::string Escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789abcdef";
+      out += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Program text (code page 850) as UTF-8 for the terminal, its controls escaped.
+std::string TerminalText(std::string_view ansi) {
+  return com::Utf16ToUtf8(com::AnsiToUtf16(Escaped(ansi)));
+}
+
+// Writes a whole line, NUL bytes and all (there are none once escaped).
+void WriteLine(FILE* out, std::string line) {
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), out);
+}
+
 // The text the browse would show for a value, in UTF-8 for the terminal.
 std::string DisplayText(const Value& v) {
   std::string text;
@@ -49,7 +91,7 @@ std::string DisplayText(const Value& v) {
       text = CStr(v);
       break;
   }
-  return com::Utf16ToUtf8(com::AnsiToUtf16(text));
+  return TerminalText(text);
 }
 
 void PrintRows(const std::string& connection_string, const std::string& query) {
@@ -73,7 +115,7 @@ void PrintRows(const std::string& connection_string, const std::string& query) {
       line += ':';
       line += DisplayText(value);
     }
-    std::puts(line.c_str());
+    WriteLine(stdout, std::move(line));
     Send(records, "MOVE", {Value::Integer(1)});
   }
 }
@@ -91,7 +133,10 @@ int Run(int argc, char** argv) {
   try {
     PrintRows(argv[1], argv[2]);
   } catch (const ProgramEnd&) {
-    std::fprintf(stderr, "%s\n", com::Utf16ToUtf8(com::AnsiToUtf16(g_failure)).c_str());
+    WriteLine(stderr, TerminalText(g_failure));
+    return 1;
+  } catch (const std::exception& thrown) {  // from beneath the error road: its text (UTF-8)
+    WriteLine(stderr, Escaped(thrown.what()));
     return 1;
   }
   return 0;

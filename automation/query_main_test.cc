@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -28,10 +29,13 @@ std::string Quoted(const std::string& text) {
 
 class QueryCommand : public ::testing::Test {
  protected:
-  Outcome Run(const std::string& connection_string, const std::string& query) {
+  // Runs the command in the scratch directory, after the shell commands `setup` when given.
+  Outcome Run(const std::string& connection_string, const std::string& query,
+              const std::string& setup = "") {
     const std::string binary = CLIENTES_QUERY_BINARY;
     std::filesystem::path err_file = scratch_ / "stderr.txt";
-    std::string command = "cd " + Quoted(scratch_.path().string()) + " && " + Quoted(binary) + " " +
+    std::string command = "cd " + Quoted(scratch_.path().string()) + " && " +
+                          (setup.empty() ? "" : setup + " && ") + Quoted(binary) + " " +
                           Quoted(connection_string) + " " + Quoted(query) + " 2>" +
                           Quoted(err_file.string());
     Outcome outcome{};
@@ -63,6 +67,29 @@ TEST_F(QueryCommand, PrintsEachRowsKindsAndTexts) {
             "C:Ruiz\tN:        -1.00\tN:         0\tC:x\n");
 }
 
+// Values that would drive the terminal (set its title, write its clipboard, clear it) and
+// blob bytes reach it as escapes, and a NUL byte loses no later field.
+TEST_F(QueryCommand, ControlBytesOfValuesAndMessagesAreEscaped) {
+  testing::RunSql(scratch_ / "hostile.db",
+                  "CREATE TABLE Clientes (a TEXT, b BLOB, c TEXT, d BLOB, e TEXT);"
+                  "INSERT INTO Clientes VALUES (char(27) || ']0;owned' || char(7) || 'x', "
+                  "x'41004243', char(27) || ']52;c;ZWNobw==' || char(7), x'010203', "
+                  "'tab' || char(9) || 'nl' || char(10) || 'back\\slash' || char(27) || '[2J' "
+                  "|| char(127));");
+  Outcome outcome =
+      Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=hostile.db", "Select * from Clientes");
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+  EXPECT_EQ(outcome.out,
+            "C:\\x1b]0;owned\\x07x\tC:A\\x00BC\tC:\\x1b]52;c;ZWNobw==\\x07\tC:\\x01\\x02\\x03\t"
+            "C:tab\\tnl\\nback\\\\slash\\x1b[2J\\x7f\n");
+
+  outcome =
+      Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=hostile.db", "Select * from \"\x1b[2J\"");
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_THAT(outcome.err, HasSubstr("\"\\x1b[2J\" is not found"));
+  EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos);
+}
+
 TEST_F(QueryCommand, EmptyResultPrintsNothing) {
   testing::RunSql(scratch_ / "empty.db", "CREATE TABLE Clientes (Nombre TEXT);");
   Outcome outcome =
@@ -79,6 +106,30 @@ TEST_F(QueryCommand, FailurePrintsTheDescriptionAndExitsOne) {
   EXPECT_THAT(outcome.err, HasSubstr("missing.mdb"));
 }
 
+TEST_F(QueryCommand, AStartInARemovedDirectoryIsReported) {
+  Outcome outcome = Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=.\\taller.mdb",
+                        "Select * from Clientes", "mkdir gone && cd gone && rmdir ../gone");
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_THAT(outcome.err, HasSubstr("cannot make absolute path"));
+}
+
+// A journal left by a writer that crashed mid-transaction: the file is refused as it is, and
+// neither it nor the journal changes.
+TEST_F(QueryCommand, AnUnfinishedTransactionIsRefusedAndLeftAsItIs) {
+  testing::CopyMidTransaction(scratch_ / "source.db", "DELETE", scratch_ / "taller.mdb");
+  const std::string database = testing::ReadFileBytes(scratch_ / "taller.mdb");
+  const std::string journal = testing::ReadFileBytes(scratch_ / "taller.mdb-journal");
+
+  Outcome outcome =
+      Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=taller.mdb", "Select * from Clientes");
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_THAT(outcome.err, HasSubstr("taller.mdb\" has an unfinished transaction"));
+  EXPECT_EQ(testing::ReadFileBytes(scratch_ / "taller.mdb"), database);
+  EXPECT_EQ(testing::ReadFileBytes(scratch_ / "taller.mdb-journal"), journal);
+}
+
 TEST_F(QueryCommand, ReadsARealAccessFile) {
   auto fixtures = testing::AccessFixtures();
   if (!fixtures) GTEST_SKIP() << "no Access fixtures";
@@ -91,6 +142,44 @@ TEST_F(QueryCommand, ReadsARealAccessFile) {
             "D:09/21/74\tN:         3.50\tL:T\n"
             "C:a\tC:b\tN:         0\tN:         0\tN:         0\tN:         0.00\tD:12/12/81\t"
             "N:         0.00\tL:F\n");
+}
+
+// A real Access file cut short at every page boundary and inside every page. A file that
+// ends inside a page is damaged; a cut at a boundary gives every row, or the damaged-file
+// error when a page the table needs is gone. Rows are never silently lost.
+TEST_F(QueryCommand, ACutAccessFileGivesEveryRowOrTheDamagedFileError) {
+  auto fixtures = testing::AccessFixtures();
+  if (!fixtures) GTEST_SKIP() << "no Access fixtures";
+  const std::string original = testing::ReadFileBytes(*fixtures / "jet4-overflow.mdb");
+  constexpr size_t kPage = 4096;
+  ASSERT_EQ(original.size() % kPage, 0u);
+  const std::string connection = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=cut.mdb";
+  testing::WriteFileBytes(scratch_ / "cut.mdb", original);
+  const Outcome whole = Run(connection, "Select * from Table1");
+  ASSERT_EQ(whole.exit_code, 0) << whole.err;
+  ASSERT_EQ(std::count(whole.out.begin(), whole.out.end(), '\n'), 7);
+  int read_in_full = 0;
+  for (size_t pages = 1; pages < original.size() / kPage; ++pages) {
+    for (size_t length : {pages * kPage, pages * kPage + 1, pages * kPage + 1000}) {
+      SCOPED_TRACE("cut at " + std::to_string(length) + " bytes");
+      testing::WriteFileBytes(scratch_ / "cut.mdb", original.substr(0, length));
+      const Outcome cut = Run(connection, "Select * from Table1");
+      if (length % kPage != 0) {
+        EXPECT_EQ(cut.exit_code, 1);
+        EXPECT_THAT(cut.err, HasSubstr("is damaged: it ends inside a page"));
+      } else if (cut.exit_code == 0) {
+        EXPECT_EQ(cut.out, whole.out);
+        ++read_in_full;
+      } else {
+        EXPECT_EQ(cut.exit_code, 1);
+        EXPECT_THAT(cut.err, HasSubstr("is damaged"));
+      }
+      if (cut.exit_code != 0) {
+        EXPECT_EQ(cut.out, "") << "no rows before the error";
+      }
+    }
+  }
+  EXPECT_GT(read_in_full, 0) << "cuts past the table's last page read it all";
 }
 
 }  // namespace

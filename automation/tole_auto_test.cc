@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "automation/bridge_test_support.h"
 #include "automation/pointer_number.h"
@@ -311,6 +312,26 @@ TEST_F(Dispatch, ServerExceptionsOnEveryAttemptReportTheLast) {
 
   Send0(ole, "SAVE");
   EXPECT_EQ(seen_->Description.Str(), "second") << "without arguments there is no put";
+}
+
+// A C++ exception a server throws does not cross the call: it is the server's exception,
+// with the exception's text.
+TEST_F(Dispatch, AnExceptionAServerThrowsIsItsException) {
+  auto object = Scripted();
+  object->Member("Open", 60);
+  const Answer throws = Answer::Runs([](com::DISPPARAMS&, com::VARIANT*) -> com::HRESULT {
+    throw std::runtime_error("cannot make absolute path: caf\xC3\xA9");
+  });
+  object->On(60, com::DISPATCH_METHOD, throws);
+  object->On(60, com::DISPATCH_PROPERTYGET, throws);
+  Value ole = Create(object);
+  substitute_ = S("went on");
+  EXPECT_EQ(Send0(ole, "OPEN").Str(), "went on");
+  ASSERT_TRUE(seen_);
+  EXPECT_EQ(seen_->Description.Str(), "cannot make absolute path: caf\x82");
+  EXPECT_EQ(seen_->SubCode.Int(), 9);
+  EXPECT_EQ(seen_->Operation.Str(), "OPEN");
+  EXPECT_EQ(OleError(), com::DISP_E_MEMBERNOTFOUND) << "the default value's refusal";
 }
 
 TEST_F(Dispatch, HandlersSubstituteIsTheResultOfTheSend) {

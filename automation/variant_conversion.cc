@@ -1,8 +1,11 @@
 #include "automation/variant_conversion.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "automation/bstr_text.h"
@@ -10,6 +13,7 @@
 #include "automation/tole_auto.h"
 #include "automation/trace_log.h"
 #include "automation/vt_wrapper.h"
+#include "core/raise.h"
 #include "platform/com/interfaces.h"
 
 namespace clientes {
@@ -38,6 +42,42 @@ bool FitsInt32(int64_t v) noexcept {
 
 // The type code a trace line shows for a program value without a VARIANT counterpart.
 uint32_t KindCode(const Value& v) noexcept { return static_cast<uint32_t>(v.kind()); }
+
+// How deep values may nest inside one another (references, arrays and their dimensions):
+// a value that refers to itself, or an array that contains itself, stops here.
+constexpr int kMaxNesting = 64;
+
+// A value the bridge cannot convert: a substitutable error of the bridge (SubSystem
+// "TOleAuto", GenCode 1001, SubCode the low 16 bits of 'code'); returns the handler's value.
+Value RaiseConversionError(com::HRESULT code, std::string description) {
+  RuntimeError error;
+  error.subsystem = "TOleAuto";
+  error.gen_code = 1001;
+  error.sub_code = static_cast<int>(static_cast<uint32_t>(code) & 0xFFFFu);
+  error.description = std::move(description);
+  return RaiseSubstitutable(std::move(error));
+}
+
+Value RaiseTooDeep() {
+  return RaiseConversionError(com::E_INVALIDARG,
+                              "A value nested more than " + std::to_string(kMaxNesting) +
+                                  " levels deep cannot be converted; it may contain itself.");
+}
+
+// The conversions, with the nesting depth of the value at hand.
+Value ToValue(const VARIANT& variant, int depth);
+void ToVariant(const Value& value, VARIANT* out, int depth);
+VARTYPE ToSafeArray(const Value& value, com::SAFEARRAY** out, int depth);
+Value ArrayToValue(const com::SAFEARRAY* array, VARTYPE t, int depth);
+
+// Clears a VARIANT when it goes out of scope, also when a raise unwinds.
+struct ClearedVariant {
+  VARIANT v{};
+  ClearedVariant() = default;
+  ~ClearedVariant() { com::VariantClear(&v); }
+  ClearedVariant(const ClearedVariant&) = delete;
+  ClearedVariant& operator=(const ClearedVariant&) = delete;
+};
 
 // A one-dimensional SAFEARRAY of 'vt' with the bytes of 'bytes', lower bound 0.
 com::SAFEARRAY* BytesToSafeArray(const std::string& bytes, VARTYPE vt) {
@@ -80,10 +120,11 @@ void PutElement(com::SAFEARRAY* array, int32_t index, VARTYPE vt, VARIANT& eleme
     TraceUnexpectedType(element.vt);
     return;
   }
+  // A floating element rounds to the nearest integer, saturating (NaN gives 0).
   int64_t i = element.vt == com::VT_I4     ? element.lVal
               : element.vt == com::VT_I8   ? element.llVal
               : element.vt == com::VT_BOOL ? element.boolVal
-                                           : static_cast<int64_t>(std::nearbyint(element.dblVal));
+                                           : Value::Float(std::nearbyint(element.dblVal)).Int();
   double d = floating ? element.dblVal : static_cast<double>(i);
   VARIANT converted{};
   switch (vt) {
@@ -139,24 +180,30 @@ void PutElement(com::SAFEARRAY* array, int32_t index, VARTYPE vt, VARIANT& eleme
   com::SafeArrayPutElement(array, &index, &converted.cVal);
 }
 
-// A one-dimensional SAFEARRAY of 'vt' (lower bound 0) from the elements of 'elements'.
-com::SAFEARRAY* ElementsToSafeArray(const Array& elements, VARTYPE vt) {
-  com::SAFEARRAY* array = com::SafeArrayCreateVector(vt, 0, static_cast<uint32_t>(elements.size()));
+// A one-dimensional SAFEARRAY of 'vt' (lower bound 0) from the elements of 'elements',
+// which lie at nesting depth 'depth'.
+com::SAFEARRAY* ElementsToSafeArray(const Array& elements, VARTYPE vt, int depth) {
+  struct Destroy {
+    void operator()(com::SAFEARRAY* array) const { com::SafeArrayDestroy(array); }
+  };
+  std::unique_ptr<com::SAFEARRAY, Destroy> array(
+      com::SafeArrayCreateVector(vt, 0, static_cast<uint32_t>(elements.size())));
   if (array == nullptr) return nullptr;
   for (size_t k = 0; k < elements.size(); ++k) {
-    VARIANT element{};
-    ValueToVariant(elements[k], &element);
-    PutElement(array, static_cast<int32_t>(k), vt, element);
-    com::VariantClear(&element);
+    ClearedVariant element;
+    ToVariant(elements[k], &element.v, depth);
+    PutElement(array.get(), static_cast<int32_t>(k), vt, element.v);
   }
-  return array;
+  return array.release();
 }
 
 bool IsByteType(VARTYPE vt) noexcept { return vt == com::VT_I1 || vt == com::VT_UI1; }
 
-// One dimension's elements: 'indices' holds the indices of the dimensions before it.
+// One dimension's elements, at nesting depth 'depth': 'indices' holds the indices of the
+// dimensions before it.
 Value DimensionToValue(const com::SAFEARRAY* array, VARTYPE t, uint32_t dim, uint32_t dims,
-                       std::vector<int32_t>& indices) {
+                       std::vector<int32_t>& indices, int depth) {
+  if (depth >= kMaxNesting) return RaiseTooDeep();
   int32_t lower = 0;
   int32_t upper = -1;
   com::SafeArrayGetLBound(array, dim, &lower);
@@ -178,15 +225,14 @@ Value DimensionToValue(const com::SAFEARRAY* array, VARTYPE t, uint32_t dim, uin
     index = static_cast<int32_t>(lower + k);
     Value& out = elements[static_cast<size_t>(k)];
     if (dim < dims) {
-      out = DimensionToValue(array, t, dim + 1, dims, indices);
+      out = DimensionToValue(array, t, dim + 1, dims, indices, depth + 1);
       continue;
     }
-    VARIANT element{};
-    void* slot = t == com::VT_VARIANT ? static_cast<void*>(&element) : &element.cVal;
+    ClearedVariant element;
+    void* slot = t == com::VT_VARIANT ? static_cast<void*>(&element.v) : &element.v.cVal;
     if (com::SUCCEEDED(com::SafeArrayGetElement(array, indices.data(), slot))) {
-      if (t != com::VT_VARIANT) element.vt = t;
-      out = VariantToValue(element);
-      com::VariantClear(&element);
+      if (t != com::VT_VARIANT) element.v.vt = t;
+      out = ToValue(element.v, depth + 1);
     }
   }
   Value result = Value::MakeArray(std::move(elements));
@@ -218,25 +264,36 @@ Value BridgeInteger(int64_t v) noexcept {
   return Value::MakeNumber(n);
 }
 
+// A VARIANT date's whole part counts the days from 30 December 1899 and its fraction the
+// time of day, both away from zero: -1.25 is 29 December 1899, 06:00.
 com::DATE VariantDateOf(const Date& date) noexcept {
-  return static_cast<double>(date.day - kDay30Dec1899) + date.millis / kMillisPerDay;
+  const auto days = static_cast<double>(date.day - kDay30Dec1899);
+  const double time_of_day = date.millis / kMillisPerDay;
+  return days < 0 ? days - time_of_day : days + time_of_day;
 }
 
 Value DateOfVariantDate(com::DATE d) noexcept {
-  double day_number = d + static_cast<double>(kDay30Dec1899);
-  double whole = std::trunc(day_number);
-  auto millis = static_cast<int32_t>((day_number - whole) * kMillisPerDay) + 1;
-  return Value::MakeDate(static_cast<int64_t>(whole), std::min(millis, kLastMilli));
+  // Beyond this no day number holds a time of day, and the day number stays in 64 bits.
+  constexpr double kFarthestDay = 1e18;
+  if (!(std::fabs(d) < kFarthestDay)) {
+    TraceUnexpectedType(com::VT_DATE);
+    return Value();
+  }
+  const double whole = std::trunc(d);
+  auto millis = static_cast<int32_t>(std::fabs(d - whole) * kMillisPerDay) + 1;
+  return Value::MakeDate(static_cast<int64_t>(whole) + kDay30Dec1899, std::min(millis, kLastMilli));
 }
 
-com::VARTYPE ValueToSafeArray(const Value& value, com::SAFEARRAY** out) {
+namespace {
+
+VARTYPE ToSafeArray(const Value& value, com::SAFEARRAY** out, int depth) {
   *out = nullptr;
   if (value.kind() == Kind::kString && IsByteType(value.ElementTag())) {
     *out = BytesToSafeArray(value.Str(), value.ElementTag());
     return com::VT_ARRAY | value.ElementTag();
   }
   if (value.IsArray()) {
-    *out = ElementsToSafeArray(*value.Arr(), com::VT_VARIANT);
+    *out = ElementsToSafeArray(*value.Arr(), com::VT_VARIANT, depth + 1);
     return com::VT_ARRAY | com::VT_VARIANT;
   }
   if (auto* wrapper = dynamic_cast<VTArrayWrapper*>(AsVTWrapper(value))) {
@@ -245,16 +302,16 @@ com::VARTYPE ValueToSafeArray(const Value& value, com::SAFEARRAY** out) {
     if (IsByteType(vt) && elements.IsString()) {
       *out = BytesToSafeArray(elements.Str(), vt);
     } else if (elements.IsArray()) {
-      *out = ElementsToSafeArray(*elements.Arr(), vt);
+      *out = ElementsToSafeArray(*elements.Arr(), vt, depth + 1);
     } else {
-      *out = ElementsToSafeArray(Array{}, vt);
+      *out = ElementsToSafeArray(Array{}, vt, depth + 1);
     }
     return com::VT_ARRAY | vt;
   }
   return 0;
 }
 
-void ValueToVariant(const Value& value, com::VARIANT* out) {
+void ToVariant(const Value& value, VARIANT* out, int depth) {
   switch (value.kind()) {
     case Kind::kNil:
       out->vt = com::VT_EMPTY;
@@ -300,7 +357,13 @@ void ValueToVariant(const Value& value, com::VARIANT* out) {
       TraceUnexpectedType(KindCode(value));
       return;
   }
-  if (com::VARTYPE array_type = ValueToSafeArray(value, &out->parray)) {
+  if (depth >= kMaxNesting &&
+      (value.IsArray() || dynamic_cast<VTArrayWrapper*>(AsVTWrapper(value)))) {
+    RaiseTooDeep();
+    out->vt = com::VT_EMPTY;
+    return;
+  }
+  if (VARTYPE array_type = ToSafeArray(value, &out->parray, depth)) {
     out->vt = array_type;
     return;
   }
@@ -335,11 +398,12 @@ void ValueToVariant(const Value& value, com::VARIANT* out) {
   TraceClassNotSupported(value.Obj()->ClassName());
 }
 
-Value VariantToValue(const com::VARIANT& variant) {
+Value ToValue(const VARIANT& variant, int depth) {
   const VARIANT* v = &variant;
   while (v->vt == com::VT_VARIANT || v->vt == (com::VT_BYREF | com::VT_VARIANT) ||
          v->vt == com::VT_BYREF) {
     if (v->pvarVal == nullptr) return Value();
+    if (++depth > kMaxNesting) return RaiseTooDeep();
     v = v->pvarVal;
   }
   const bool by_reference = (v->vt & com::VT_BYREF) != 0;
@@ -350,7 +414,7 @@ Value VariantToValue(const com::VARIANT& variant) {
   if (type & com::VT_ARRAY) {
     auto* array = Read<com::SAFEARRAY*>(data);
     if (array == nullptr) return Value::MakeArray();
-    return SafeArrayToValue(array, type & com::VT_TYPEMASK);
+    return ArrayToValue(array, type & com::VT_TYPEMASK, depth);
   }
   switch (type) {
     case com::VT_I1:
@@ -409,11 +473,45 @@ Value VariantToValue(const com::VARIANT& variant) {
   }
 }
 
-Value SafeArrayToValue(const com::SAFEARRAY* array, com::VARTYPE t) {
+// The room a SAFEARRAY element of type t has where it is read: a byte of a byte string, a
+// whole VARIANT, or the data part of one.
+size_t ElementRoom(VARTYPE t) noexcept {
+  if (IsByteType(t)) return 1;
+  if (t == com::VT_VARIANT) return sizeof(VARIANT);
+  return sizeof(VARIANT) - offsetof(VARIANT, cVal);
+}
+
+Value ArrayToValue(const com::SAFEARRAY* array, VARTYPE t, int depth) {
+  // The array itself says what its elements are; a VARIANT that says otherwise (a server's
+  // VT_ARRAY|VT_I1 of VARIANTs) is refused rather than read into slots of the wrong size.
+  VARTYPE own = 0;
+  const uint32_t size = com::SafeArrayGetElemsize(array);
+  if (com::FAILED(com::SafeArrayGetVartype(array, &own)) || own != t || size == 0 ||
+      size > ElementRoom(own)) {
+    return RaiseConversionError(com::DISP_E_BADVARTYPE,
+                                "An automation array said to hold elements of VARIANT type " +
+                                    std::to_string(t) + " holds elements of type " +
+                                    std::to_string(own) + ", " + std::to_string(size) +
+                                    " bytes each; it cannot be read.");
+  }
   uint32_t dims = com::SafeArrayGetDim(array);
   if (dims == 0) return Value::MakeArray();
   std::vector<int32_t> indices(dims, 0);
-  return DimensionToValue(array, t, 1, dims, indices);
+  return DimensionToValue(array, t, 1, dims, indices, depth);
+}
+
+}  // namespace
+
+com::VARTYPE ValueToSafeArray(const Value& value, com::SAFEARRAY** out) {
+  return ToSafeArray(value, out, 0);
+}
+
+void ValueToVariant(const Value& value, com::VARIANT* out) { ToVariant(value, out, 0); }
+
+Value VariantToValue(const com::VARIANT& variant) { return ToValue(variant, 0); }
+
+Value SafeArrayToValue(const com::SAFEARRAY* array, com::VARTYPE t) {
+  return ArrayToValue(array, t, 0);
 }
 
 }  // namespace clientes

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "automation/bridge_test_support.h"
 #include "automation/pointer_number.h"
 #include "automation/vt_wrapper.h"
@@ -177,6 +179,14 @@ TEST_F(VariantToValueTest, DatesByTheDayNumberRule) {
       {2.5, 1900, 1, 1, 12 * 3600000 + 1},
       {36526.0, 2000, 1, 1, 1},
       {36526.75, 2000, 1, 1, 18 * 3600000 + 1},
+      // Before the epoch the whole part counts the days back and the fraction still counts
+      // the time of day forward.
+      {-0.5, 1899, 12, 30, 12 * 3600000 + 1},
+      {-1.0, 1899, 12, 29, 1},
+      {-1.25, 1899, 12, 29, 6 * 3600000 + 1},
+      {-2.75, 1899, 12, 28, 18 * 3600000 + 1},
+      {-45103.5, 1776, 7, 4, 12 * 3600000 + 1},
+      {-657434.0, 100, 1, 1, 1},
   };
   for (const Case& c : cases) {
     VARIANT v = Of(com::VT_DATE);
@@ -187,6 +197,16 @@ TEST_F(VariantToValueTest, DatesByTheDayNumberRule) {
     EXPECT_EQ(date.DateVal().millis, c.millis) << c.variant_date;
   }
   EXPECT_EQ(DayNumber(1899, 12, 30), 2415019);
+}
+
+TEST_F(VariantToValueTest, DatesWithoutADayNumberGiveNilAndATraceLine) {
+  for (double d : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e18}) {
+    VARIANT v = Of(com::VT_DATE);
+    v.date = d;
+    EXPECT_TRUE(VariantToValue(v).IsNil()) << d;
+  }
+  EXPECT_EQ(TraceLines().size(), 5u);
+  EXPECT_THAT(TraceLines()[0], StartsWith("Unexpected type 00000007 in: "));
 }
 
 TEST_F(VariantToValueTest, ReferencesAreFollowed) {
@@ -303,6 +323,62 @@ TEST_F(VariantToValueTest, SafeArrays) {
   EXPECT_EQ(Describe(VariantToValue(null_array)), "A { Array of 0 Items }");
 }
 
+// A VARIANT that refers to itself and an array that holds itself end at the nesting limit
+// with one error object, whose substitute stands for what lies deeper.
+TEST_F(VariantToValueTest, SelfNestingStopsWithAnError) {
+  substitute_ = Value::String("too deep");
+  VARIANT itself = Of(com::VT_BYREF | com::VT_VARIANT);
+  itself.pvarVal = &itself;
+  EXPECT_EQ(VariantToValue(itself).Str(), "too deep");
+  ASSERT_EQ(calls_, 1);
+  EXPECT_EQ(seen_->SubSystem.Str(), "TOleAuto");
+  EXPECT_EQ(seen_->GenCode.Int(), 1001);
+  EXPECT_THAT(seen_->Description.Str(), StartsWith("A value nested more than 64 levels deep"));
+
+  OwnedVariant holder;
+  holder.v.vt = com::VT_ARRAY | com::VT_VARIANT;
+  holder.v.parray = com::SafeArrayCreateVector(com::VT_VARIANT, 0, 1);
+  VARIANT back = Of(com::VT_BYREF | com::VT_VARIANT);
+  back.pvarVal = &holder.v;
+  const int32_t first = 0;
+  ASSERT_EQ(com::SafeArrayPutElement(holder.v.parray, &first, &back), com::S_OK);
+  Value nested = VariantToValue(holder.v);
+  EXPECT_EQ(calls_, 2);
+  int levels = 0;
+  while (nested.IsArray() && nested.Arr()->size() == 1) {
+    nested = (*nested.Arr())[0];
+    ++levels;
+  }
+  EXPECT_EQ(nested.Str(), "too deep");
+  EXPECT_GE(levels, 30);
+  EXPECT_LE(levels, 64);
+}
+
+// The element type comes from the array: a VARIANT whose type says otherwise is an error,
+// not a copy of elements into slots of another size.
+TEST_F(VariantToValueTest, AnArrayOfAnotherTypeThanItsVariantIsAnError) {
+  substitute_ = Value::String("refused");
+  const struct {
+    com::VARTYPE said, held;
+  } cases[] = {
+      {com::VT_I1, com::VT_VARIANT}, {com::VT_UI1, com::VT_I4},     {com::VT_I4, com::VT_VARIANT},
+      {com::VT_I1, com::VT_UI1},     {com::VT_VARIANT, com::VT_I4},
+  };
+  for (const auto& c : cases) {
+    OwnedVariant v;
+    v.v.vt = com::VT_ARRAY | c.said;
+    v.v.parray = Vector(c.held, 0, {1, 2, 3});
+    EXPECT_EQ(VariantToValue(v.v).Str(), "refused") << c.said << " " << c.held;
+    ASSERT_TRUE(seen_);
+    EXPECT_EQ(seen_->SubCode.Int(), 8) << "DISP_E_BADVARTYPE";
+    EXPECT_THAT(
+        seen_->Description.Str(),
+        StartsWith("An automation array said to hold elements of VARIANT type " +
+                   std::to_string(c.said) + " holds elements of type " + std::to_string(c.held)));
+  }
+  EXPECT_EQ(calls_, static_cast<int>(std::size(cases)));
+}
+
 TEST_F(VariantToValueTest, TwoDimensionsNestDimensionOneOutermost) {
   const com::SAFEARRAYBOUND bounds[] = {{2, 1}, {3, 0}};  // 1..2 by 0..2
   OwnedVariant grid;
@@ -354,6 +430,9 @@ TEST_F(ValueToVariantTest, EveryKind) {
        "ARRAY|I4 lb0 [1,2]"},
       {MakeArrayWrapper(com::VT_R8, Value::MakeArray(Array{Value::Integer(1), Value::Float(2.5)})),
        "ARRAY|R8 lb0 [1,2.5]"},
+      {MakeArrayWrapper(com::VT_I4,
+                        Value::MakeArray(Array{Value::Float(2.5), Value::Float(std::nan(""))})),
+       "ARRAY|I4 lb0 [2,0]"},
       {MakeArrayWrapper(com::VT_UI1, Value::String("ab")), "ARRAY|UI1 lb0 [97,98]"},
       {Value::MakeArray(Array{Value::Integer(1), Value::String("a")}),
        "ARRAY|VARIANT lb0 [I4 1,BSTR 'a']"},
@@ -366,6 +445,40 @@ TEST_F(ValueToVariantTest, EveryKind) {
     EXPECT_EQ(FromValue(c.value), c.expected);
   }
   EXPECT_TRUE(TraceLines().empty());
+}
+
+TEST_F(ValueToVariantTest, DatesBeforeTheEpochCountTheirTimeAwayFromZero) {
+  const struct {
+    Value date;
+    const char* expected;
+  } cases[] = {
+      {Value::MakeDate(DayNumber(1899, 12, 30), 6 * 3600000), "DATE 0.25"},
+      {Value::MakeDate(DayNumber(1899, 12, 29)), "DATE -1"},
+      {Value::MakeDate(DayNumber(1899, 12, 29), 6 * 3600000), "DATE -1.25"},
+      {Value::MakeDate(DayNumber(1776, 7, 4), 12 * 3600000), "DATE -45103.5"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FromValue(c.date), c.expected);
+    // And back: the same day, the same time of day (plus the conversion's millisecond).
+    OwnedVariant v;
+    ValueToVariant(c.date, &v.v);
+    const Value back = VariantToValue(v.v);
+    EXPECT_EQ(back.DateVal().day, c.date.DateVal().day) << c.expected;
+    EXPECT_EQ(back.DateVal().millis, c.date.DateVal().millis + 1) << c.expected;
+  }
+}
+
+TEST_F(ValueToVariantTest, AnArrayThatHoldsItselfStopsWithAnError) {
+  Value array = Value::MakeArray(Array{Value::Integer(1)});
+  array.Arr()->push_back(array);
+  {
+    OwnedVariant out;
+    ValueToVariant(array, &out.v);
+    EXPECT_EQ(out.v.vt, com::VT_ARRAY | com::VT_VARIANT);
+  }
+  EXPECT_EQ(calls_, 1);
+  EXPECT_THAT(seen_->Description.Str(), StartsWith("A value nested more than 64 levels deep"));
+  array.Arr()->clear();  // the cycle, so the array can go
 }
 
 TEST_F(ValueToVariantTest, ObjectsAddAReferenceForTheCall) {

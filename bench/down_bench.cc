@@ -17,30 +17,18 @@
 #include <vector>
 
 #include "app/program.h"
+#include "bench/timed_headless.h"
 #include "console/console.h"
 #include "errors/switches.h"
 
 namespace clientes {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = BenchClock;
 
 constexpr int kDataRows = 24;
 constexpr int kInsideCycles = 50;     // each: 23 Downs inside the window, 23 Ups back
 constexpr int kScrollingDowns = 900;  // fits in 1,000 records after the first 23
-
-// A headless console that notes the moment of every key poll in 'polls', which outlives it.
-class TimedHeadless final : public HeadlessBackend {
- public:
-  explicit TimedHeadless(std::vector<Clock::time_point>* polls) : polls_(polls) {}
-  std::optional<InputEvent> ReadEvent(int timeout_ms, bool want_mouse) override {
-    polls_->push_back(Clock::now());
-    return HeadlessBackend::ReadEvent(timeout_ms, want_mouse);
-  }
-
- private:
-  std::vector<Clock::time_point>* polls_;
-};
 
 enum class Kind { kOther, kInside, kScroll };
 

@@ -246,11 +246,32 @@ TEST(ClientesErrors, AThreeFieldTableFailsBeforeTheBrowseIsPainted) {
   EXPECT_EQ(CountOf(*log, " Quavelin Error Log "), 1);
 }
 
-// Damaged copies of a real Access file, named taller.mdb: each gives an error report and
-// exit code 1 within a few seconds, neither a hang nor a crash.
+// Started in a directory that no longer exists: the data source cannot make the file's
+// path, and that failure is reported like any other, with its own text.
+TEST(ClientesErrors, AStartInARemovedDirectoryIsReported) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  const fs::path gone = dir / "gone";
+  fs::create_directory(gone);
+  TmuxOptions options = ClientesIn(gone);
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "rmdir \"$PWD\" && exec \"$0\"", CLIENTES_BINARY};
+  options.alternate_screen = false;
+  options.environment = {{"TORNELT", "//NOALERT"}};
+  TmuxSession tmux(options);
+  ASSERT_TRUE(tmux.Started());
+  EXPECT_EQ(tmux.WaitForExit(), 1) << tmux.Capture().Dump();
+  const Snapshot screen = tmux.Capture();
+  ExpectConsoleReport(screen, "Error adodb.connection/", "cannot make absolute path");
+  EXPECT_FALSE(fs::exists(gone));
+}
+
+// Damaged copies of a real Access file, named taller.mdb: each gives an error report that
+// says what is wrong and exit code 1 within a few seconds, neither a hang nor a crash.
 struct DamageCase {
   const char* name;
   void (*damage)(std::string& bytes);
+  const char* says;  // part of the report's message
 };
 void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 
@@ -281,6 +302,7 @@ TEST_P(DamagedAccessFile, IsReportedWithoutHangingOrCrashing) {
   EXPECT_EQ(tmux.WaitForExit(milliseconds(5'000)), 1) << tmux.Capture().Dump();
   const Snapshot screen = tmux.Capture();
   EXPECT_TRUE(RowStartsWith(screen, "Error adodb.")) << screen.Dump();
+  EXPECT_NE(Joined(screen).find(GetParam().says), std::string::npos) << screen.Dump();
   EXPECT_TRUE(RowStartsWith(screen, "Called from : MAIN(")) << screen.Dump();
   const std::optional<std::string> log = ReadFile(dir / "error.log");
   ASSERT_TRUE(log) << "no error.log";
@@ -291,17 +313,23 @@ INSTANTIATE_TEST_SUITE_P(
     ClientesErrors, DamagedAccessFile,
     ::testing::Values(
         // Intact, but it has no Clientes table.
-        DamageCase{"IntactWithoutClientes", [](std::string&) {}},
-        DamageCase{"HeaderPageOnly", [](std::string& b) { b.resize(4096); }},
-        DamageCase{"CutInTheMiddle", [](std::string& b) { b.resize(b.size() / 2 + 123); }},
+        DamageCase{"IntactWithoutClientes", [](std::string&) {}, "\"Clientes\" is not found"},
+        DamageCase{"HeaderPageOnly", [](std::string& b) { b.resize(4096); },
+                   "is damaged: it refers to pages past the end of the file"},
+        DamageCase{"CutAtAPageBoundary", [](std::string& b) { b.resize(30 * 4096); },
+                   "is damaged: it refers to pages past the end of the file"},
+        DamageCase{"CutInsideAPage", [](std::string& b) { b.resize(b.size() / 2 + 123); },
+                   "is damaged: it ends inside a page"},
         DamageCase{"CatalogOverwritten",
                    [](std::string& b) {
                      for (size_t i = 4096; i < 4096 * 16 && i < b.size(); ++i) {
                        b[i] = static_cast<char>(0xA5 ^ (i * 7));
                      }
-                   }},
+                   },
+                   "is damaged and cannot be read"},
         DamageCase{"HeaderZeroed",
-                   [](std::string& b) { std::fill(b.begin(), b.begin() + 4096, '\0'); }}),
+                   [](std::string& b) { std::fill(b.begin(), b.begin() + 4096, '\0'); },
+                   "is not a database of a known format"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // value by value with the expected CSV beside the files, and damaged copies that must end
 // in a clear error, never a crash or a hang.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -141,6 +142,25 @@ TEST_F(AccessFixtures, UnknownTableAndOtherQueriesAreRefused) {
   EXPECT_EQ(Send(rs.recordset.Get(), "State").Int(), 1);
 }
 
+// A damaged copy that makes libmdb allocate without end (1 to 2 GB before it gave up): the
+// reader meets its memory limit, which is the damaged-file error.
+TEST_F(AccessFixtures, AReaderThatGrowsWithoutEndMeetsItsLimit) {
+  ScratchDir dir;
+  std::string bytes = ReadFileBytes(*folder_ / "jet4-numeric.mdb");
+  bytes[59573] = '\0';
+  const fs::path path = dir / "numeric.mdb";
+  WriteFileBytes(path, bytes);
+  ComPtr<IDispatch> connection = Create("adodb.connection");
+  const Outcome failed = Send(connection.Get(), "Open", {Str(ConnectionStringFor(path.string()))});
+  EXPECT_EQ(failed.hr, DISP_E_EXCEPTION) << "reading its table list";
+  EXPECT_EQ(failed.description, "The Access file \"" + path.string() +
+                                    "\" is damaged: reading it needed more than the 256 MB of "
+                                    "memory its reader may use.");
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  EXPECT_LT(children.ru_maxrss, 512 * 1024) << "kB, the largest reader of this test program";
+}
+
 // Truncated and overwritten copies: each open and read either works or fails with a clear
 // text within five seconds; the test process itself must survive every one.
 TEST_F(AccessFixtures, DamagedCopiesFailCleanlyWithinFiveSeconds) {
@@ -167,7 +187,8 @@ TEST_F(AccessFixtures, DamagedCopiesFailCleanlyWithinFiveSeconds) {
     }
     for (int spray = 0; spray < 4; ++spray) {
       std::string copy = original;
-      for (int k = 0; k < 200; ++k) copy[0x40 + random() % (copy.size() - 0x40)] = static_cast<char>(random());
+      for (int k = 0; k < 200; ++k)
+        copy[0x40 + random() % (copy.size() - 0x40)] = static_cast<char>(random());
       copies.push_back(std::move(copy));
     }
     for (size_t i = 0; i < copies.size(); ++i) {

@@ -8,12 +8,15 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/ado/data_error.h"
+#include "platform/ado/file_end_watch.h"
 #include "platform/ado/jet_text.h"
 #include "platform/ado/reader_frames.h"
+#include "platform/ado/reader_process.h"
 #include "platform/com/guid.h"
 #include "platform/com/text_conversion.h"
 
@@ -37,6 +40,20 @@ void WriteAll(int fd, const std::string& bytes) {
   }
 }
 
+// libmdb allocates through GLib, which ends the process with a trap when memory runs out
+// (past the reader's limit, say); the reader ends with the exit code that tells the program
+// so instead.
+void OnGlibError(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+  if (message != nullptr && std::strstr(message, "failed to allocate") != nullptr) {
+    _exit(kReaderOutOfMemoryExit);
+  }
+}
+
+void ExitWhenOutOfMemory() {
+  g_log_set_handler("GLib", static_cast<GLogLevelFlags>(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL),
+                    OnGlibError, nullptr);
+}
+
 struct HandleCloser {
   void operator()(MdbHandle* mdb) const { mdb_close(mdb); }
 };
@@ -47,23 +64,46 @@ struct TableFreer {
 };
 using Table = std::unique_ptr<MdbTableDef, TableFreer>;
 
+// An open Access file whose reads past its end are watched (file_end_watch.h).
+struct AccessFile {
+  FileEnd end;
+  Handle mdb;  // goes before `end`, which it reads through
+  // Whether every page read so far lay inside the file.
+  bool Intact() const { return !end.Reached(); }
+};
+
+// The sentence for a file whose pages point past its end.
+std::string CutShort(const std::string& what, const std::string& path) {
+  return what + " of the Access file " + Quoted(path) +
+         " is damaged: it refers to pages past the end of the file, which has been cut short.";
+}
+
 // Opens the file and reads its catalogue; writes an error frame and returns nullptr on
 // failure.
-Handle OpenCatalogue(const std::string& path, int fd) {
-  Handle mdb(mdb_open(path.c_str(), MDB_NOFLAGS));
-  if (!mdb) {
+std::unique_ptr<AccessFile> OpenCatalogue(const std::string& path, int fd) {
+  ExitWhenOutOfMemory();
+  auto file = std::make_unique<AccessFile>();
+  file->mdb.reset(mdb_open(path.c_str(), MDB_NOFLAGS));
+  MdbHandle* mdb = file->mdb.get();
+  if (!mdb || !WatchReadsPastTheEnd(&mdb->f->stream, &file->end)) {
     WriteAll(fd, ErrorFrame("The Access file " + Quoted(path) +
                             " is damaged or of a kind that cannot be read."));
     return nullptr;
   }
-  mdb_set_bind_size(mdb.get(), kBindSize);
-  mdb_set_boolean_fmt_numbers(mdb.get());
-  if (!mdb_read_catalog(mdb.get(), MDB_TABLE)) {
-    WriteAll(fd, ErrorFrame("The table list of the Access file " + Quoted(path) +
-                            " is damaged and cannot be read."));
+  if (file->end.size % static_cast<uint64_t>(mdb->fmt->pg_size) != 0) {
+    WriteAll(fd, ErrorFrame("The Access file " + Quoted(path) +
+                            " is damaged: it ends inside a page, so it has been cut short."));
     return nullptr;
   }
-  return mdb;
+  mdb_set_bind_size(mdb, kBindSize);
+  mdb_set_boolean_fmt_numbers(mdb);
+  if (!mdb_read_catalog(mdb, MDB_TABLE) || !file->Intact()) {
+    WriteAll(fd, ErrorFrame(file->Intact() ? "The table list of the Access file " + Quoted(path) +
+                                                 " is damaged and cannot be read."
+                                           : CutShort("The table list", path)));
+    return nullptr;
+  }
+  return file;
 }
 
 std::vector<MdbCatalogEntry*> UserTables(MdbHandle* mdb) {
@@ -79,21 +119,35 @@ bool IsJet3(const MdbHandle* mdb) { return mdb->f->jet_version == MDB_VER_JET3; 
 
 FieldKind KindOf(const MdbColumn* column) {
   switch (column->col_type) {
-    case MDB_BOOL: return FieldKind::kBoolean;
-    case MDB_BYTE: return FieldKind::kByte;
-    case MDB_INT: return FieldKind::kInt16;
+    case MDB_BOOL:
+      return FieldKind::kBoolean;
+    case MDB_BYTE:
+      return FieldKind::kByte;
+    case MDB_INT:
+      return FieldKind::kInt16;
     case MDB_LONGINT:
-    case MDB_COMPLEX: return FieldKind::kInt32;
-    case MDB_MONEY: return FieldKind::kCurrency;
-    case MDB_FLOAT: return FieldKind::kSingle;
-    case MDB_DOUBLE: return FieldKind::kDouble;
-    case MDB_DATETIME: return FieldKind::kDate;
-    case MDB_BINARY: return FieldKind::kBinary;
-    case MDB_OLE: return FieldKind::kLongBinary;
-    case MDB_MEMO: return FieldKind::kMemo;
-    case MDB_REPID: return FieldKind::kGuid;
-    case MDB_NUMERIC: return FieldKind::kDecimal;
-    default: return FieldKind::kText;
+    case MDB_COMPLEX:
+      return FieldKind::kInt32;
+    case MDB_MONEY:
+      return FieldKind::kCurrency;
+    case MDB_FLOAT:
+      return FieldKind::kSingle;
+    case MDB_DOUBLE:
+      return FieldKind::kDouble;
+    case MDB_DATETIME:
+      return FieldKind::kDate;
+    case MDB_BINARY:
+      return FieldKind::kBinary;
+    case MDB_OLE:
+      return FieldKind::kLongBinary;
+    case MDB_MEMO:
+      return FieldKind::kMemo;
+    case MDB_REPID:
+      return FieldKind::kGuid;
+    case MDB_NUMERIC:
+      return FieldKind::kDecimal;
+    default:
+      return FieldKind::kText;
   }
 }
 
@@ -191,12 +245,17 @@ class TableReader {
     const std::optional<std::string_view> raw = Raw(column);
     if (!raw) return std::nullopt;
     switch (column->col_type) {
-      case MDB_BYTE: return Fixed<uint8_t>(*raw);
-      case MDB_INT: return Fixed<int16_t>(*raw);
+      case MDB_BYTE:
+        return Fixed<uint8_t>(*raw);
+      case MDB_INT:
+        return Fixed<int16_t>(*raw);
       case MDB_LONGINT:
-      case MDB_COMPLEX: return Fixed<int32_t>(*raw);
-      case MDB_FLOAT: return Fixed<float>(*raw);
-      case MDB_DOUBLE: return Fixed<double>(*raw);
+      case MDB_COMPLEX:
+        return Fixed<int32_t>(*raw);
+      case MDB_FLOAT:
+        return Fixed<float>(*raw);
+      case MDB_DOUBLE:
+        return Fixed<double>(*raw);
       case MDB_MONEY: {
         std::optional<FieldValue> units = Fixed<int64_t>(*raw);
         if (!units) return std::nullopt;
@@ -215,7 +274,8 @@ class TableReader {
         if (std::optional<Decimal> decimal = ParseDecimal(text)) return FieldValue(*decimal);
         return FieldValue(text);
       }
-      case MDB_BINARY: return FieldValue(Bytes(raw->begin(), raw->end()));
+      case MDB_BINARY:
+        return FieldValue(Bytes(raw->begin(), raw->end()));
       case MDB_REPID: {
         // Stored as the platform lays a GUID out in memory.
         com::GUID guid;
@@ -226,7 +286,8 @@ class TableReader {
       case MDB_TEXT:
         if (IsJet3(mdb_)) return FieldValue(Bound(i));
         return FieldValue(com::Utf16ToUtf8(DecodeJetText(*raw)));
-      default: return FieldValue(Bound(i));
+      default:
+        return FieldValue(Bound(i));
     }
   }
 
@@ -259,41 +320,54 @@ class TableReader {
 }  // namespace
 
 void WriteAccessTableNames(const std::string& path, int fd) {
-  Handle mdb = OpenCatalogue(path, fd);
-  if (!mdb) return;
+  std::unique_ptr<AccessFile> file = OpenCatalogue(path, fd);
+  if (!file) return;
   std::vector<std::string> names;
-  for (const MdbCatalogEntry* entry : UserTables(mdb.get())) names.emplace_back(entry->object_name);
+  for (const MdbCatalogEntry* entry : UserTables(file->mdb.get())) {
+    names.emplace_back(entry->object_name);
+  }
   WriteAll(fd, TablesFrame(names));
   WriteAll(fd, EndFrame());
 }
 
 void WriteAccessTable(const std::string& path, const std::string& table_name, int fd) {
-  Handle mdb = OpenCatalogue(path, fd);
-  if (!mdb) return;
+  std::unique_ptr<AccessFile> file = OpenCatalogue(path, fd);
+  if (!file) return;
   MdbCatalogEntry* entry = nullptr;
-  for (MdbCatalogEntry* candidate : UserTables(mdb.get())) {
+  for (MdbCatalogEntry* candidate : UserTables(file->mdb.get())) {
     if (table_name == candidate->object_name) entry = candidate;
   }
-  const std::string damaged = "The table " + Quoted(table_name) + " of the Access file " +
-                              Quoted(path) + " is damaged and cannot be read.";
+  const std::string table_words = "The table " + Quoted(table_name);
+  const auto damaged = [&] {
+    return file->Intact() ? table_words + " of the Access file " + Quoted(path) +
+                                " is damaged and cannot be read."
+                          : CutShort(table_words, path);
+  };
   Table table(entry ? mdb_read_table(entry) : nullptr);
-  if (!table || !mdb_read_columns(table.get())) {
-    WriteAll(fd, ErrorFrame(entry ? damaged
-                                  : "The table or query " + Quoted(table_name) +
-                                        " is not found in the database file " + Quoted(path) +
-                                        "."));
+  if (!table || !mdb_read_columns(table.get()) || !file->Intact()) {
+    WriteAll(fd,
+             ErrorFrame(entry ? damaged()
+                              : "The table or query " + Quoted(table_name) +
+                                    " is not found in the database file " + Quoted(path) + "."));
     return;
   }
   mdb_rewind_table(table.get());
-  TableReader reader(mdb.get(), table.get());
+  TableReader reader(file->mdb.get(), table.get());
   WriteAll(fd, ColumnsFrame(reader.Columns()));
+  // A page past the end makes libmdb skip rows or stop early without a word: each record is
+  // sent only once every page read for it lay inside the file, and the end only when the
+  // search for more records did too.
   while (reader.Fetch()) {
     std::optional<std::vector<FieldValue>> values = reader.Values();
-    if (!values) {
-      WriteAll(fd, ErrorFrame(damaged));
+    if (!values || !file->Intact()) {
+      WriteAll(fd, ErrorFrame(damaged()));
       return;
     }
     WriteAll(fd, RowFrame(*values));
+  }
+  if (!file->Intact()) {
+    WriteAll(fd, ErrorFrame(damaged()));
+    return;
   }
   WriteAll(fd, EndFrame());
 }

@@ -1,8 +1,8 @@
 #include "platform/ado/data_object.h"
 
+#include <exception>
 #include <new>
 
-#include "platform/ado/data_error.h"
 #include "platform/com/text_conversion.h"
 
 namespace clientes {
@@ -10,9 +10,9 @@ namespace clientes {
 using com::DispatchCall;
 using com::HRESULT;
 
-HRESULT DataObject::Invoke(com::DISPID dispid, const com::IID& iid, com::LCID lcid,
-                           uint16_t flags, com::DISPPARAMS* params, com::VARIANT* result,
-                           com::EXCEPINFO* excepinfo, uint32_t* arg_error) {
+HRESULT DataObject::Invoke(com::DISPID dispid, const com::IID& iid, com::LCID lcid, uint16_t flags,
+                           com::DISPPARAMS* params, com::VARIANT* result, com::EXCEPINFO* excepinfo,
+                           uint32_t* arg_error) {
   if (failure_ && failure_->dispid != dispid) failure_.reset();
   constexpr uint16_t kMethodOrGet = com::DISPATCH_METHOD | com::DISPATCH_PROPERTYGET;
   if ((flags & kMethodOrGet) == kMethodOrGet) {
@@ -21,8 +21,7 @@ HRESULT DataObject::Invoke(com::DISPID dispid, const com::IID& iid, com::LCID lc
     flags = static_cast<uint16_t>((flags & ~kMethodOrGet) |
                                   (method ? com::DISPATCH_METHOD : com::DISPATCH_PROPERTYGET));
   }
-  return NameTableDispatch::Invoke(dispid, iid, lcid, flags, params, result, excepinfo,
-                                   arg_error);
+  return NameTableDispatch::Invoke(dispid, iid, lcid, flags, params, result, excepinfo, arg_error);
 }
 
 void DataObject::AddDataMembers(std::vector<Member> members) {
@@ -52,11 +51,13 @@ com::DispatchHandler DataObject::Guarded(Handler handler) {
         failure_ = Failure{call.dispid(), hr, {}};
       }
       return hr;
-    } catch (const DataError& error) {
-      failure_ = Failure{call.dispid(), com::DISP_E_EXCEPTION, com::Utf8ToUtf16(error.what())};
-      return Raise(call, *failure_);
     } catch (const std::bad_alloc&) {
       return com::E_OUTOFMEMORY;
+    } catch (const std::exception& error) {
+      // A DataError's sentence, or the text of any other exception (the current directory
+      // removed, say): no exception leaves a data-access call.
+      failure_ = Failure{call.dispid(), com::DISP_E_EXCEPTION, com::Utf8ToUtf16(error.what())};
+      return Raise(call, *failure_);
     }
   };
 }

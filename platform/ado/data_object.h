@@ -3,8 +3,9 @@
 //
 // Members are declared with the ways they can be called. A handler reports a failure by
 // throwing DataError; the object answers DISP_E_EXCEPTION with the object's source name
-// and the error's sentence. A caller that tries the ways of calling one after another
-// (method, then property get, then put) must see the data source's own complaint whatever
+// and the error's sentence (any other exception the same way with its text, except
+// std::bad_alloc, which is E_OUTOFMEMORY). A caller that tries the ways of calling one after
+// another (method, then property get, then put) must see the data source's own complaint whatever
 // attempt it ends on, so once a call of a member has failed (with the data source's
 // complaint, or refusing its arguments), the ways that member does not have answer the same
 // failure until a call of another member, or a call that succeeds; otherwise they answer
@@ -48,7 +49,7 @@ class DataObject : public com::NameTableDispatch {
  private:
   struct Failure {
     com::DISPID dispid;
-    com::HRESULT code;            // DISP_E_EXCEPTION for the data source's own complaint
+    com::HRESULT code;           // DISP_E_EXCEPTION for the data source's own complaint
     std::u16string description;  // its sentence
   };
 

@@ -26,9 +26,12 @@ class ResultSet {
 
   virtual const std::vector<ColumnInfo>& Columns() const = 0;
   virtual int64_t RowCount() const = 0;
-  // The value of one field. REQUIRES 0 <= row < RowCount() and column < Columns().size().
-  // Throws DataError when the row can no longer be read (the file changed or is locked).
-  virtual FieldValue Read(int64_t row, size_t column) = 0;
+  // The value of one field. A text longer than `longest` characters, or bytes longer than
+  // `longest` bytes, may come cut to that length (0: never cut); an engine that can read a
+  // long field's start alone does so. REQUIRES 0 <= row < RowCount() and column <
+  // Columns().size(). Throws DataError when the row can no longer be read (the file changed
+  // or is locked).
+  virtual FieldValue Read(int64_t row, size_t column, size_t longest) = 0;
 };
 
 // A result whose rows are all held in memory.
@@ -39,7 +42,9 @@ class HeldResultSet : public ResultSet {
 
   const std::vector<ColumnInfo>& Columns() const override { return columns_; }
   int64_t RowCount() const override { return static_cast<int64_t>(rows_.size()); }
-  FieldValue Read(int64_t row, size_t column) override { return rows_[row][column]; }
+  FieldValue Read(int64_t row, size_t column, size_t /*longest*/) override {
+    return rows_[row][column];
+  }
 
  private:
   std::vector<ColumnInfo> columns_;

@@ -49,6 +49,14 @@ int DaysInMonth(int y, int m) {
   return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
 }
 
+// Gregorian date and time of day as a count of days from 30 December 1899 on one time line.
+double DayCountFromParts(int year, int month, int day, int hour, int minute, double second) {
+  const int64_t days =
+      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
+      DaysFromCivil(1899, 12, 30);
+  return static_cast<double>(days) + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+}
+
 // Reads exactly count digits at text[pos] into out; advances pos.
 bool ReadDigits(std::string_view text, size_t& pos, size_t count, int& out) {
   if (pos + count > text.size()) return false;
@@ -85,8 +93,10 @@ struct DecimalText {
 
 // Splits "[+-]digits[.digits]" (blanks around allowed); none when not of that form.
 std::optional<DecimalText> SplitDecimal(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+    text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
   DecimalText parts;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
     parts.negative = text.front() == '-';
@@ -110,44 +120,94 @@ std::optional<DecimalText> SplitDecimal(std::string_view text) {
 
 int AdoTypeOf(FieldKind kind, const FieldValue* value) {
   switch (kind) {
-    case FieldKind::kVariant: return value ? AdoTypeOfValue(*value) : kAdVariant;
-    case FieldKind::kBoolean: return kAdBoolean;
-    case FieldKind::kByte: return kAdUnsignedTinyInt;
-    case FieldKind::kInt16: return kAdSmallInt;
-    case FieldKind::kInt32: return kAdInteger;
-    case FieldKind::kInt64: return kAdBigInt;
-    case FieldKind::kSingle: return kAdSingle;
-    case FieldKind::kDouble: return kAdDouble;
-    case FieldKind::kCurrency: return kAdCurrency;
-    case FieldKind::kDecimal: return kAdNumeric;
-    case FieldKind::kDate: return kAdDate;
-    case FieldKind::kText: return kAdVarWChar;
-    case FieldKind::kMemo: return kAdLongVarWChar;
-    case FieldKind::kGuid: return kAdGuid;
-    case FieldKind::kBinary: return kAdVarBinary;
-    case FieldKind::kLongBinary: return kAdLongVarBinary;
+    case FieldKind::kVariant:
+      return value ? AdoTypeOfValue(*value) : kAdVariant;
+    case FieldKind::kBoolean:
+      return kAdBoolean;
+    case FieldKind::kByte:
+      return kAdUnsignedTinyInt;
+    case FieldKind::kInt16:
+      return kAdSmallInt;
+    case FieldKind::kInt32:
+      return kAdInteger;
+    case FieldKind::kInt64:
+      return kAdBigInt;
+    case FieldKind::kSingle:
+      return kAdSingle;
+    case FieldKind::kDouble:
+      return kAdDouble;
+    case FieldKind::kCurrency:
+      return kAdCurrency;
+    case FieldKind::kDecimal:
+      return kAdNumeric;
+    case FieldKind::kDate:
+      return kAdDate;
+    case FieldKind::kText:
+      return kAdVarWChar;
+    case FieldKind::kMemo:
+      return kAdLongVarWChar;
+    case FieldKind::kGuid:
+      return kAdGuid;
+    case FieldKind::kBinary:
+      return kAdVarBinary;
+    case FieldKind::kLongBinary:
+      return kAdLongVarBinary;
   }
   return kAdVariant;
 }
 
+void Shorten(FieldValue& value, size_t characters) {
+  if (auto* bytes = std::get_if<Bytes>(&value)) {
+    if (bytes->size() > characters) bytes->resize(characters);
+    return;
+  }
+  auto* text = std::get_if<std::string>(&value);
+  if (text == nullptr || text->size() <= characters) return;
+  // The cut falls before the lead byte of character number `characters` + 1.
+  size_t count = 0;
+  for (size_t at = 0; at < text->size(); ++at) {
+    const bool lead = (static_cast<unsigned char>((*text)[at]) & 0xC0) != 0x80;
+    if (lead && count++ == characters) {
+      text->resize(at);
+      return;
+    }
+  }
+}
+
 int64_t DefaultDefinedSize(FieldKind kind) {
   switch (kind) {
-    case FieldKind::kBoolean: return 2;
-    case FieldKind::kByte: return 1;
-    case FieldKind::kInt16: return 2;
-    case FieldKind::kInt32: return 4;
-    case FieldKind::kInt64: return 8;
-    case FieldKind::kSingle: return 4;
-    case FieldKind::kDouble: return 8;
-    case FieldKind::kCurrency: return 8;
-    case FieldKind::kDecimal: return 19;
-    case FieldKind::kDate: return 8;
-    case FieldKind::kText: return 255;
-    case FieldKind::kMemo: return 536870910;
-    case FieldKind::kGuid: return 16;
-    case FieldKind::kBinary: return 510;
-    case FieldKind::kLongBinary: return 1073741823;
-    case FieldKind::kVariant: return 16;
+    case FieldKind::kBoolean:
+      return 2;
+    case FieldKind::kByte:
+      return 1;
+    case FieldKind::kInt16:
+      return 2;
+    case FieldKind::kInt32:
+      return 4;
+    case FieldKind::kInt64:
+      return 8;
+    case FieldKind::kSingle:
+      return 4;
+    case FieldKind::kDouble:
+      return 8;
+    case FieldKind::kCurrency:
+      return 8;
+    case FieldKind::kDecimal:
+      return 19;
+    case FieldKind::kDate:
+      return 8;
+    case FieldKind::kText:
+      return 255;
+    case FieldKind::kMemo:
+      return 536870910;
+    case FieldKind::kGuid:
+      return 16;
+    case FieldKind::kBinary:
+      return 510;
+    case FieldKind::kLongBinary:
+      return 1073741823;
+    case FieldKind::kVariant:
+      return 16;
   }
   return 0;
 }
@@ -203,14 +263,11 @@ std::optional<DateTime> AutomationDate(double days) {
   return DateTime{days};
 }
 
-DateTime DateTimeFromParts(int year, int month, int day, int hour, int minute, double second) {
-  const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
-                       DaysFromCivil(1899, 12, 30);
-  const double fraction = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+std::optional<DateTime> AutomationDateOfDayCount(double days) {
+  const double whole = std::floor(days);
   // Before 30 December 1899 the day counts down but the time of day still adds its fraction
   // away from zero, as the automation date type stores it.
-  return DateTime{days >= 0 ? static_cast<double>(days) + fraction
-                            : static_cast<double>(days) - fraction};
+  return AutomationDate(whole >= 0 ? days : whole - (days - whole));
 }
 
 std::optional<DateTime> ParseIsoDateTime(std::string_view text) {
@@ -247,7 +304,8 @@ std::optional<DateTime> ParseIsoDateTime(std::string_view text) {
     if (pos < text.size() && text[pos] == 'Z') ++pos;
   }
   if (pos != text.size()) return std::nullopt;
-  return AutomationDate(DateTimeFromParts(year, month, day, hour, minute, second + fraction).days);
+  return AutomationDateOfDayCount(
+      DayCountFromParts(year, month, day, hour, minute, second + fraction));
 }
 
 }  // namespace clientes

@@ -46,8 +46,22 @@ using FieldValue = std::variant<std::monostate, bool, uint8_t, int16_t, int32_t,
 
 // A column's declared kind. kVariant: no declared type; the stored values decide.
 enum class FieldKind : uint8_t {
-  kVariant, kBoolean, kByte, kInt16, kInt32, kInt64, kSingle, kDouble, kCurrency, kDecimal,
-  kDate, kText, kMemo, kGuid, kBinary, kLongBinary
+  kVariant,
+  kBoolean,
+  kByte,
+  kInt16,
+  kInt32,
+  kInt64,
+  kSingle,
+  kDouble,
+  kCurrency,
+  kDecimal,
+  kDate,
+  kText,
+  kMemo,
+  kGuid,
+  kBinary,
+  kLongBinary
 };
 
 struct ColumnInfo {
@@ -59,6 +73,10 @@ struct ColumnInfo {
 // The ADO data-type number reported as a field's Type: by the column's kind, or for kVariant
 // by the value at hand (adVariant when it is null or there is none).
 int AdoTypeOf(FieldKind kind, const FieldValue* value);
+
+// Cuts a text to its first `characters` characters (UTF-8) and bytes to their first
+// `characters` bytes; other values, and shorter ones, stay as they are.
+void Shorten(FieldValue& value, size_t characters);
 
 // The ADO DefinedSize of a column of this kind when the column states no length.
 int64_t DefaultDefinedSize(FieldKind kind);
@@ -75,8 +93,10 @@ std::optional<Currency> ParseCurrency(std::string_view text);
 // 9999); none for a number beyond that range, NaN or an infinity.
 std::optional<DateTime> AutomationDate(double days);
 
-// Gregorian date and time of day to DateTime. REQUIRES a valid date.
-DateTime DateTimeFromParts(int year, int month, int day, int hour, int minute, double second);
+// A count of days from 30 December 1899 on one time line (-0.25 is 29 December, 18:00) as
+// a DateTime, whose fraction counts the time of day away from zero (that instant is -1.75);
+// none where AutomationDate gives none.
+std::optional<DateTime> AutomationDateOfDayCount(double days);
 
 // ISO-8601 text "YYYY-MM-DD", optionally followed by " " or "T" and "HH:MM", ":SS", ".fff"
 // and "Z"; none when it is not such a date or the automation date cannot hold it.

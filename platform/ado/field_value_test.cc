@@ -1,8 +1,8 @@
 #include "platform/ado/field_value.h"
 
-#include <limits>
-
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include "platform/ado/jet_text.h"
 
@@ -37,9 +37,14 @@ TEST(FieldValue, ParsesCurrency) {
     std::optional<int64_t> expected;
   };
   const Case cases[] = {
-      {"3.5000", 35000},      {"-12.34", -123400},   {"0.00005", 1},
-      {"0.00004", 0},         {"1234.5678", 12345678}, {"922337203685477.5807", INT64_MAX},
-      {"922337203685477.5808", std::nullopt},        {"abc", std::nullopt},
+      {"3.5000", 35000},
+      {"-12.34", -123400},
+      {"0.00005", 1},
+      {"0.00004", 0},
+      {"1234.5678", 12345678},
+      {"922337203685477.5807", INT64_MAX},
+      {"922337203685477.5808", std::nullopt},
+      {"abc", std::nullopt},
   };
   for (const Case& c : cases) {
     const std::optional<Currency> parsed = ParseCurrency(c.text);
@@ -60,6 +65,8 @@ TEST(FieldValue, ParsesIsoDates) {
       {"2000-01-01T06:00:00.000Z", 36526.25},
       {"2024-02-29", 45351.0},
       {"1899-12-29 06:00:00", -1.25},
+      {"1899-12-29 18:00", -1.75},
+      {"1776-07-04 12:00", -45103.5},
       {"2023-02-29", std::nullopt},
       {"2000-13-01", std::nullopt},
       {"2000-01-01 24:00", std::nullopt},
@@ -80,14 +87,42 @@ TEST(FieldValue, ParsesIsoDates) {
   }
 }
 
+TEST(FieldValue, ShortenCutsTextsByCharactersAndBytesByBytes) {
+  const struct {
+    FieldValue value;
+    size_t limit;
+    FieldValue expected;
+  } cases[] = {
+      {std::string("abcdef"), 3, std::string("abc")},
+      {std::string("abc"), 3, std::string("abc")},
+      {std::string("\xC3\xB1\xC3\xB1\xC3\xB1"), 2, std::string("\xC3\xB1\xC3\xB1")},
+      {std::string("a\xF0\x9F\x98\x80"
+                   "b"),
+       2, std::string("a\xF0\x9F\x98\x80")},
+      {Bytes{1, 2, 3, 4}, 2, Bytes{1, 2}},
+      {int32_t{123456}, 2, int32_t{123456}},
+  };
+  for (const auto& c : cases) {
+    FieldValue value = c.value;
+    Shorten(value, c.limit);
+    EXPECT_EQ(value, c.expected);
+  }
+}
+
 TEST(FieldValue, AutomationDatesStayInTheirRange) {
   struct Case {
     double days;
     bool is_date;
   };
   const Case cases[] = {
-      {0.0, true},          {-657434.0, true},       {-657434.99, true}, {2958465.99, true},
-      {-657435.0, false},   {2958466.0, false},      {1e300, false},     {-1e300, false},
+      {0.0, true},
+      {-657434.0, true},
+      {-657434.99, true},
+      {2958465.99, true},
+      {-657435.0, false},
+      {2958466.0, false},
+      {1e300, false},
+      {-1e300, false},
       {std::numeric_limits<double>::quiet_NaN(), false},
       {std::numeric_limits<double>::infinity(), false},
   };
@@ -107,11 +142,17 @@ TEST(JetText, DecodesPlainAndCompressedText) {
     std::u16string text;
   };
   const Case cases[] = {
-      {"a\0=\xd8\0\xde" "a\0"s, u"a\U0001F600a"},
-      {"\xff\xfe" "only"s, u"only"},
+      {"a\0=\xd8\0\xde"
+       "a\0"s,
+       u"a\U0001F600a"},
+      {"\xff\xfe"
+       "only"s,
+       u"only"},
       {"\xff\xfe\xe4k"s, u"\u00e4k"},
       // Single bytes, then a UTF-16 segment (Cyrillic), then single bytes again.
-      {"\xff\xfe" "ab\0\x1c\x04\x38\x04\0cd"s, u"ab\u041c\u0438cd"},
+      {"\xff\xfe"
+       "ab\0\x1c\x04\x38\x04\0cd"s,
+       u"ab\u041c\u0438cd"},
       {"\x1c\x04\x38"s, u"\u041c"},
       {""s, u""},
   };

@@ -61,8 +61,8 @@ struct Filler {
   }
   HRESULT operator()(const Decimal& v) const {
     out->vt = VT_DECIMAL;
-    out->decVal = DECIMAL{0, v.scale, static_cast<uint8_t>(v.negative ? DECIMAL_NEG : 0), v.high,
-                          v.low};
+    out->decVal =
+        DECIMAL{0, v.scale, static_cast<uint8_t>(v.negative ? DECIMAL_NEG : 0), v.high, v.low};
     return S_OK;
   }
   HRESULT operator()(const DateTime& v) const {
@@ -71,8 +71,7 @@ struct Filler {
     return S_OK;
   }
   HRESULT operator()(const std::string& v) const {
-    const std::u16string text = Utf8ToUtf16(v);
-    BSTR bstr = SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size()));
+    BSTR bstr = Utf8ToBstr(v);
     if (bstr == nullptr) return E_OUTOFMEMORY;
     out->vt = VT_BSTR;
     out->bstrVal = bstr;

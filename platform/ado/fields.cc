@@ -4,6 +4,7 @@
 
 #include "platform/ado/field_variant.h"
 #include "platform/ado/recordset.h"
+#include "platform/ado/register.h"
 #include "platform/com/text_conversion.h"
 
 namespace clientes {
@@ -14,6 +15,9 @@ using com::HRESULT;
 
 enum : com::DISPID { kItem = com::DISPID_VALUE, kCount = 1 };
 enum : com::DISPID { kValue = com::DISPID_VALUE, kName = 1, kType, kDefinedSize };
+
+// See LimitDeliveredFieldLength; 0 for no limit.
+size_t g_delivered_length = 0;
 
 }  // namespace
 
@@ -46,7 +50,8 @@ Field::Field(com::ComPtr<Recordset> recordset, size_t column)
            [this](DispatchCall& call) {
              if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
              com::VARIANT value{};
-             HRESULT hr = FieldValueToVariant(recordset_->CurrentValue(column_), &value);
+             HRESULT hr =
+                 FieldValueToVariant(recordset_->CurrentValue(column_, g_delivered_length), &value);
              if (com::SUCCEEDED(hr)) hr = call.Return(value);
              com::VariantClear(&value);
              return hr;
@@ -65,7 +70,7 @@ Field::Field(com::ComPtr<Recordset> recordset, size_t column)
              // An undeclared column is typed by the value at hand, when there is one.
              std::optional<FieldValue> current;
              if (info.kind == FieldKind::kVariant && recordset_->HasCurrentRecord()) {
-               current = recordset_->CurrentValue(column_);
+               current = recordset_->CurrentValue(column_, g_delivered_length);
              }
              return call.ReturnInt32(AdoTypeOf(info.kind, current ? &*current : nullptr));
            }},
@@ -77,6 +82,8 @@ Field::Field(com::ComPtr<Recordset> recordset, size_t column)
            }},
   });
 }
+
+void LimitDeliveredFieldLength(size_t characters) { g_delivered_length = characters; }
 
 const ColumnInfo& Field::Info(std::string_view operation) const {
   return recordset_->Column(column_, operation);

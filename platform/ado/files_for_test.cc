@@ -42,6 +42,24 @@ void RunSql(const std::filesystem::path& path, const std::string& sql) {
   sqlite3_close(db);
 }
 
+void CopyMidTransaction(const std::filesystem::path& source, const std::string& mode,
+                        const std::filesystem::path& copy) {
+  RunSql(source, "PRAGMA journal_mode = " + mode +
+                     "; CREATE TABLE Clientes (n INTEGER, s TEXT);"
+                     "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 300)"
+                     "INSERT INTO Clientes SELECT i, printf('%0200d', i) FROM k;");
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(source.c_str(), &writer), SQLITE_OK);
+  const char* change = mode == "WAL"
+                           ? "PRAGMA wal_autocheckpoint = 0; DELETE FROM Clientes WHERE n > 1;"
+                           : "PRAGMA cache_size = 2; BEGIN; UPDATE Clientes SET s = 'changed';";
+  ASSERT_EQ(sqlite3_exec(writer, change, nullptr, nullptr, nullptr), SQLITE_OK);
+  const std::string side = mode == "WAL" ? "-wal" : "-journal";
+  std::filesystem::copy_file(source, copy);
+  std::filesystem::copy_file(source.string() + side, copy.string() + side);
+  sqlite3_close(writer);
+}
+
 std::optional<std::filesystem::path> AccessFixtures() {
   std::filesystem::path folder;
   if (const char* explicit_folder = getenv("CLIENTES_ACCESS_FIXTURES")) {

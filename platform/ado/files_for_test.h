@@ -30,6 +30,13 @@ void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 // Runs SQL on a new or existing SQLite file; fails the test on an error.
 void RunSql(const std::filesystem::path& path, const std::string& sql);
 
+// Makes `source` a database of a Clientes table (300 records of a number and a 200-character
+// text) kept in `mode` ("DELETE" or "WAL"), starts a change of it, and copies the file and
+// its journal or log to `copy` (and "-journal" or "-wal" beside it) in the middle of that
+// change, as a writer that crashed leaves them. Fails the test on an error.
+void CopyMidTransaction(const std::filesystem::path& source, const std::string& mode,
+                        const std::filesystem::path& copy);
+
 // The folder of real Access files and their expected contents, or none when it is absent:
 // $CLIENTES_ACCESS_FIXTURES, else $CLIENTES_SOURCE_DIR/../shared/fixtures/access.
 std::optional<std::filesystem::path> AccessFixtures();

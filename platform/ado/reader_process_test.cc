@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -45,14 +49,28 @@ TEST(ReaderProcess, ReaderFailuresBecomeClearErrors) {
     const char* text;
   };
   const Case cases[] = {
-      {[](int fd) { Write(fd, ErrorFrame("The table is damaged.")); }, "error: The table is damaged."},
+      {[](int fd) { Write(fd, ErrorFrame("The table is damaged.")); },
+       "error: The table is damaged."},
       {[](int fd) {
          Write(fd, TablesFrame({"a"}));
          raise(SIGSEGV);
        },
-       "error: The Access file \"/data/x.mdb\" is damaged: its reader stopped before the end."},
-      {[](int) { _exit(3); }, "its reader stopped before the end"},
+       "error: The Access file \"/data/x.mdb\" is damaged: its reader crashed on it (signal 11, "
+       "Segmentation fault)."},
+      {[](int) { _exit(2); }, "is damaged: its reader stopped before the end."},
       {[](int) { throw std::runtime_error("lost"); }, "its reader stopped before the end"},
+      // A reader that grows without end meets its memory limit.
+      {[](int) {
+         std::vector<void*> held;
+         for (;;) {
+           void* block = std::malloc(1 << 20);
+           if (block == nullptr) throw std::bad_alloc();
+           std::memset(block, 1, 1 << 20);
+           held.push_back(block);
+         }
+       },
+       "error: The Access file \"/data/x.mdb\" is damaged: reading it needed more than the 256 MB "
+       "of memory its reader may use."},
       {[](int fd) { Write(fd, "garbage that is no frame"); }, "could not be understood"},
   };
   for (const Case& c : cases) {

@@ -14,8 +14,22 @@ using com::DispatchCall;
 using com::HRESULT;
 
 enum : com::DISPID {
-  kLockType = 1, kCursorType, kSource, kActiveConnection, kOpen, kClose, kState, kMoveFirst,
-  kMoveLast, kMoveNext, kMovePrevious, kMove, kEof, kBof, kAbsolutePosition, kRecordCount,
+  kLockType = 1,
+  kCursorType,
+  kSource,
+  kActiveConnection,
+  kOpen,
+  kClose,
+  kState,
+  kMoveFirst,
+  kMoveLast,
+  kMoveNext,
+  kMovePrevious,
+  kMove,
+  kEof,
+  kBof,
+  kAbsolutePosition,
+  kRecordCount,
   kFields
 };
 
@@ -41,9 +55,7 @@ Recordset::Recordset() : DataObject(u"adodb.recordset") {
                       }};
   };
   const auto move = [this](std::string name, com::DISPID dispid, auto how) {
-    return Member{.name = name,
-                  .dispid = dispid,
-                  .method = [this, name, how](DispatchCall& call) {
+    return Member{.name = name, .dispid = dispid, .method = [this, name, how](DispatchCall& call) {
                     if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
                     how(name);
                     return com::S_OK;
@@ -107,10 +119,11 @@ Recordset::Recordset() : DataObject(u"adodb.recordset") {
       {.name = "State",
        .dispid = kState,
        .get = [this](DispatchCall& call) { return call.ReturnInt32(result_ ? 1 : 0); }},
-      move("MoveFirst", kMoveFirst, [this](std::string_view name) {
-        RowsFor(name);
-        position_ = 1;
-      }),
+      move("MoveFirst", kMoveFirst,
+           [this](std::string_view name) {
+             RowsFor(name);
+             position_ = 1;
+           }),
       move("MoveLast", kMoveLast, [this](std::string_view name) { position_ = RowsFor(name); }),
       move("MoveNext", kMoveNext, [this](std::string_view name) { MoveBy(1, name); }),
       move("MovePrevious", kMovePrevious, [this](std::string_view name) { MoveBy(-1, name); }),
@@ -122,8 +135,9 @@ Recordset::Recordset() : DataObject(u"adodb.recordset") {
              int32_t rows = 0;
              if (HRESULT hr = call.GetInt32(0, &rows); com::FAILED(hr)) return hr;
              if (!call.IsMissing(1)) {
-               throw DataError("Move from a bookmark is not supported; move from the current "
-                               "record instead.");
+               throw DataError(
+                   "Move from a bookmark is not supported; move from the current "
+                   "record instead.");
              }
              MoveBy(rows, "Move");
              return com::S_OK;
@@ -182,7 +196,8 @@ Recordset::Recordset() : DataObject(u"adodb.recordset") {
              if (HRESULT hr = call.RequireArgs(0, 1); com::FAILED(hr)) return hr;
              if (call.ArgCount() == 1) return ReturnField(call, 0);
              Result("Fields");
-             com::ComPtr<Fields> fields = com::MakeCom<Fields>(com::ComPtr<Recordset>::Retain(this));
+             com::ComPtr<Fields> fields =
+                 com::MakeCom<Fields>(com::ComPtr<Recordset>::Retain(this));
              return call.ReturnDispatch(fields.Get());
            }},
   });
@@ -200,8 +215,10 @@ std::string Recordset::QueryName() const { return Quoted(source_); }
 const ColumnInfo& Recordset::Column(size_t column, std::string_view operation) const {
   const std::vector<ColumnInfo>& columns = Result(operation).Columns();
   if (column >= columns.size()) {
-    throw DataError("The field " + std::to_string(column) + " is no longer in the record set: it "
-                    "was opened again on the query " + QueryName() + ".");
+    throw DataError("The field " + std::to_string(column) +
+                    " is no longer in the record set: it "
+                    "was opened again on the query " +
+                    QueryName() + ".");
   }
   return columns[column];
 }
@@ -210,7 +227,7 @@ bool Recordset::HasCurrentRecord() const {
   return result_ && position_ >= 1 && position_ <= result_->RowCount();
 }
 
-FieldValue Recordset::CurrentValue(size_t column) const {
+FieldValue Recordset::CurrentValue(size_t column, size_t longest) const {
   Column(column, "Reading a field");
   const int64_t count = result_->RowCount();
   if (count == 0) {
@@ -218,10 +235,13 @@ FieldValue Recordset::CurrentValue(size_t column) const {
                     " returned no records.");
   }
   if (position_ < 1 || position_ > count) {
-    throw DataError(std::string("There is no current record: the record set is ") +
-                    (position_ < 1 ? "before its first record (BOF)." : "after its last record (EOF)."));
+    throw DataError(
+        std::string("There is no current record: the record set is ") +
+        (position_ < 1 ? "before its first record (BOF)." : "after its last record (EOF)."));
   }
-  return result_->Read(position_ - 1, column);
+  FieldValue value = result_->Read(position_ - 1, column, longest);
+  if (longest > 0) Shorten(value, longest);
+  return value;
 }
 
 HRESULT Recordset::ReturnField(DispatchCall& call, size_t arg) {
@@ -239,7 +259,8 @@ HRESULT Recordset::ReturnField(DispatchCall& call, size_t arg) {
     };
     const auto found = std::find_if(columns.begin(), columns.end(), same);
     if (found == columns.end()) {
-      throw DataError("There is no field named " + Quoted(name) + " in the query " + QueryName() + ".");
+      throw DataError("There is no field named " + Quoted(name) + " in the query " + QueryName() +
+                      ".");
     }
     column = static_cast<size_t>(found - columns.begin());
   } else {
@@ -276,8 +297,9 @@ HRESULT Recordset::SetActiveConnection(DispatchCall& call, size_t arg) {
   if (HRESULT hr = call.GetDispatch(arg, &object); com::FAILED(hr)) return hr;
   com::ComPtr<Connection> connection = ConnectionOf(object.Get());
   if (object && !connection) {
-    throw DataError("The active connection must be a connection of this data source "
-                    "(\"adodb.connection\") or a connection string.");
+    throw DataError(
+        "The active connection must be a connection of this data source "
+        "(\"adodb.connection\") or a connection string.");
   }
   connection_ = std::move(connection);
   connection_string_.clear();
@@ -296,8 +318,7 @@ void Recordset::Open() {
   }
   Database* database = connection_->database();
   if (database == nullptr) {
-    throw DataError("The record set cannot open " + QueryName() +
-                    ": its connection is not open.");
+    throw DataError("The record set cannot open " + QueryName() + ": its connection is not open.");
   }
   result_ = database->Query(source_);
   position_ = result_->RowCount() > 0 ? 1 : 0;

@@ -29,8 +29,8 @@
 
 namespace clientes {
 
-inline constexpr com::CLSID kClsidRecordset = {0x636C6965, 0x6E74, 0x6573,
-                                               {0x81, 0, 0, 0, 0, 0, 0, 0x02}};
+inline constexpr com::CLSID kClsidRecordset = {
+    0x636C6965, 0x6E74, 0x6573, {0x81, 0, 0, 0, 0, 0, 0, 0x02}};
 
 class Recordset : public DataObject {
  public:
@@ -43,8 +43,9 @@ class Recordset : public DataObject {
   // its result has no such column (it was reopened on another query).
   const ColumnInfo& Column(size_t column, std::string_view operation) const;
   bool HasCurrentRecord() const;
-  // The value of a column in the current record; throws DataError when there is none.
-  FieldValue CurrentValue(size_t column) const;
+  // The value of a column in the current record, a text or binary value cut to `longest`
+  // characters or bytes (0: whole); throws DataError when there is none.
+  FieldValue CurrentValue(size_t column, size_t longest) const;
   // Answers a call whose argument `arg` chooses a field (a 0-based index or a name) with
   // that field object. Throws DataError when no field answers to it.
   com::HRESULT ReturnField(com::DispatchCall& call, size_t arg);

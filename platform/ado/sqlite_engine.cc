@@ -1,11 +1,14 @@
 #include "platform/ado/sqlite_engine.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
 
-#include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,31 +44,63 @@ std::string QuotedIdentifier(std::string_view name) {
   return out + "\"";
 }
 
+// A copy of a database file (and its write-ahead log, when it has one) in a private
+// directory of its own, removed with everything in it when the copy goes.
+class PrivateCopy {
+ public:
+  explicit PrivateCopy(const std::filesystem::path& original) {
+    std::error_code error;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(error) / "clientes-XXXXXX").string();
+    if (error || mkdtemp(pattern.data()) == nullptr) Refuse(original, std::strerror(errno));
+    directory_ = pattern;
+    file_ = directory_ / "database";
+    std::filesystem::copy_file(original, file_, error);
+    const std::filesystem::path log = original.string() + "-wal";
+    if (!error && std::filesystem::exists(log)) {
+      std::filesystem::copy_file(log, file_.string() + "-wal", error);
+    }
+    if (error) {
+      Remove();
+      Refuse(original, error.message());
+    }
+  }
+  ~PrivateCopy() { Remove(); }
+  PrivateCopy(const PrivateCopy&) = delete;
+  PrivateCopy& operator=(const PrivateCopy&) = delete;
+
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  [[noreturn]] static void Refuse(const std::filesystem::path& original, const std::string& why) {
+    throw DataError("The database file " + Quoted(original.string()) +
+                    " is kept with a write-ahead log and could not be copied to a private "
+                    "place to be read without changing its folder (" +
+                    why + ").");
+  }
+  void Remove() {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+
+  std::filesystem::path directory_;
+  std::filesystem::path file_;
+};
+
 // One open database file, shared by the Database and every ResultSet made from it.
+//
+// It is opened read-only, so SQLite never writes it and never rolls back a transaction a
+// crashed writer left in its journal: such a file is refused. A database kept with a
+// write-ahead log makes every reader create the log and its index (-wal, -shm) beside it when
+// they are missing; while another connection has it open they are there, and the file is
+// read through them. When the index is missing nobody has the database open, and a private
+// copy of the file and its log is read instead, which shows the last committed data and
+// leaves the folder as it was.
 class SqliteFile {
  public:
   explicit SqliteFile(std::filesystem::path path) : path_(std::move(path)) {
-    // Read-only first; a file that cannot be opened that way (a WAL file without its shared
-    // memory file, in a directory we may write) is retried read-write, never created.
-    int code = Open(path_.string(), SQLITE_OPEN_READONLY);
-    if (CannotOpenForReading(code) && access(path_.c_str(), W_OK) == 0) {
-      Close();
-      code = Open(path_.string(), SQLITE_OPEN_READWRITE);
-    }
-    // A WAL file whose shared-memory file cannot be made beside it (a read-only folder or
-    // medium) can still be read as it stands, as long as its log holds no changes: SQLite
-    // would not look at them without that file.
-    if (CannotOpenForReading(code) && IsWalFile()) {
-      Close();
-      const std::filesystem::path log = path_.string() + "-wal";
-      std::error_code no_log;
-      if (std::filesystem::file_size(log, no_log) > 0 && !no_log) {
-        throw DataError("The database file " + Quoted(path_.string()) + " cannot be read: its log " +
-                        Quoted(log.string()) + " holds changes that need the file " +
-                        Quoted(path_.string() + "-shm") + ", which cannot be made in that folder.");
-      }
-      code = Open(ImmutableUri(path_), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
-    }
+    if (IsWalFile() && !HasOpenLog()) copy_ = std::make_unique<PrivateCopy>(path_);
+    const int code = Open(copy_ ? copy_->file().string() : path_.string(), SQLITE_OPEN_READONLY);
     if (code != SQLITE_OK) {
       const std::string message = Message(code);
       Close();
@@ -83,15 +118,25 @@ class SqliteFile {
   std::string Message(int code, std::string_view doing = "open") const {
     const std::string file = Quoted(path_.string());
     const char* detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+    if (code == SQLITE_READONLY_ROLLBACK) {
+      return "The database file " + file + " has an unfinished transaction, left in " +
+             Quoted(path_.string() + "-journal") +
+             " by a program that stopped while writing "
+             "it. Open it once with the program that wrote it, or with sqlite3, to recover it; "
+             "this program does not change the file.";
+    }
     switch (code & 0xff) {
       case SQLITE_BUSY:
-      case SQLITE_LOCKED: return "The database file " + file + " is locked by another process.";
-      case SQLITE_NOTADB: return "The file " + file + " is not a database of a known format.";
+      case SQLITE_LOCKED:
+        return "The database file " + file + " is locked by another process.";
+      case SQLITE_NOTADB:
+        return "The file " + file + " is not a database of a known format.";
       case SQLITE_INTERRUPT:
         return "Reading the database file " + file + " took longer than " +
                std::to_string(kOperationTimeLimit.count() / 1000) +
                " seconds; the file is damaged or the query too slow.";
-      case SQLITE_CORRUPT: return "The database file " + file + " is damaged (" + detail + ").";
+      case SQLITE_CORRUPT:
+        return "The database file " + file + " is damaged (" + detail + ").";
       default:
         return "Could not " + std::string(doing) + " the database file " + file + " (" + detail +
                ").";
@@ -107,8 +152,8 @@ class SqliteFile {
 
   Statement Prepare(const std::string& sql) const {
     sqlite3_stmt* statement = nullptr;
-    const int code = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()),
-                                        &statement, nullptr);
+    const int code =
+        sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
     if (code != SQLITE_OK) Fail(code, "read");
     return Statement(statement);
   }
@@ -128,10 +173,6 @@ class SqliteFile {
   }
 
  private:
-  static bool CannotOpenForReading(int code) {
-    return (code & 0xff) == SQLITE_CANTOPEN || (code & 0xff) == SQLITE_READONLY;
-  }
-
   // Whether the header marks the file as one kept with a write-ahead log.
   bool IsWalFile() const {
     std::ifstream in(path_, std::ios::binary);
@@ -141,18 +182,12 @@ class SqliteFile {
     return in && versions[0] == 2 && versions[1] == 2;
   }
 
-  // A URI that opens the file as one nobody changes: without locks or a shared-memory file.
-  static std::string ImmutableUri(const std::filesystem::path& path) {
-    std::string uri = "file:";
-    for (const unsigned char c : path.string()) {
-      if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
-        uri += static_cast<char>(c);
-      } else {
-        constexpr char kHex[] = "0123456789ABCDEF";
-        uri += {'%', kHex[c >> 4], kHex[c & 0xf]};
-      }
-    }
-    return uri + "?immutable=1";
+  // Whether another connection has the database's log open: its log and its index are
+  // there (a log without its index, or the other way round, is what a crash leaves).
+  bool HasOpenLog() const {
+    std::error_code error;
+    return std::filesystem::exists(path_.string() + "-wal", error) &&
+           std::filesystem::exists(path_.string() + "-shm", error);
   }
 
   int Open(const std::string& name, int flags) {
@@ -165,7 +200,14 @@ class SqliteFile {
     sqlite3_progress_handler(db_, kProgressSteps, &SqliteFile::PastDeadline, this);
     StartClock();
     // Reading the schema proves the file is a readable database, and meets a lock now.
-    return sqlite3_exec(db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    code = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    // Room for the pages of a few records of very large fields: reading a field that follows
+    // a large one walks that one's pages again. (Set once the schema is read, which the
+    // pragma would otherwise wait for a second time.)
+    if (code == SQLITE_OK) {
+      sqlite3_exec(db_, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
+    }
+    return code;
   }
 
   void Close() {
@@ -180,6 +222,7 @@ class SqliteFile {
   }
 
   std::filesystem::path path_;
+  std::unique_ptr<PrivateCopy> copy_;  // what is read of a WAL database nobody has open
   sqlite3* db_ = nullptr;
   std::chrono::steady_clock::time_point deadline_;
 };
@@ -207,44 +250,142 @@ struct KeySet {
   int64_t IdAt(int64_t row) const { return ids.empty() ? first + row : ids[row]; }
 };
 
-// "SELECT * FROM table" on a table with row ids: rows are fetched by id when read.
+// "SELECT * FROM table" on a table with row ids: rows are fetched by id when read. A record
+// is read whole and kept while the fields that are read are its own, until a field turns out
+// very large: from then on each field is read alone, and what is read is not kept (a
+// record's other fields may be large, and unread). A column that has held a very large text
+// or binary value is read through SQLite's incremental I/O when the caller wants only the
+// start of a long value, so only that start is read.
 class KeysetResult : public ResultSet {
  public:
-  KeysetResult(std::shared_ptr<SqliteFile> file, std::string table, Statement fetch, KeySet keys)
-      : file_(std::move(file)), table_(std::move(table)), fetch_(std::move(fetch)),
-        keys_(std::move(keys)), columns_(DescribeColumns(fetch_.get())) {}
+  KeysetResult(std::shared_ptr<SqliteFile> file, std::string table, std::string rowid,
+               Statement fetch_record, KeySet keys, bool utf8)
+      : file_(std::move(file)),
+        table_(std::move(table)),
+        rowid_(std::move(rowid)),
+        fetch_record_(std::move(fetch_record)),
+        columns_(DescribeColumns(fetch_record_.get())),
+        keys_(std::move(keys)),
+        utf8_(utf8),
+        fetch_(columns_.size()),
+        type_of_(columns_.size()),
+        long_(columns_.size(), false) {}
 
   const std::vector<ColumnInfo>& Columns() const override { return columns_; }
   int64_t RowCount() const override { return keys_.count; }
 
-  FieldValue Read(int64_t row, size_t column) override {
-    if (row != cached_row_) {
-      cached_row_ = -1;
-      file_->StartClock();
-      sqlite3_stmt* statement = fetch_.get();
-      sqlite3_bind_int64(statement, 1, keys_.IdAt(row));
-      const int code = sqlite3_step(statement);
-      if (code == SQLITE_ROW) ReadRow(statement, columns_, cached_values_);
-      // Resetting ends the read at once, so no lock is held between reads.
-      sqlite3_reset(statement);
-      if (code == SQLITE_DONE) {
-        throw DataError("Record " + std::to_string(row + 1) + " of the table " + Quoted(table_) +
-                        " is no longer in the database file " + Quoted(file_->path().string()) +
-                        "; another program has deleted it.");
-      }
-      if (code != SQLITE_ROW) file_->Fail(code, "read a record of");
-      cached_row_ = row;
+  FieldValue Read(int64_t row, size_t column, size_t longest) override {
+    file_->StartClock();
+    if (!any_long_) return ReadFromRecord(row, column);
+    if (longest > 0 && long_[column]) {
+      if (std::optional<FieldValue> start = ReadStart(row, column, longest)) return *start;
     }
-    return cached_values_[column];
+    std::optional<FieldValue> value;
+    Step(Prepared(fetch_, column, "SELECT " + ColumnName(column)), row, [&](sqlite3_stmt* read) {
+      if (sqlite3_column_bytes(read, 0) > kLongValueBytes) long_[column] = true;
+      value = ReadSqliteValue(read, 0, columns_[column].kind);
+    });
+    return std::move(*value);
   }
 
  private:
+  // Values longer than this are read through incremental I/O when only their start is
+  // wanted; shorter ones cost less read whole.
+  static constexpr int kLongValueBytes = 64 * 1024;
+  // A UTF-8 character takes at most this many bytes.
+  static constexpr size_t kMaxUtf8Bytes = 4;
+
+  std::string ColumnName(size_t column) const { return QuotedIdentifier(columns_[column].name); }
+
+  // The statement `select` + " FROM table WHERE rowid = ?1" of a column, made when first
+  // needed and kept in `statements`.
+  sqlite3_stmt* Prepared(std::vector<Statement>& statements, size_t column,
+                         const std::string& select) {
+    if (!statements[column]) {
+      statements[column] = file_->Prepare(select + " FROM " + QuotedIdentifier(table_) + " WHERE " +
+                                          rowid_ + " = ?1");
+    }
+    return statements[column].get();
+  }
+
+  // Runs `statement` on the record of `row` and hands its result row to `use`. Throws
+  // DataError when the record is gone or cannot be read.
+  template <class Use>
+  void Step(sqlite3_stmt* statement, int64_t row, const Use& use) {
+    sqlite3_bind_int64(statement, 1, keys_.IdAt(row));
+    const int code = sqlite3_step(statement);
+    if (code == SQLITE_ROW) use(statement);
+    // Resetting ends the read at once, so no lock is held between reads.
+    sqlite3_reset(statement);
+    if (code == SQLITE_DONE) {
+      throw DataError("Record " + std::to_string(row + 1) + " of the table " + Quoted(table_) +
+                      " is no longer in the database file " + Quoted(file_->path().string()) +
+                      "; another program has deleted it.");
+    }
+    if (code != SQLITE_ROW) file_->Fail(code, "read a record of");
+  }
+
+  // A field of the record read whole, which is kept for the next field unless one of its
+  // fields is very large.
+  FieldValue ReadFromRecord(int64_t row, size_t column) {
+    if (row != cached_row_) {
+      cached_row_ = -1;
+      Step(fetch_record_.get(), row, [&](sqlite3_stmt* read) {
+        ReadRow(read, columns_, cached_values_);
+        for (size_t i = 0; i < columns_.size(); ++i) {
+          if (sqlite3_column_bytes(read, static_cast<int>(i)) > kLongValueBytes) {
+            long_[i] = any_long_ = true;
+          }
+        }
+      });
+      cached_row_ = row;
+    }
+    FieldValue value = cached_values_[column];
+    if (any_long_) {
+      cached_row_ = -1;
+      cached_values_.clear();
+    }
+    return value;
+  }
+
+  // The start of a text or binary field, `longest` characters or bytes at least, read alone;
+  // none when the field holds something else now, or it cannot be read so (the field is then
+  // read whole).
+  std::optional<FieldValue> ReadStart(int64_t row, size_t column, size_t longest) {
+    std::string type;
+    Step(Prepared(type_of_, column, "SELECT typeof(" + ColumnName(column) + ")"), row,
+         [&](sqlite3_stmt* read) {
+           type = reinterpret_cast<const char*>(sqlite3_column_text(read, 0));
+         });
+    const bool text = type == "text";
+    if ((!text || !utf8_) && type != "blob") return std::nullopt;
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(file_->handle(), "main", table_.c_str(), columns_[column].name.c_str(),
+                          keys_.IdAt(row), 0, &blob) != SQLITE_OK) {
+      sqlite3_blob_close(blob);
+      return std::nullopt;
+    }
+    const size_t wanted = text ? longest * kMaxUtf8Bytes : longest;
+    std::string bytes(std::min(wanted, static_cast<size_t>(sqlite3_blob_bytes(blob))), '\0');
+    const int code = sqlite3_blob_read(blob, bytes.data(), static_cast<int>(bytes.size()), 0);
+    sqlite3_blob_close(blob);
+    if (code != SQLITE_OK) return std::nullopt;
+    if (text) return ReadSqliteText(bytes, columns_[column].kind);
+    return FieldValue(Bytes(bytes.begin(), bytes.end()));
+  }
+
   std::shared_ptr<SqliteFile> file_;
   std::string table_;
-  Statement fetch_;
-  KeySet keys_;
+  std::string rowid_;
+  Statement fetch_record_;  // SELECT * of one record
   std::vector<ColumnInfo> columns_;
-  int64_t cached_row_ = -1;
+  KeySet keys_;
+  bool utf8_;                       // the file's text is UTF-8, as incremental I/O gives it
+  std::vector<Statement> fetch_;    // by column: its value
+  std::vector<Statement> type_of_;  // by column: the type of its value
+  std::vector<bool> long_;          // by column: it has held a very large value
+  bool any_long_ = false;           // some column has
+  int64_t cached_row_ = -1;         // the record kept, while no field is very large
   std::vector<FieldValue> cached_values_;
 };
 
@@ -300,8 +441,13 @@ class SqliteDatabase : public Database {
     }
     Statement fetch_statement(fetch);
     KeySet keys = ReadKeys(from, rowid);
-    return std::make_unique<KeysetResult>(file_, *table, std::move(fetch_statement),
-                                          std::move(keys));
+    Statement encoding = file_->Prepare("PRAGMA encoding");
+    const bool utf8 =
+        sqlite3_step(encoding.get()) == SQLITE_ROW &&
+        sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(encoding.get(), 0)),
+                        "UTF-8") == 0;
+    return std::make_unique<KeysetResult>(file_, *table, rowid, std::move(fetch_statement),
+                                          std::move(keys), utf8);
   }
 
   // Reads the table's row ids in one read transaction, so count and ids agree.
@@ -318,8 +464,11 @@ class SqliteDatabase : public Database {
     const int64_t last = file_->ScalarInteger("SELECT max(" + rowid + ")" + from).value_or(0);
     keys.first = first;
     // Distinct ids between first and last: the run is unbroken exactly when there are as many
-    // as the span holds.
-    if (last - first == keys.count - 1) return keys;
+    // as the span holds. The span is counted in unsigned 64 bits, where it always fits.
+    if (static_cast<uint64_t>(last) - static_cast<uint64_t>(first) ==
+        static_cast<uint64_t>(keys.count - 1)) {
+      return keys;
+    }
     keys.ids.reserve(static_cast<size_t>(keys.count));
     Statement statement = file_->Prepare("SELECT " + rowid + from + " ORDER BY " + rowid);
     int code;
@@ -360,7 +509,8 @@ class SqliteDatabase : public Database {
         held += static_cast<size_t>(sqlite3_column_bytes(statement.get(), static_cast<int>(i)));
       }
       if (held > kMaxHeldBytes) {
-        throw DataError("The query " + Quoted(query) + " returns more data than this program "
+        throw DataError("The query " + Quoted(query) +
+                        " returns more data than this program "
                         "can hold; ask for fewer rows or fields.");
       }
       rows.emplace_back();

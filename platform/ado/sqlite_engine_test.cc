@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 
 #include "platform/ado/dispatch_for_test.h"
 #include "platform/ado/files_for_test.h"
+#include "platform/ado/register.h"
 #include "platform/com/safearray.h"
 #include "platform/com/text_conversion.h"
 
@@ -55,7 +57,11 @@ TEST_F(SqliteObjects, TypesFollowTheDeclaredTypeOrTheStoredValue) {
   const Case cases[] = {
       {"INTEGER", "42", "I4 42", 3},
       {"INTEGER", "5000000000", "I8 5000000000", 3},
-      {"BIGINT", "-9223372036854775808", "I8 -9223372036854775808", 3},
+      {"BIGINT", "-9223372036854775808", "I8 -9223372036854775808", 20},
+      {"BIGINT", "9223372036854775807", "I8 9223372036854775807", 20},
+      {"INT8", "7", "I8 7", 20},
+      {"UNSIGNED BIG INT", "5000000000", "I8 5000000000", 20},
+      {"BIGINT", "2.5", "R8 2.5", 20},
       {"SMALLINT", "-12", "I2 -12", 2},
       {"SMALLINT", "70000", "I4 70000", 2},
       {"TINYINT", "200", "UI1 200", 17},
@@ -75,6 +81,11 @@ TEST_F(SqliteObjects, TypesFollowTheDeclaredTypeOrTheStoredValue) {
       {"DATE", "'2024-02-29'", "DATE 2024-02-29 00:00:00", 7},
       {"DATETIME", "'2000-01-01 12:30:15'", "DATE 2000-01-01 12:30:15", 7},
       {"TIMESTAMP", "2451545.0", "DATE 2000-01-01 12:00:00", 7},
+      // Julian days before 30 December 1899 keep their time of day on the right day.
+      {"TIMESTAMP", "2415018.25", "DATE 1899-12-29 18:00:00", 7},
+      {"DATETIME", "2415017.75", "DATE 1899-12-29 06:00:00", 7},
+      {"DATE", "2415018", "DATE 1899-12-29 12:00:00", 7},
+      {"DATETIME", "'1776-07-04 12:00'", "DATE 1776-07-04 12:00:00", 7},
       {"DATE", "'mañana'", "BSTR mañana", 7},
       // What no automation date can hold keeps the stored value.
       {"DATE", "'0099-12-31'", "BSTR 0099-12-31", 7},
@@ -86,6 +97,20 @@ TEST_F(SqliteObjects, TypesFollowTheDeclaredTypeOrTheStoredValue) {
       {"BIT", "0", "BOOL 0", 11},
       {"YESNO", "'true'", "BOOL 1", 11},
       {"LOGICAL", "'no'", "BOOL 0", 11},
+      // Logical texts as people store them, in any case; other text stays text.
+      {"BOOLEAN", "'t'", "BOOL 1", 11},
+      {"BOOLEAN", "'F'", "BOOL 0", 11},
+      {"BOOL", "'Y'", "BOOL 1", 11},
+      {"BOOL", "'n'", "BOOL 0", 11},
+      {"BOOLEAN", "'TRUE'", "BOOL 1", 11},
+      {"BOOLEAN", "'False'", "BOOL 0", 11},
+      {"BOOL", "'Yes'", "BOOL 1", 11},
+      {"BOOL", "'NO'", "BOOL 0", 11},
+      {"BOOLEAN", "'1'", "BOOL 1", 11},
+      {"BOOLEAN", "'0'", "BOOL 0", 11},
+      {"BOOL", "0", "BOOL 0", 11},
+      {"BOOLEAN", "'maybe'", "BSTR maybe", 11},
+      {"BOOL", "'ja'", "BSTR ja", 11},
       {"TEXT", "'Begoña Ibáñez'", "BSTR Begoña Ibáñez", 203},
       {"VARCHAR(20)", "'Ελλάδα €'", "BSTR Ελλάδα €", 202},
       {"CLOB", "'a😀a'", "BSTR a😀a", 203},
@@ -125,9 +150,9 @@ TEST_F(SqliteObjects, TextReachesTheCallerAsExactUtf16) {
 }
 
 TEST_F(SqliteObjects, FieldsDescribeTheirColumns) {
-  const std::string file = Db(
-      "CREATE TABLE t (Numero INTEGER PRIMARY KEY, Nombre VARCHAR(30), Alta DATE, Saldo "
-      "CURRENCY, Notas TEXT); INSERT INTO t VALUES (1, 'Ana', '2001-02-03', 1.5, NULL);");
+  const std::string file =
+      Db("CREATE TABLE t (Numero INTEGER PRIMARY KEY, Nombre VARCHAR(30), Alta DATE, Saldo "
+         "CURRENCY, Notas TEXT); INSERT INTO t VALUES (1, 'Ana', '2001-02-03', 1.5, NULL);");
   OpenRecordset rs = OpenQuery(ConnectionStringFor(file), "SELECT * FROM t");
   Outcome fields = Send(rs.recordset.Get(), "Fields");
   ASSERT_EQ(fields.hr, S_OK);
@@ -137,7 +162,10 @@ TEST_F(SqliteObjects, FieldsDescribeTheirColumns) {
     int32_t type;
     int32_t size;
   };
-  const Case cases[] = {{"Numero", 3, 4}, {"Nombre", 202, 30}, {"Alta", 7, 8}, {"Saldo", 6, 8},
+  const Case cases[] = {{"Numero", 3, 4},
+                        {"Nombre", 202, 30},
+                        {"Alta", 7, 8},
+                        {"Saldo", 6, 8},
                         {"Notas", 203, 536870910}};
   for (int32_t i = 0; i < 5; ++i) {
     // By index through the collection's default member, and by name.
@@ -154,9 +182,9 @@ TEST_F(SqliteObjects, FieldsDescribeTheirColumns) {
 
 // Positions 1..5; Move stops one past either end, and further moves that way fail.
 TEST_F(SqliteObjects, KeysetCursorMovesAndStopsAtTheEnds) {
-  const std::string file = Db(
-      "CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (10), (20), (30), (40), (50);"
-      "DELETE FROM t WHERE n = 30; INSERT INTO t VALUES (60);");
+  const std::string file =
+      Db("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (10), (20), (30), (40), (50);"
+         "DELETE FROM t WHERE n = 30; INSERT INTO t VALUES (60);");
   OpenRecordset rs = OpenQuery(ConnectionStringFor(file), "SELECT * FROM t");
   IDispatch* r = rs.recordset.Get();
   const auto position = [&] { return Send(r, "AbsolutePosition").Int(); };
@@ -189,7 +217,7 @@ TEST_F(SqliteObjects, KeysetCursorMovesAndStopsAtTheEnds) {
   };
   for (const Step& step : steps) {
     const std::string name = step.send;
-    Outcome moved = name == "Move" ? Send(r, "Move", {I4(step.argument)})
+    Outcome moved = name == "Move"               ? Send(r, "Move", {I4(step.argument)})
                     : name == "AbsolutePosition" ? Put(r, name, I4(step.argument))
                                                  : Send(r, name);
     ASSERT_EQ(moved.hr, S_OK) << name << " " << step.argument << ": " << moved.description;
@@ -220,12 +248,96 @@ TEST_F(SqliteObjects, KeysetCursorMovesAndStopsAtTheEnds) {
   };
   for (const Refused& step : refused) {
     const std::string name = step.send;
-    Outcome out = name == "Move" ? Send(r, "Move", {I4(step.argument)})
+    Outcome out = name == "Move"               ? Send(r, "Move", {I4(step.argument)})
                   : name == "AbsolutePosition" ? Put(r, name, I4(step.argument))
                                                : Send(r, name);
     EXPECT_EQ(out.hr, DISP_E_EXCEPTION) << name;
     EXPECT_NE(out.description.find(step.text), std::string::npos) << out.description;
   }
+}
+
+// Row ids at both ends of the 64-bit range, as a run and with gaps: every record is read,
+// in row-id order.
+TEST_F(SqliteObjects, RowIdsAtTheIntegerLimits) {
+  const struct {
+    const char* ids;
+    std::vector<std::string> values;
+  } cases[] = {
+      {"(-9223372036854775808), (9223372036854775807)",
+       {"I8 -9223372036854775808", "I8 9223372036854775807"}},
+      {"(9223372036854775807), (0), (-9223372036854775808)",
+       {"I8 -9223372036854775808", "I4 0", "I8 9223372036854775807"}},
+      {"(9223372036854775806), (9223372036854775807)",
+       {"I8 9223372036854775806", "I8 9223372036854775807"}},
+      {"(-9223372036854775808), (-9223372036854775807)",
+       {"I8 -9223372036854775808", "I8 -9223372036854775807"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string file = Db(
+        std::string("CREATE TABLE t (id INTEGER PRIMARY KEY); INSERT INTO t VALUES ") + c.ids + ";",
+        ("ids" + std::to_string(n++) + ".db").c_str());
+    OpenRecordset rs = OpenQuery(ConnectionStringFor(file), "SELECT * FROM t");
+    IDispatch* r = rs.recordset.Get();
+    std::vector<std::string> read;
+    while (!Send(r, "EOF").Bool()) {
+      Outcome field = Send(r, "Fields", {I4(0)});
+      read.push_back(VariantText(Send(field.Object().Get(), "Value").value));
+      ASSERT_EQ(Send(r, "MoveNext").hr, S_OK);
+    }
+    EXPECT_EQ(read, c.values) << c.ids;
+  }
+}
+
+// Fields of a megabyte: a program that shows only a window's width of each asks for no
+// more and gets the start of each (text by characters, bytes by bytes), whether a record's
+// long fields come first or later; without that limit every value comes whole.
+TEST_F(SqliteObjects, ALongFieldsStartIsAllAShowingProgramGets) {
+  const std::string file =
+      Db("CREATE TABLE t (n INTEGER, memo TEXT, data BLOB, note TEXT);"
+         "INSERT INTO t VALUES (1, 'short', x'0102', 'uno');"
+         "INSERT INTO t VALUES (2, 'e\xC3\xB1"
+         "e' || substr(hex(zeroblob(600000)), 1, 1200000), "
+         "zeroblob(1000000), 'dos');"
+         "INSERT INTO t VALUES (3, 'tres', x'03', 't' || substr(hex(zeroblob(50000)), 1, 100000));"
+         "INSERT INTO t VALUES (4, '\xC3\xB1' || substr(hex(zeroblob(300000)), 1, 600000), "
+         "zeroblob(500000), 'cuatro');");
+  const auto values = [&](size_t limit) {
+    LimitDeliveredFieldLength(limit);
+    OpenRecordset rs = OpenQuery(ConnectionStringFor(file), "SELECT * FROM t");
+    IDispatch* r = rs.recordset.Get();
+    std::vector<std::u16string> texts;
+    std::vector<size_t> byte_counts;
+    while (!Send(r, "EOF").Bool()) {
+      for (int32_t k : {1, 3}) {
+        texts.push_back(Send(Send(r, "Fields", {I4(k)}).Object().Get(), "Value").Text());
+      }
+      Outcome data = Send(Send(r, "Fields", {I4(2)}).Object().Get(), "Value");
+      EXPECT_EQ(data.value.vt, VT_ARRAY | VT_UI1);
+      int32_t upper = -1;
+      SafeArrayGetUBound(data.value.parray, 1, &upper);
+      byte_counts.push_back(static_cast<size_t>(upper + 1));
+      EXPECT_EQ(Send(r, "MoveNext").hr, S_OK);
+    }
+    LimitDeliveredFieldLength(0);
+    return std::make_pair(texts, byte_counts);
+  };
+  const auto [cut, cut_bytes] = values(80);
+  ASSERT_EQ(cut.size(), 8u);
+  EXPECT_EQ(cut[0], u"short");
+  EXPECT_EQ(cut[2], u"e\u00f1e" + std::u16string(77, u'0'));
+  EXPECT_EQ(cut[3], u"dos");
+  EXPECT_EQ(cut[4], u"tres");
+  EXPECT_EQ(cut[5], u"t" + std::u16string(79, u'0'));
+  EXPECT_EQ(cut[6], u"\u00f1" + std::u16string(79, u'0'));
+  EXPECT_EQ(cut[7], u"cuatro");
+  EXPECT_EQ(cut_bytes, (std::vector<size_t>{2, 80, 1, 80}));
+
+  const auto [whole, whole_bytes] = values(0);
+  EXPECT_EQ(whole[2].size(), 1200003u);
+  EXPECT_EQ(whole[5].size(), 100001u);
+  EXPECT_EQ(whole[6].size(), 600001u);
+  EXPECT_EQ(whole_bytes, (std::vector<size_t>{2, 1000000, 1, 500000}));
 }
 
 TEST_F(SqliteObjects, EmptyResultRefusesMovesAndReads) {
@@ -260,7 +372,8 @@ TEST_F(SqliteObjects, OtherQueriesGoToSqliteAsWritten) {
     std::vector<std::string> first_column;
   };
   const Case cases[] = {
-      {"SELECT name FROM t WHERE id > 1 ORDER BY id DESC", {"BSTR cuatro", "BSTR tres", "BSTR dos"}},
+      {"SELECT name FROM t WHERE id > 1 ORDER BY id DESC",
+       {"BSTR cuatro", "BSTR tres", "BSTR dos"}},
       {"select * from [v]", {"BSTR dos", "BSTR cuatro"}},
       {"SELECT * FROM w", {"BSTR a", "BSTR b"}},
       {"SELECT * FROM s", {"BSTR r"}},
@@ -281,7 +394,8 @@ TEST_F(SqliteObjects, OtherQueriesGoToSqliteAsWritten) {
 // What the user's report must say for each way the data source refuses. Each failure
 // answers the bridge's later attempts on the same member with the same text.
 TEST_F(SqliteObjects, FailuresNameTheFileTableOrOperation) {
-  const std::string good = Db("CREATE TABLE t (a INTEGER, b TEXT, c DATE); INSERT INTO t VALUES (1, 'x', NULL);");
+  const std::string good =
+      Db("CREATE TABLE t (a INTEGER, b TEXT, c DATE); INSERT INTO t VALUES (1, 'x', NULL);");
   WriteFileBytes(dir_ / "empty.mdb", "");
   WriteFileBytes(dir_ / "noise.mdb", std::string(4096, '\x5a'));
   std::string damaged = ReadFileBytes(good);
@@ -296,7 +410,8 @@ TEST_F(SqliteObjects, FailuresNameTheFileTableOrOperation) {
   const Case cases[] = {
       {ConnectionStringFor(missing), nullptr, "\"" + missing + "\" does not exist"},
       {ConnectionStringFor((dir_ / "empty.mdb").string()), nullptr, "is empty"},
-      {ConnectionStringFor((dir_ / "noise.mdb").string()), nullptr, "not a database of a known format"},
+      {ConnectionStringFor((dir_ / "noise.mdb").string()), nullptr,
+       "not a database of a known format"},
       {ConnectionStringFor((dir_ / "damaged.mdb").string()), nullptr, "damaged.mdb\" is damaged"},
       {"Provider=SQLOLEDB;Data Source=" + good, nullptr, "provider \"SQLOLEDB\" is unknown"},
       {"Data Source=" + good, nullptr, "provider \"MSDASQL\" is unknown"},
@@ -339,8 +454,8 @@ TEST_F(SqliteObjects, FieldIndexPastTheLastFieldFailsOnFields) {
       << field.description;
   EXPECT_NE(field.description.find("has 3 fields (0 to 2)"), std::string::npos);
   // Refused as a method, failed as a get, and the put that follows fails the same way.
-  EXPECT_EQ(field.attempt_hrs, (std::vector<HRESULT>{DISP_E_MEMBERNOTFOUND, DISP_E_EXCEPTION,
-                                                      DISP_E_EXCEPTION}));
+  EXPECT_EQ(field.attempt_hrs,
+            (std::vector<HRESULT>{DISP_E_MEMBERNOTFOUND, DISP_E_EXCEPTION, DISP_E_EXCEPTION}));
   EXPECT_EQ(Send(rs.recordset.Get(), "Fields", {I4(-1)}).hr, DISP_E_EXCEPTION);
   EXPECT_EQ(Send(rs.recordset.Get(), "Fields", {Str(u"nada")}).hr, DISP_E_EXCEPTION);
   // An argument of the wrong kind: the later attempts repeat the argument's refusal rather
@@ -418,10 +533,10 @@ TEST_F(SqliteObjects, RecordsetOpensOnAConnectionString) {
 }
 
 TEST_F(SqliteObjects, ReadingLeavesTheFileUnchanged) {
-  const std::string file = Db(
-      "CREATE TABLE Clientes (n INTEGER PRIMARY KEY, s TEXT, d DATE, m CURRENCY);"
-      "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 500)"
-      "INSERT INTO Clientes SELECT i, 'fila ' || i, '2020-01-01', i / 4.0 FROM k;");
+  const std::string file =
+      Db("CREATE TABLE Clientes (n INTEGER PRIMARY KEY, s TEXT, d DATE, m CURRENCY);"
+         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 500)"
+         "INSERT INTO Clientes SELECT i, 'fila ' || i, '2020-01-01', i / 4.0 FROM k;");
   const std::string before = ReadFileBytes(file);
   const auto modified = std::filesystem::last_write_time(file);
   {
@@ -456,8 +571,8 @@ TEST_F(SqliteObjects, WalDatabaseInAReadOnlyFolder) {
   // A copy taken while a writer still held its latest change in the log.
   const std::string busy = (folder / "busy.db").string();
   {
-    const std::string source = Db("PRAGMA journal_mode = WAL; CREATE TABLE t (a INTEGER);",
-                                  "source.db");
+    const std::string source =
+        Db("PRAGMA journal_mode = WAL; CREATE TABLE t (a INTEGER);", "source.db");
     sqlite3* writer = nullptr;
     ASSERT_EQ(sqlite3_open(source.c_str(), &writer), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(writer, "PRAGMA wal_autocheckpoint = 0; INSERT INTO t VALUES (8);",
@@ -477,13 +592,11 @@ TEST_F(SqliteObjects, WalDatabaseInAReadOnlyFolder) {
       {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
         const std::string value = FirstField(quiet, "SELECT * FROM t").value;
-        ComPtr<IDispatch> connection = Create("adodb.connection");
-        const Outcome open = Send(connection.Get(), "Open", {Str(ConnectionStringFor(busy))});
-        std::fprintf(stderr, "quiet: %s; busy: %s\n", value.c_str(), open.description.c_str());
+        const std::string logged = FirstField(busy, "SELECT * FROM t").value;
+        std::fprintf(stderr, "quiet: %s; busy: %s\n", value.c_str(), logged.c_str());
         _exit(0);
       },
-      ::testing::ExitedWithCode(0),
-      "quiet: I4 7; busy: .*busy.db-wal\" holds changes .*cannot be made");
+      ::testing::ExitedWithCode(0), "quiet: I4 7; busy: I4 8");
   std::filesystem::permissions(folder, open_to_all);
   EXPECT_EQ(ReadFileBytes(quiet), quiet_bytes);
   EXPECT_EQ(ReadFileBytes(busy), busy_bytes);
@@ -491,10 +604,72 @@ TEST_F(SqliteObjects, WalDatabaseInAReadOnlyFolder) {
   EXPECT_FALSE(std::filesystem::exists(quiet + "-shm"));
 }
 
+// Every file of a folder and its bytes.
+std::map<std::string, std::string> FolderState(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> state;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    state[entry.path().filename().string()] = ReadFileBytes(entry.path());
+  }
+  return state;
+}
+
+// Reading never changes the folder: a journal left by a crashed writer is refused (rolling
+// it back would rewrite the file), and a database kept with a write-ahead log shows its last
+// committed data without leaving a log or an index behind.
+TEST_F(SqliteObjects, TheFolderIsLeftAsItWasFound) {
+  const std::filesystem::path folder = dir_ / "folder";
+  std::filesystem::create_directory(folder);
+  CopyMidTransaction(dir_ / "rollback.db", "DELETE", folder / "crashed.db");
+  CopyMidTransaction(dir_ / "wal.db", "WAL", folder / "logged.db");
+  RunSql(folder / "quiet.db",
+         "PRAGMA journal_mode = WAL; CREATE TABLE Clientes (n INTEGER);"
+         "INSERT INTO Clientes VALUES (7);");
+  const auto before = FolderState(folder);
+  ASSERT_EQ(before.size(), 5u);
+
+  ComPtr<IDispatch> connection = Create("adodb.connection");
+  const Outcome crashed =
+      Send(connection.Get(), "Open", {Str(ConnectionStringFor((folder / "crashed.db").string()))});
+  EXPECT_EQ(crashed.hr, DISP_E_EXCEPTION);
+  EXPECT_NE(crashed.description.find("crashed.db\" has an unfinished transaction, left in \"" +
+                                     (folder / "crashed.db-journal").string()),
+            std::string::npos)
+      << crashed.description;
+  EXPECT_NE(crashed.description.find("or with sqlite3, to recover it"), std::string::npos);
+  {
+    OpenRecordset rs =
+        OpenQuery(ConnectionStringFor((folder / "logged.db").string()), "Select * from Clientes");
+    EXPECT_EQ(Send(rs.recordset.Get(), "RecordCount").Int(), 1) << "the committed delete";
+    EXPECT_EQ(FirstField((folder / "quiet.db").string(), "Select * from Clientes").value, "I4 7");
+    EXPECT_EQ(FolderState(folder), before) << "while the files are open";
+  }
+  EXPECT_EQ(FolderState(folder), before);
+}
+
+// While another program has a database kept with a write-ahead log open, it is read through
+// that program's log: its latest commit shows, and no file is added or rewritten.
+TEST_F(SqliteObjects, ALogInUseIsReadWhereItIs) {
+  const std::filesystem::path file = dir_ / "shared.db";
+  RunSql(file, "PRAGMA journal_mode = WAL; CREATE TABLE Clientes (n INTEGER);");
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "PRAGMA wal_autocheckpoint = 0; INSERT INTO Clientes VALUES (1);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const std::string file_bytes = ReadFileBytes(file);
+  const std::string log_bytes = ReadFileBytes(file.string() + "-wal");
+  const size_t files = FolderState(dir_.path()).size();
+  EXPECT_EQ(FirstField(file.string(), "Select * from Clientes").value, "I4 1");
+  EXPECT_EQ(ReadFileBytes(file), file_bytes);
+  EXPECT_EQ(ReadFileBytes(file.string() + "-wal"), log_bytes);
+  EXPECT_EQ(FolderState(dir_.path()).size(), files);
+  sqlite3_close(writer);
+}
+
 TEST_F(SqliteObjects, EndlessViewIsStoppedWithinFiveSeconds) {
-  const std::string file = Db(
-      "CREATE VIEW Clientes AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
-      "SELECT x FROM c WHERE x < 0;");
+  const std::string file =
+      Db("CREATE VIEW Clientes AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+         "SELECT x FROM c WHERE x < 0;");
   ComPtr<IDispatch> connection = Create("adodb.connection");
   ASSERT_EQ(Send(connection.Get(), "Open", {Str(ConnectionStringFor(file))}).hr, S_OK);
   ComPtr<IDispatch> r = Create("adodb.recordset");
@@ -508,7 +683,8 @@ TEST_F(SqliteObjects, EndlessViewIsStoppedWithinFiveSeconds) {
 }
 
 TEST_F(SqliteObjects, FileLockedByAnotherProcessFailsWithinTwoSeconds) {
-  const std::string file = Db("CREATE TABLE Clientes (a INTEGER); INSERT INTO Clientes VALUES (1);");
+  const std::string file =
+      Db("CREATE TABLE Clientes (a INTEGER); INSERT INTO Clientes VALUES (1);");
   int ready[2], done[2];
   ASSERT_EQ(pipe(ready), 0);
   ASSERT_EQ(pipe(done), 0);
@@ -517,8 +693,8 @@ TEST_F(SqliteObjects, FileLockedByAnotherProcessFailsWithinTwoSeconds) {
   if (holder == 0) {
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
-    const int code = sqlite3_exec(db, "BEGIN EXCLUSIVE; INSERT INTO Clientes VALUES (2);",
-                                  nullptr, nullptr, nullptr);
+    const int code = sqlite3_exec(db, "BEGIN EXCLUSIVE; INSERT INTO Clientes VALUES (2);", nullptr,
+                                  nullptr, nullptr);
     const char signal = code == SQLITE_OK ? 'y' : 'n';
     (void)!write(ready[1], &signal, 1);
     char ignored;

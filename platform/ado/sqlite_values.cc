@@ -22,18 +22,19 @@ struct KindWords {
 
 // Checked in order: the first match decides, as SQLite's own affinity rules do.
 constexpr KindWords kKindWords[] = {
-    {"BOOL", FieldKind::kBoolean, false},     {"BIT", FieldKind::kBoolean, true},
-    {"YESNO", FieldKind::kBoolean, true},     {"LOGICAL", FieldKind::kBoolean, true},
-    {"TINYINT", FieldKind::kByte, false},     {"BYTE", FieldKind::kByte, true},
-    {"SMALLINT", FieldKind::kInt16, false},   {"INT", FieldKind::kInt32, false},
-    {"CURRENCY", FieldKind::kCurrency, false}, {"MONEY", FieldKind::kCurrency, false},
-    {"DECIMAL", FieldKind::kDecimal, false},  {"NUMERIC", FieldKind::kDecimal, false},
-    {"DATE", FieldKind::kDate, false},        {"TIMESTAMP", FieldKind::kDate, false},
-    {"REAL", FieldKind::kDouble, false},      {"DOUB", FieldKind::kDouble, false},
-    {"FLOA", FieldKind::kDouble, false},      {"CHAR", FieldKind::kText, false},
-    {"CLOB", FieldKind::kMemo, false},        {"TEXT", FieldKind::kMemo, false},
-    {"MEMO", FieldKind::kMemo, false},        {"BLOB", FieldKind::kLongBinary, false},
-    {"BINARY", FieldKind::kBinary, false},
+    {"BOOL", FieldKind::kBoolean, false},    {"BIT", FieldKind::kBoolean, true},
+    {"YESNO", FieldKind::kBoolean, true},    {"LOGICAL", FieldKind::kBoolean, true},
+    {"TINYINT", FieldKind::kByte, false},    {"BYTE", FieldKind::kByte, true},
+    {"SMALLINT", FieldKind::kInt16, false},  {"BIGINT", FieldKind::kInt64, false},
+    {"BIG INT", FieldKind::kInt64, false},   {"INT8", FieldKind::kInt64, false},
+    {"INT", FieldKind::kInt32, false},       {"CURRENCY", FieldKind::kCurrency, false},
+    {"MONEY", FieldKind::kCurrency, false},  {"DECIMAL", FieldKind::kDecimal, false},
+    {"NUMERIC", FieldKind::kDecimal, false}, {"DATE", FieldKind::kDate, false},
+    {"TIMESTAMP", FieldKind::kDate, false},  {"REAL", FieldKind::kDouble, false},
+    {"DOUB", FieldKind::kDouble, false},     {"FLOA", FieldKind::kDouble, false},
+    {"CHAR", FieldKind::kText, false},       {"CLOB", FieldKind::kMemo, false},
+    {"TEXT", FieldKind::kMemo, false},       {"MEMO", FieldKind::kMemo, false},
+    {"BLOB", FieldKind::kLongBinary, false}, {"BINARY", FieldKind::kBinary, false},
 };
 
 // The declared type upper-cased, with the "(n)" part split off as the length.
@@ -88,14 +89,20 @@ std::optional<bool> BooleanOfText(std::string_view text) {
   for (char c : text) {
     if (c != ' ') word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
-  if (word == "true" || word == "yes" || word == "1" || word == "-1") return true;
-  if (word == "false" || word == "no" || word == "0") return false;
+  if (word == "t" || word == "true" || word == "y" || word == "yes" || word == "1" ||
+      word == "-1") {
+    return true;
+  }
+  if (word == "f" || word == "false" || word == "n" || word == "no" || word == "0") return false;
   return std::nullopt;
 }
 
 FieldValue FromInteger(int64_t v, FieldKind kind) {
   switch (kind) {
-    case FieldKind::kBoolean: return v != 0;
+    case FieldKind::kBoolean:
+      return v != 0;
+    case FieldKind::kInt64:
+      return v;
     case FieldKind::kByte:
       if (v >= 0 && v <= 255) return static_cast<uint8_t>(v);
       break;
@@ -114,11 +121,15 @@ FieldValue FromInteger(int64_t v, FieldKind kind) {
       if (auto decimal = ParseDecimal(std::to_string(v))) return *decimal;
       break;
     case FieldKind::kDate:
-      if (auto date = AutomationDate(static_cast<double>(v) - kJulianDayOfDateZero)) return *date;
+      if (auto date = AutomationDateOfDayCount(static_cast<double>(v) - kJulianDayOfDateZero)) {
+        return *date;
+      }
       break;
     case FieldKind::kSingle:
-    case FieldKind::kDouble: return static_cast<double>(v);
-    default: break;
+    case FieldKind::kDouble:
+      return static_cast<double>(v);
+    default:
+      break;
   }
   return IntegerValue(v);
 }
@@ -152,7 +163,8 @@ std::string PlainDecimalText(double v) {
 
 FieldValue FromReal(double v, FieldKind kind) {
   switch (kind) {
-    case FieldKind::kBoolean: return v != 0.0;
+    case FieldKind::kBoolean:
+      return v != 0.0;
     case FieldKind::kCurrency: {
       const double scaled = std::round(v * 10000.0);
       if (std::isfinite(scaled) && std::fabs(scaled) < 9.2e18) {
@@ -164,9 +176,10 @@ FieldValue FromReal(double v, FieldKind kind) {
       if (auto decimal = ParseDecimal(PlainDecimalText(v))) return *decimal;
       break;
     case FieldKind::kDate:
-      if (auto date = AutomationDate(v - kJulianDayOfDateZero)) return *date;
+      if (auto date = AutomationDateOfDayCount(v - kJulianDayOfDateZero)) return *date;
       break;
-    default: break;
+    default:
+      break;
   }
   return v;
 }
@@ -185,7 +198,8 @@ FieldValue FromText(std::string_view text, FieldKind kind) {
     case FieldKind::kDate:
       if (auto date = ParseIsoDateTime(text)) return *date;
       break;
-    default: break;
+    default:
+      break;
   }
   return std::string(text);
 }
@@ -202,14 +216,17 @@ ColumnInfo DescribeSqliteColumn(sqlite3_stmt* statement, int i) {
   if (column.kind == FieldKind::kMemo && declared.length > 0) column.kind = FieldKind::kText;
   const bool sized = column.kind == FieldKind::kText || column.kind == FieldKind::kMemo ||
                      column.kind == FieldKind::kBinary;
-  column.defined_size = sized && declared.length > 0 ? declared.length
-                                                      : DefaultDefinedSize(column.kind);
+  column.defined_size =
+      sized && declared.length > 0 ? declared.length : DefaultDefinedSize(column.kind);
   return column;
 }
 
+FieldValue ReadSqliteText(std::string_view text, FieldKind kind) { return FromText(text, kind); }
+
 FieldValue ReadSqliteValue(sqlite3_stmt* statement, int i, FieldKind kind) {
   switch (sqlite3_column_type(statement, i)) {
-    case SQLITE_NULL: return std::monostate{};
+    case SQLITE_NULL:
+      return std::monostate{};
     case SQLITE_INTEGER: {
       const int64_t v = sqlite3_column_int64(statement, i);
       if (kind == FieldKind::kText || kind == FieldKind::kMemo) return std::to_string(v);
@@ -217,10 +234,12 @@ FieldValue ReadSqliteValue(sqlite3_stmt* statement, int i, FieldKind kind) {
     }
     case SQLITE_FLOAT: {
       const double v = sqlite3_column_double(statement, i);
-      if (kind == FieldKind::kText || kind == FieldKind::kMemo) return std::string(TextOf(statement, i));
+      if (kind == FieldKind::kText || kind == FieldKind::kMemo)
+        return std::string(TextOf(statement, i));
       return FromReal(v, kind);
     }
-    case SQLITE_TEXT: return FromText(TextOf(statement, i), kind);
+    case SQLITE_TEXT:
+      return FromText(TextOf(statement, i), kind);
     default: {
       const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement, i));
       const auto size = static_cast<size_t>(sqlite3_column_bytes(statement, i));

@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
+#include <cstring>
 
 namespace clientes::com {
 namespace {
@@ -36,12 +36,13 @@ constexpr std::array<char16_t, 256> MakeTable() {
 
 constexpr std::array<char16_t, 256> kCp850 = MakeTable();
 
-// The upper half read backwards, built on first use.
-const std::unordered_map<char16_t, char>& ReverseUpperHalf() {
+// The code page read backwards: the byte of every UTF-16 code unit, 0 for those it cannot
+// hold (U+0000 itself is byte 0 too). Built on first use.
+const std::array<char, 65536>& ReverseTable() {
   static const auto* reverse = [] {
-    auto* map = new std::unordered_map<char16_t, char>();
-    for (int b = 128; b < 256; ++b) (*map)[kCp850[b]] = static_cast<char>(b);
-    return map;
+    auto* table = new std::array<char, 65536>();
+    for (int b = 0; b < 256; ++b) (*table)[kCp850[b]] = static_cast<char>(b);
+    return table;
   }();
   return *reverse;
 }
@@ -50,16 +51,6 @@ bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-void AppendUtf16(char32_t code_point, std::u16string* out) {
-  if (code_point < 0x10000) {
-    out->push_back(static_cast<char16_t>(code_point));
-  } else {
-    code_point -= 0x10000;
-    out->push_back(static_cast<char16_t>(0xD800 + (code_point >> 10)));
-    out->push_back(static_cast<char16_t>(0xDC00 + (code_point & 0x3FF)));
-  }
-}
 
 void AppendUtf8(char32_t code_point, std::string* out) {
   if (code_point < 0x80) {
@@ -122,35 +113,86 @@ char32_t DecodeUtf8(std::string_view utf8, size_t& at) {
 
 }  // namespace
 
+// The converters write into strings sized beforehand: texts of a megabyte or more cross
+// here, a character at a time through push_back would cost them dearly.
+
 std::u16string AnsiToUtf16(std::string_view ansi) {
-  std::u16string text;
-  text.reserve(ansi.size());
-  for (char byte : ansi) text.push_back(kCp850[static_cast<unsigned char>(byte)]);
+  std::u16string text(ansi.size(), u'\0');
+  for (size_t k = 0; k < ansi.size(); ++k) text[k] = kCp850[static_cast<unsigned char>(ansi[k])];
   return text;
 }
 
 std::string Utf16ToAnsi(std::u16string_view text) {
-  const auto& reverse = ReverseUpperHalf();
-  std::string ansi;
-  ansi.reserve(text.size());
+  const auto& reverse = ReverseTable();
+  std::string ansi(text.size(), '\0');
+  char* out = ansi.data();
+  const char16_t* units = text.data();
+  size_t n = 0;
   for (size_t k = 0; k < text.size(); ++k) {
-    const char16_t c = text[k];
+    // ASCII four code units at a time.
+    for (; k + 4 <= text.size(); k += 4, n += 4) {
+      uint64_t four;
+      std::memcpy(&four, units + k, sizeof four);
+      if ((four & 0xFF80FF80FF80FF80ull) != 0) break;
+      for (size_t j = 0; j < 4; ++j) out[n + j] = static_cast<char>(units[k + j]);
+    }
+    if (k == text.size()) break;
+    const char16_t c = units[k];
     if (c < 0x80) {
-      ansi.push_back(static_cast<char>(c));
+      out[n++] = static_cast<char>(c);
       continue;
     }
-    if (IsHighSurrogate(c) && k + 1 < text.size() && IsLowSurrogate(text[k + 1])) ++k;
-    auto found = reverse.find(c);
-    ansi.push_back(found == reverse.end() ? '?' : found->second);
+    if (IsHighSurrogate(c) && k + 1 < text.size() && IsLowSurrogate(units[k + 1])) ++k;
+    const char byte = reverse[c];
+    out[n++] = byte != '\0' ? byte : '?';
   }
+  ansi.resize(n);
   return ansi;
 }
 
+namespace {
+
+// Writes the UTF-16 code units of `utf8` to `out`, which has room for utf8.size() of them
+// (never fewer are needed); returns how many it wrote. ASCII goes eight bytes at a time.
+size_t DecodeUtf8Into(std::string_view utf8, char16_t* out) {
+  const char* bytes = utf8.data();
+  size_t n = 0;
+  for (size_t at = 0; at < utf8.size();) {
+    for (; at + 8 <= utf8.size(); at += 8, n += 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes + at, sizeof word);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      for (size_t j = 0; j < 8; ++j) out[n + j] = static_cast<unsigned char>(bytes[at + j]);
+    }
+    if (at == utf8.size()) break;
+    char32_t code_point = DecodeUtf8(utf8, at);
+    if (code_point < 0x10000) {
+      out[n++] = static_cast<char16_t>(code_point);
+    } else {
+      code_point -= 0x10000;
+      out[n++] = static_cast<char16_t>(0xD800 + (code_point >> 10));
+      out[n++] = static_cast<char16_t>(0xDC00 + (code_point & 0x3FF));
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
 std::u16string Utf8ToUtf16(std::string_view utf8) {
-  std::u16string text;
-  text.reserve(utf8.size());
-  for (size_t at = 0; at < utf8.size();) AppendUtf16(DecodeUtf8(utf8, at), &text);
+  std::u16string text(utf8.size(), u'\0');
+  text.resize(DecodeUtf8Into(utf8, text.data()));
   return text;
+}
+
+BSTR Utf8ToBstr(std::string_view utf8) noexcept {
+  BSTR bstr = SysAllocStringLen(nullptr, static_cast<uint32_t>(utf8.size()));
+  if (bstr == nullptr) return nullptr;
+  const size_t length = DecodeUtf8Into(utf8, bstr);
+  if (length == utf8.size()) return bstr;  // ASCII: one pass
+  BSTR exact = SysAllocStringLen(bstr, static_cast<uint32_t>(length));
+  SysFreeString(bstr);
+  return exact;
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {
@@ -158,7 +200,9 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   utf8.reserve(text.size());
   for (size_t k = 0; k < text.size(); ++k) {
     const char16_t c = text[k];
-    if (IsHighSurrogate(c) && k + 1 < text.size() && IsLowSurrogate(text[k + 1])) {
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (IsHighSurrogate(c) && k + 1 < text.size() && IsLowSurrogate(text[k + 1])) {
       AppendUtf8(0x10000 + ((char32_t{c} - 0xD800) << 10) + (text[k + 1] - 0xDC00), &utf8);
       ++k;
     } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {

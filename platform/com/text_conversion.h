@@ -8,12 +8,14 @@
 //
 // UTF-8 helpers for the data-access layer: invalid UTF-8 sequences and unpaired surrogates
 // become U+FFFD, one per offending byte or code unit. Nothing here throws except
-// std::bad_alloc.
+// std::bad_alloc. The converters size their result first: texts of megabytes cross here.
 #ifndef CLIENTES_PLATFORM_COM_TEXT_CONVERSION_H_
 #define CLIENTES_PLATFORM_COM_TEXT_CONVERSION_H_
 
 #include <string>
 #include <string_view>
+
+#include "platform/com/bstr.h"
 
 namespace clientes::com {
 
@@ -26,6 +28,8 @@ std::u16string AnsiToUtf16(std::string_view ansi);
 std::string Utf16ToAnsi(std::u16string_view text);
 
 std::u16string Utf8ToUtf16(std::string_view utf8);
+// The same straight into a new BSTR (the caller frees it); nullptr when memory runs out.
+BSTR Utf8ToBstr(std::string_view utf8) noexcept;
 std::string Utf16ToUtf8(std::u16string_view text);
 
 }  // namespace clientes::com
