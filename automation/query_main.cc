@@ -17,6 +17,7 @@
 
 #include "automation/ole_functions.h"
 #include "automation/ole_lifetime.h"
+#include "core/code_page_850.h"
 #include "core/object.h"
 #include "core/raise.h"
 #include "core/trace.h"
@@ -24,7 +25,6 @@
 #include "errors/error_object.h"
 #include "errors/launch.h"
 #include "platform/ado/register.h"
-#include "platform/com/text_conversion.h"
 
 namespace clientes {
 namespace {
@@ -63,9 +63,7 @@ std::string Escaped(std::string_view text) {
 }
 
 // Program text (code page 850) as UTF-8 for the terminal, its controls escaped.
-std::string TerminalText(std::string_view ansi) {
-  return com::Utf16ToUtf8(com::AnsiToUtf16(Escaped(ansi)));
-}
+std::string TerminalText(std::string_view ansi) { return CodePage850ToUtf8(Escaped(ansi)); }
 
 // Writes a whole line, NUL bytes and all (there are none once escaped).
 void WriteLine(FILE* out, std::string line) {

@@ -127,11 +127,7 @@ std::shared_ptr<BrowseProbe> BrowseTest::MakeBrowse(MemorySource& source, int co
 std::vector<std::string> ScreenText() {
   const ScreenModel& s = Screen();
   std::vector<std::string> lines;
-  for (int r = 0; r < s.rows; ++r) {
-    std::string line;
-    for (int c = 0; c < s.cols; ++c) line.push_back(static_cast<char>(s.At(r, c).ch));
-    lines.push_back(std::move(line));
-  }
+  for (int r = 0; r < s.rows; ++r) lines.push_back(s.Text(r, 0, s.cols));
   return lines;
 }
 

@@ -10,13 +10,32 @@
 #include <string>
 #include <utility>
 
+#include "console/character_width.h"
 #include "core/control_bytes.h"
 #include "core/raise.h"
 #include "core/settings.h"
 #include "core/trace.h"
+#include "core/utf8.h"
 #include "core/value.h"
 
 namespace clientes {
+
+std::string ScreenModel::Text(int row, int col, int count) const {
+  std::string text;
+  if (row < 0 || row >= rows) return text;
+  for (int c = std::max(col, 0); c < std::min(col + count, cols); ++c) {
+    text.push_back(CodePage850Char(At(row, c).ch));
+  }
+  return text;
+}
+
+std::string ScreenModel::Utf8Text(int row, int col, int count) const {
+  std::string text;
+  if (row < 0 || row >= rows) return text;
+  for (int c = std::max(col, 0); c < std::min(col + count, cols); ++c)
+    AppendUtf8(At(row, c).ch, text);
+  return text;
+}
 
 namespace {
 
@@ -88,9 +107,18 @@ uint8_t AttributeOf(const Console& c, std::string_view colour) {
 
 void WriteAt(Console& c, int row, int col, std::string_view text, uint8_t attr) noexcept {
   for (size_t i = 0; i < text.size(); ++i) {
-    SetCell(c, row, col + static_cast<int>(i), Cell{static_cast<uint8_t>(text[i]), attr});
+    SetCell(c, row, col + static_cast<int>(i), ProgramCell(text[i], attr));
   }
   MoveCursor(c, row, col + static_cast<int>(text.size()));
+}
+
+void WriteUtf8At(Console& c, int row, int col, std::string_view utf8, uint8_t attr) noexcept {
+  for (; !utf8.empty(); ++col) {
+    const Utf8Char ch = DecodeUtf8(utf8);
+    utf8.remove_prefix(ch.length);
+    SetCell(c, row, col, Cell{CharacterWidth(ch.code_point) == 1 ? ch.code_point : U'?', attr});
+  }
+  MoveCursor(c, row, col);
 }
 
 // Moves the cells of the region up (rows > 0) or down (rows < 0); a count of 0 or one
@@ -150,7 +178,7 @@ void WriteConsole(Console& c, std::string_view text) noexcept {
           col = 0;
           new_line();
         }
-        SetCell(c, row, col, Cell{static_cast<uint8_t>(byte), attr});
+        SetCell(c, row, col, ProgramCell(byte, attr));
         if (++col >= s.cols) {
           col = 0;
           new_line();
@@ -158,6 +186,16 @@ void WriteConsole(Console& c, std::string_view text) noexcept {
     }
   }
   MoveCursor(c, row, col);
+}
+
+// Puts 'count' cells, cell(0) on, into the region row by row.
+template <typename CellAt>
+void PutRegion(Console& c, int top, int left, int bottom, int right, size_t count,
+               CellAt cell) noexcept {
+  size_t i = 0;
+  for (int row = top; row <= bottom && i < count; ++row) {
+    for (int col = left; col <= right && i < count; ++col) SetCell(c, row, col, cell(i++));
+  }
 }
 
 bool g_cancelled = false;
@@ -231,9 +269,7 @@ void ReleaseConsole() noexcept {
 
 bool ConsoleInstalled() noexcept { return Current() != nullptr; }
 
-ConsoleBackend* CurrentBackend() noexcept {
-  return Current() ? Current()->backend.get() : nullptr;
-}
+ConsoleBackend* CurrentBackend() noexcept { return Current() ? Current()->backend.get() : nullptr; }
 
 const ScreenModel& Screen() noexcept { return Current() ? Current()->screen : kNoScreen; }
 
@@ -278,17 +314,43 @@ void DispOutAt(int row, int col, std::string_view text, std::string_view colour)
   Show(*c);
 }
 
+void DispOutUtf8(std::string_view utf8) noexcept {
+  Console* c = Current();
+  if (!c) return;
+  WriteUtf8At(*c, c->screen.cursor_row, c->screen.cursor_col, utf8, TextAttribute(*c));
+  Show(*c);
+}
+
+void DispOutUtf8(std::string_view utf8, std::string_view colour) noexcept {
+  Console* c = Current();
+  if (!c) return;
+  WriteUtf8At(*c, c->screen.cursor_row, c->screen.cursor_col, utf8, AttributeOf(*c, colour));
+  Show(*c);
+}
+
+void DispOutAtUtf8(int row, int col, std::string_view utf8) noexcept {
+  Console* c = Current();
+  if (!c) return;
+  WriteUtf8At(*c, row, col, utf8, TextAttribute(*c));
+  Show(*c);
+}
+
+void DispOutAtUtf8(int row, int col, std::string_view utf8, std::string_view colour) noexcept {
+  Console* c = Current();
+  if (!c) return;
+  WriteUtf8At(*c, row, col, utf8, AttributeOf(*c, colour));
+  Show(*c);
+}
+
 void DispBox(int top, int left, int bottom, int right, std::string_view frame,
              std::string_view colour) noexcept {
   Console* c = Current();
   if (!c) return;
   if (top > bottom) std::swap(top, bottom);
   if (left > right) std::swap(left, right);
-  auto part = [&](size_t i) -> uint8_t {
-    return i < frame.size() ? static_cast<uint8_t>(frame[i]) : uint8_t{' '};
-  };
+  auto part = [&](size_t i) { return i < frame.size() ? frame[i] : ' '; };
   const uint8_t attr = AttributeOf(*c, colour);
-  auto put = [&](int row, int col, uint8_t ch) { SetCell(*c, row, col, Cell{ch, attr}); };
+  auto put = [&](int row, int col, char byte) { SetCell(*c, row, col, ProgramCell(byte, attr)); };
   const ScreenModel& s = c->screen;
   // Inner rows and columns, as far as they are on the screen.
   const int first_row = std::max(top + 1, 0), last_row = std::min(bottom - 1, s.rows - 1);
@@ -373,15 +435,29 @@ int SetCursor(int shape) noexcept {
   return old;
 }
 
-std::string SaveScreen(int top, int left, int bottom, int right) {
-  std::string saved;
+std::vector<Cell> SaveCells(int top, int left, int bottom, int right) {
+  std::vector<Cell> saved;
   const ScreenModel& s = Screen();
   for (int row = top; row <= bottom; ++row) {
     for (int col = left; col <= right; ++col) {
-      const Cell cell = OnScreen(s, row, col) ? s.At(row, col) : Cell{};
-      saved.push_back(static_cast<char>(cell.ch));
-      saved.push_back(static_cast<char>(cell.attr));
+      saved.push_back(OnScreen(s, row, col) ? s.At(row, col) : Cell{});
     }
+  }
+  return saved;
+}
+
+void RestCells(int top, int left, int bottom, int right, const std::vector<Cell>& saved) noexcept {
+  Console* c = Current();
+  if (!c) return;
+  PutRegion(*c, top, left, bottom, right, saved.size(), [&](size_t i) { return saved[i]; });
+  Show(*c);
+}
+
+std::string SaveScreen(int top, int left, int bottom, int right) {
+  std::string saved;
+  for (const Cell& cell : SaveCells(top, left, bottom, right)) {
+    saved.push_back(CodePage850Char(cell.ch));
+    saved.push_back(static_cast<char>(cell.attr));
   }
   return saved;
 }
@@ -389,13 +465,9 @@ std::string SaveScreen(int top, int left, int bottom, int right) {
 void RestScreen(int top, int left, int bottom, int right, std::string_view saved) noexcept {
   Console* c = Current();
   if (!c) return;
-  size_t i = 0;
-  for (int row = top; row <= bottom && i + 1 < saved.size(); ++row) {
-    for (int col = left; col <= right && i + 1 < saved.size(); ++col, i += 2) {
-      SetCell(*c, row, col,
-              Cell{static_cast<uint8_t>(saved[i]), static_cast<uint8_t>(saved[i + 1])});
-    }
-  }
+  PutRegion(*c, top, left, bottom, right, saved.size() / 2, [&](size_t i) {
+    return ProgramCell(saved[2 * i], static_cast<uint8_t>(saved[2 * i + 1]));
+  });
   Show(*c);
 }
 
@@ -454,10 +526,10 @@ int Inkey(double seconds, int mask) {
   if (!c) return 0;
   // A wait longer than an int of milliseconds (or NaN) counts as a wait without limit.
   const double ms = seconds * 1000;
-  const int timeout_ms = seconds == 0 ? -1
-                         : seconds < 0 ? 0
+  const int timeout_ms = seconds == 0                              ? -1
+                         : seconds < 0                             ? 0
                          : !(ms < std::numeric_limits<int>::max()) ? -1
-                                                                    : static_cast<int>(ms);
+                                                                   : static_cast<int>(ms);
   return NextCode(*c, timeout_ms, mask);
 }
 

@@ -1,6 +1,11 @@
-// The console: a screen of cells (one character byte in code page 850 and one attribute
-// byte each), a cursor with a shape, a colour table and a key queue. Rows and columns count
-// from 0.
+// The console: a screen of cells (one Unicode character and one attribute byte each), a
+// cursor with a shape, a colour table and a key queue. Rows and columns count from 0.
+//
+// The program's own text is code page 850 (core/code_page_850.h): the functions that take
+// it map each byte to its character, and those that give cells back as text map each
+// character back to its byte ("?" for one the code page lacks). Text from outside (the data
+// files' text, which is Unicode) is drawn from UTF-8 by the functions named so, where every
+// character that takes one cell is held as itself (console/character_width.h).
 //
 // All drawing goes to an in-memory screen model. Whenever the update depth (DispBegin /
 // DispEnd) is 0, the model reaches the backend, which shows only the cells that changed.
@@ -21,14 +26,20 @@
 #include <vector>
 
 #include "console/colour_spec.h"
+#include "core/code_page_850.h"
 
 namespace clientes {
 
 struct Cell {
-  uint8_t ch = ' ';
+  char32_t ch = U' ';  // drawn as one cell; program text's control bytes stay as they are
   uint8_t attr = 7;
   friend bool operator==(const Cell&, const Cell&) = default;
 };
+
+// The cell a byte of program text shows as.
+inline Cell ProgramCell(char byte, uint8_t attr) noexcept {
+  return Cell{kCodePage850[static_cast<uint8_t>(byte)], attr};
+}
 
 // The screen model a backend shows.
 struct ScreenModel {
@@ -40,14 +51,17 @@ struct ScreenModel {
   int cursor_shape = 1;  // 0 hidden, 1 normal, 2 half, 3 full, 4 two thirds
   Cell& At(int row, int col) { return cells[static_cast<size_t>(row * cols + col)]; }
   const Cell& At(int row, int col) const { return cells[static_cast<size_t>(row * cols + col)]; }
+  // Cells col .. col + count - 1 of a row as program text, those off the screen left out.
+  std::string Text(int row, int col, int count) const;
+  // The same in UTF-8, every character as itself.
+  std::string Utf8Text(int row, int col, int count) const;
 };
 
 // Key codes of the keys the program names.
 namespace keys {
 inline constexpr int kEsc = 27, kEnter = 13, kUp = 5, kDown = 24, kLeft = 19, kRight = 4,
                      kPgUp = 18, kPgDn = 3, kCtrlHome = 29, kCtrlEnd = 23, kTab = 9,
-                     kShiftTab = 271, kHome = 1, kEnd = 6, kLeftButtonDown = 1002,
-                     kAltC = 302;
+                     kShiftTab = 271, kHome = 1, kEnd = 6, kLeftButtonDown = 1002, kAltC = 302;
 // Not a key: the user asked to end the program (Ctrl+Break, the window closed, a
 // termination signal). Backends report it as an event; Inkey answers it, like Alt+C, by the
 // cancel path.
@@ -111,6 +125,15 @@ void DispOut(std::string_view text, std::string_view colour) noexcept;
 void DispOutAt(int row, int col, std::string_view text) noexcept;
 void DispOutAt(int row, int col, std::string_view text, std::string_view colour) noexcept;
 
+// The same for UTF-8 text. A character that takes one cell is held as itself, in code page
+// 850 or not; one of double width, a combining or zero-width one and a control character
+// take one "?" cell each; each byte that is not UTF-8 is a U+FFFD (core/utf8.h). The cursor
+// ends after the cells written.
+void DispOutUtf8(std::string_view utf8) noexcept;
+void DispOutUtf8(std::string_view utf8, std::string_view colour) noexcept;
+void DispOutAtUtf8(int row, int col, std::string_view utf8) noexcept;
+void DispOutAtUtf8(int row, int col, std::string_view utf8, std::string_view colour) noexcept;
+
 // A box: 8 frame characters clockwise from the top left; a 9th fills the inside.
 void DispBox(int top, int left, int bottom, int right, std::string_view frame,
              std::string_view colour) noexcept;
@@ -133,9 +156,13 @@ int DispCount() noexcept;
 int SetCursor() noexcept;
 int SetCursor(int shape) noexcept;
 
-// A region as text, row by row, 2 bytes a cell (character, attribute).
+// A region as text, row by row, 2 bytes a cell (character as program text, attribute).
 std::string SaveScreen(int top, int left, int bottom, int right);
 void RestScreen(int top, int left, int bottom, int right, std::string_view saved) noexcept;
+// A region's cells as they are, row by row, every character kept; and put back (as far as
+// 'saved' goes).
+std::vector<Cell> SaveCells(int top, int left, int bottom, int right);
+void RestCells(int top, int left, int bottom, int right, const std::vector<Cell>& saved) noexcept;
 
 // Returns the colour table's text, then reads 'spec' into the table when given.
 std::string SetColor();
@@ -197,8 +224,9 @@ class HeadlessBackend : public ConsoleBackend {
   bool released() const noexcept { return released_; }
   // What was last presented.
   const ScreenModel& shown() const noexcept { return shown_; }
-  // Row r of the last presented screen as text (bytes of the cells).
-  std::string RowText(int r) const;
+  // Row r of the last presented screen as program text, and in UTF-8.
+  std::string RowText(int r) const { return shown_.Text(r, 0, shown_.cols); }
+  std::string RowUtf8(int r) const { return shown_.Utf8Text(r, 0, shown_.cols); }
 
  private:
   int rows_, cols_;

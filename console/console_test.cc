@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "console/character_width.h"
+#include "core/code_page_850.h"
 #include "core/raise.h"
 #include "core/settings.h"
 #include "core/trace.h"
@@ -24,12 +26,8 @@ class ConsoleTest : public ::testing::Test {
   void SetUp() override { Install(5, 10); }
   void TearDown() override { ReleaseConsole(); }
 
-  // Row r of the model as text.
-  static std::string RowOf(int r) {
-    std::string text;
-    for (int c = 0; c <= MaxCol(); ++c) text.push_back(static_cast<char>(Screen().At(r, c).ch));
-    return text;
-  }
+  // Row r of the model as program text.
+  static std::string RowOf(int r) { return Screen().Text(r, 0, MaxCol() + 1); }
   static std::vector<std::string> Rows() {
     std::vector<std::string> rows;
     for (int r = 0; r <= MaxRow(); ++r) rows.push_back(RowOf(r));
@@ -37,7 +35,8 @@ class ConsoleTest : public ::testing::Test {
   }
   // Rows "0000000000", "1111111111", ... so moves are easy to read.
   static void FillWithRowDigits() {
-    for (int r = 0; r <= MaxRow(); ++r) DispOutAt(r, 0, std::string(10, static_cast<char>('0' + r)));
+    for (int r = 0; r <= MaxRow(); ++r)
+      DispOutAt(r, 0, std::string(10, static_cast<char>('0' + r)));
   }
 
   HeadlessBackend* backend = nullptr;
@@ -98,25 +97,85 @@ TEST_F(ConsoleTest, ScrollMovesRegionsUpDownOrClearsThem) {
     bool fixed;
     std::vector<std::string> expected;
   } cases[] = {
-      {"up one", 1, 0, 3, 9, 1, false,
+      {"up one",
+       1,
+       0,
+       3,
+       9,
+       1,
+       false,
        {"0000000000", "2222222222", "3333333333", kBlank, "4444444444"}},
-      {"down two", 0, 0, 4, 9, -2, false,
+      {"down two",
+       0,
+       0,
+       4,
+       9,
+       -2,
+       false,
        {kBlank, kBlank, "0000000000", "1111111111", "2222222222"}},
-      {"clear", 1, 2, 2, 5, 0, false,
+      {"clear",
+       1,
+       2,
+       2,
+       5,
+       0,
+       false,
        {"0000000000", "11    1111", "22    2222", "3333333333", "4444444444"}},
-      {"at least the height clears", 0, 0, 1, 9, 2, false,
+      {"at least the height clears",
+       0,
+       0,
+       1,
+       9,
+       2,
+       false,
        {kBlank, kBlank, "2222222222", "3333333333", "4444444444"}},
-      {"any count beyond the height clears", 3, 0, 4, 9, -2147483647 - 1, false,
+      {"any count beyond the height clears",
+       3,
+       0,
+       4,
+       9,
+       -2147483647 - 1,
+       false,
        {"0000000000", "1111111111", "2222222222", kBlank, kBlank}},
-      {"columns only", 0, 8, 4, 20, 1, false,
+      {"columns only",
+       0,
+       8,
+       4,
+       20,
+       1,
+       false,
        {"0000000011", "1111111122", "2222222233", "3333333344", "44444444  "}},
-      {"clamped to the screen", -3, -3, 40, 40, 1, false,
+      {"clamped to the screen",
+       -3,
+       -3,
+       40,
+       40,
+       1,
+       false,
        {"1111111111", "2222222222", "3333333333", "4444444444", kBlank}},
-      {"fixed region partly off the screen", 3, 0, 9, 9, -1, true,
+      {"fixed region partly off the screen",
+       3,
+       0,
+       9,
+       9,
+       -1,
+       true,
        {"0000000000", "1111111111", "2222222222", kBlank, "3333333333"}},
-      {"fixed region above the screen", -4, 0, 1, 9, 2, true,
+      {"fixed region above the screen",
+       -4,
+       0,
+       1,
+       9,
+       2,
+       true,
        {kBlank, kBlank, "2222222222", "3333333333", "4444444444"}},
-      {"fixed region off the screen", 6, 0, 9, 9, 1, true,
+      {"fixed region off the screen",
+       6,
+       0,
+       9,
+       9,
+       1,
+       true,
        {"0000000000", "1111111111", "2222222222", "3333333333", "4444444444"}},
   };
   for (const Case& c : cases) {
@@ -175,7 +234,10 @@ TEST_F(ConsoleTest, SaveAndRestoreKeepCharactersAndAttributes) {
   DispOutAt(1, 1, "ab", "B/W");
   DispOutAt(2, 1, "cd");
   const std::string saved = SaveScreen(1, 1, 2, 2);
-  EXPECT_EQ(saved, std::string("a\x71" "b\x71" "c\x07" "d\x07"));
+  EXPECT_EQ(saved, std::string("a\x71"
+                               "b\x71"
+                               "c\x07"
+                               "d\x07"));
   Scroll();
   RestScreen(2, 5, 3, 6, saved);
   EXPECT_EQ(RowOf(2), "     ab   ");
@@ -184,6 +246,99 @@ TEST_F(ConsoleTest, SaveAndRestoreKeepCharactersAndAttributes) {
   // A short text restores what it holds; the rest of the region stays.
   RestScreen(0, 0, 0, 9, "x\x07y");
   EXPECT_EQ(RowOf(0), "x         ");
+}
+
+// Program text is code page 850: every byte is a cell of its character, and reads back as
+// the same byte.
+TEST_F(ConsoleTest, ProgramTextIsCodePage850BothWays) {
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) all.push_back(static_cast<char>(byte));
+  Install(1, 256);
+  DispOutAt(0, 0, all);
+  EXPECT_EQ(Screen().At(0, 0xA4).ch, U'ñ');
+  EXPECT_EQ(Screen().At(0, 0xC4).ch, U'─');
+  EXPECT_EQ(Screen().At(0, 0x1B).ch, U'\x1b');
+  EXPECT_EQ(RowOf(0), all);
+  EXPECT_EQ(backend->RowText(0), all);
+  EXPECT_EQ(backend->RowUtf8(0), CodePage850ToUtf8(all));
+  const std::string saved = SaveScreen(0, 0, 0, 255);
+  Scroll();
+  RestScreen(0, 0, 0, 255, saved);
+  EXPECT_EQ(RowOf(0), all);
+}
+
+TEST_F(ConsoleTest, Utf8TextHoldsEveryCharacterThatTakesOneCell) {
+  struct Case {
+    const char* name;
+    std::string_view utf8;
+    std::u32string cells;
+  };
+  const Case cases[] = {
+      {"code page 850 letters", "Peña", U"Peña"},
+      {"letters outside code page 850", "Ωλ€", U"Ωλ€"},
+      {"double width as one question mark each", "a中文b", U"a??b"},
+      {"an emoji", "\xF0\x9F\x98\x80!", U"?!"},
+      {"a combining accent as a cell of its own", "e\xCC\x81", U"e?"},
+      {"zero width and control characters", "\xE2\x80\x8B\x01\t\xC2\x85", U"????"},
+      {"bytes that are not UTF-8", "a\xFF\xC3", U"a\uFFFD\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    Scroll();
+    DispOutAtUtf8(1, 2, c.utf8, "B/W");
+    std::u32string cells;
+    for (size_t i = 0; i < c.cells.size(); ++i)
+      cells.push_back(Screen().At(1, 2 + static_cast<int>(i)).ch);
+    EXPECT_EQ(cells, c.cells) << c.name;
+    EXPECT_EQ(Screen().At(1, 2).attr, 113) << c.name;
+    EXPECT_EQ(Col(), 2 + static_cast<int>(c.cells.size())) << c.name;
+    EXPECT_EQ(Screen().At(1, 2 + static_cast<int>(c.cells.size())), (Cell{' ', 7})) << c.name;
+  }
+  // At the cursor, in entry 1, cut at the right edge.
+  Scroll();
+  SetPos(2, 7);
+  DispOutUtf8("ΩΩΩΩ");
+  EXPECT_EQ(backend->RowUtf8(2), "       ΩΩΩ");
+  EXPECT_EQ(Screen().At(2, 7), (Cell{U'Ω', 7}));
+}
+
+// Where cells go back to program text a character the code page lacks becomes "?"; saved
+// as cells, it comes back as itself.
+TEST_F(ConsoleTest, CharactersOutsideTheCodePageReadBackAsQuestionMarksOrAsThemselves) {
+  DispOutAtUtf8(0, 0, "añΩ");
+  EXPECT_EQ(RowOf(0), "a\xA4?       ");
+  EXPECT_EQ(backend->RowUtf8(0), "añΩ       ");
+  EXPECT_EQ(SaveScreen(0, 0, 0, 2), "a\x07\xA4\x07?\x07");
+  const std::vector<Cell> cells = SaveCells(0, 0, 0, 2);
+  Scroll();
+  RestCells(1, 1, 1, 3, cells);
+  EXPECT_EQ(backend->RowUtf8(1), " añΩ      ");
+}
+
+TEST(CharacterWidth, AsAUtf8TerminalDrawsThemWhateverTheProgramsLocale) {
+  struct Case {
+    char32_t ch;
+    int width;
+  };
+  const Case cases[] = {
+      {U'a', 1},
+      {U'ñ', 1},
+      {U'─', 1},
+      {U'\u00A0', 1},
+      {U'Ω', 1},
+      {U'€', 1},
+      {U'\uFFFD', 1},
+      {U'中', 2},
+      {U'\U0001F600', 2},
+      {U'\u0301', 0},
+      {U'\u200B', 0},
+      {U'\x01', -1},
+      {U'\x7f', -1},
+      {U'\u0085', -1},
+      {char32_t{0xD800}, -1},
+      {char32_t{0x110000}, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CharacterWidth(c.ch), c.width) << std::hex << uint32_t{c.ch};
 }
 
 TEST_F(ConsoleTest, QOutMovesWrapsAndScrollsAtTheBottom) {

@@ -15,11 +15,4 @@ std::optional<InputEvent> HeadlessBackend::ReadEvent(int /*timeout_ms*/, bool /*
   return event;
 }
 
-std::string HeadlessBackend::RowText(int r) const {
-  std::string text;
-  if (r < 0 || r >= shown_.rows) return text;
-  for (int col = 0; col < shown_.cols; ++col) text.push_back(static_cast<char>(shown_.At(r, col).ch));
-  return text;
-}
-
 }  // namespace clientes

@@ -19,7 +19,6 @@
 #include "demo/access_round_trip_for_test.h"
 #include "platform/ado/bridge_for_test.h"
 #include "platform/ado/files_for_test.h"
-#include "platform/com/text_conversion.h"
 
 namespace clientes {
 namespace {
@@ -55,7 +54,7 @@ class WatchedConsole final : public HeadlessBackend {
       std::string attrs;
       for (int c = 0; c < shown().cols; ++c)
         attrs.push_back(shown().At(r, c).attr == 112 ? '#' : '.');
-      now.rows.push_back(com::Utf16ToUtf8(com::AnsiToUtf16(RowText(r))));
+      now.rows.push_back(RowUtf8(r));
       now.attrs.push_back(std::move(attrs));
     }
     seen_->push_back(std::move(now));

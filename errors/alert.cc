@@ -296,11 +296,11 @@ Value Alert(const Value& message, const Value& choices, const Value& colour, con
   const int cursor_row = Row();
   const int cursor_col = Col();
   const int cursor_shape = SetCursor(0);
-  const std::string under = SaveScreen(box.top, box.left, box.bottom, box.right);
+  const std::vector<Cell> under = SaveCells(box.top, box.left, box.bottom, box.right);
 
   const int chosen = Choose(box, lines, usable, colours, seconds);
 
-  RestScreen(box.top, box.left, box.bottom, box.right, under);
+  RestCells(box.top, box.left, box.bottom, box.right, under);
   SetCursor(cursor_shape);
   SetPos(cursor_row, cursor_col);
   for (int i = 0; i < batches; ++i) DispBegin();

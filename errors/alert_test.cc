@@ -29,17 +29,17 @@ TEST_F(AlertTest, TwentyCharacterMessageWithQuitIsPlacedToTheCell) {
   const ScreenModel& s = backend->waits[0];  // what the terminal showed while waiting
   const uint8_t normal = FirstPairAttribute("W+/R");
   const uint8_t highlight = FirstPairAttribute("W+/B");
-  EXPECT_EQ(s.At(10, 26), (Cell{218, normal}));
-  EXPECT_EQ(s.At(10, 53), (Cell{191, normal}));
-  EXPECT_EQ(s.At(14, 26), (Cell{192, normal}));
-  EXPECT_EQ(s.At(14, 53), (Cell{217, normal}));
+  EXPECT_EQ(s.At(10, 26), (Cell{U'┌', normal}));
+  EXPECT_EQ(s.At(10, 53), (Cell{U'┐', normal}));
+  EXPECT_EQ(s.At(14, 26), (Cell{U'└', normal}));
+  EXPECT_EQ(s.At(14, 53), (Cell{U'┘', normal}));
   for (int c = 27; c <= 52; ++c) {
-    EXPECT_EQ(s.At(10, c).ch, 196);
-    EXPECT_EQ(s.At(14, c).ch, 196);
+    EXPECT_EQ(s.At(10, c).ch, U'─');
+    EXPECT_EQ(s.At(14, c).ch, U'─');
   }
   for (int r = 11; r <= 13; ++r) {
-    EXPECT_EQ(s.At(r, 26).ch, 179);
-    EXPECT_EQ(s.At(r, 53).ch, 179);
+    EXPECT_EQ(s.At(r, 26).ch, U'│');
+    EXPECT_EQ(s.At(r, 53).ch, U'│');
   }
   EXPECT_EQ(RowText(s, 11, 27, 26), "   ABCDEFGHIJKLMNOPQRST   ");
   EXPECT_EQ(s.At(11, 30), (Cell{'A', normal}));
@@ -186,6 +186,7 @@ TEST_F(AlertTest, ScreenCursorAndBatchesAreAsBefore) {
   for (int r = 0; r <= MaxRow(); ++r) {
     DispOutAt(r, 0, std::string(80, static_cast<char>('A' + r)), r % 2 ? "GR+/B" : "N/W");
   }
+  DispOutAtUtf8(11, 30, "Ωλ€ outside code page 850");  // under the box, and back as it was
   SetPos(3, 7);
   SetCursor(2);
   DispBegin();
@@ -196,7 +197,7 @@ TEST_F(AlertTest, ScreenCursorAndBatchesAreAsBefore) {
   EXPECT_EQ(Alert(Value::String("one;two"), Strings({"Quit", "Retry"})).Int(), 0);
 
   ASSERT_EQ(backend->waits.size(), 1u);
-  EXPECT_EQ(backend->waits[0].At(9, 29).ch, 218) << "the box is on the terminal while it waits";
+  EXPECT_EQ(backend->waits[0].At(9, 29).ch, U'┌') << "the box is on the terminal while it waits";
   EXPECT_EQ(backend->waits[0].cursor_shape, 0);
   EXPECT_EQ(Screen().cells, before.cells);
   EXPECT_EQ(Row(), 3);
@@ -215,8 +216,8 @@ TEST_F(AlertTest, ATallMessageIsCutButNeverItsFrameOrChoices) {
   EXPECT_EQ(Alert(Value::String(message), Strings({"Quit"})).Int(), 1);
   ASSERT_EQ(backend->waits.size(), 1u);
   const ScreenModel& s = backend->waits[0];
-  EXPECT_EQ(s.At(0, 34).ch, 218);   // the top left corner on the first row
-  EXPECT_EQ(s.At(24, 34).ch, 192);  // the bottom left corner on the last
+  EXPECT_EQ(s.At(0, 34).ch, U'┌');   // the top left corner on the first row
+  EXPECT_EQ(s.At(24, 34).ch, U'└');  // the bottom left corner on the last
   EXPECT_EQ(RowText(s, 1, 35, 10), "  line 1  ");
   EXPECT_EQ(RowText(s, 21, 35, 10), "  line 21 ");
   EXPECT_EQ(RowText(s, 22, 35, 10), "          ");

@@ -42,13 +42,11 @@ std::vector<std::string> BoxLines(const ScreenModel& s) {
   std::vector<std::string> lines;
   for (int top = 0; top < s.rows; ++top) {
     for (int left = 0; left < s.cols; ++left) {
-      if (s.At(top, left).ch != 218) continue;
+      if (s.At(top, left).ch != U'┌') continue;
       int right = left + 1;
-      while (right < s.cols && s.At(top, right).ch == 196) ++right;
-      for (int row = top + 1; s.At(row, left).ch == 179; ++row) {
-        std::string text;
-        for (int col = left + 1; col < right; ++col)
-          text.push_back(static_cast<char>(s.At(row, col).ch));
+      while (right < s.cols && s.At(top, right).ch == U'─') ++right;
+      for (int row = top + 1; s.At(row, left).ch == U'│'; ++row) {
+        const std::string text = s.Text(row, left + 1, right - left - 1);
         const size_t first = text.find_first_not_of(' ');
         lines.push_back(first == std::string::npos
                             ? ""

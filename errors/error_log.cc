@@ -102,10 +102,7 @@ void WriteScreenPicture(int fd, const std::optional<ScreenModel>& screen) {
   const std::string border = "+" + std::string(static_cast<size_t>(screen->cols), '-') + "+";
   FWriteLine(fd, border);
   for (int row = 0; row < screen->rows; ++row) {
-    std::string line = "|";
-    for (int col = 0; col < screen->cols; ++col)
-      line.push_back(static_cast<char>(screen->At(row, col).ch));
-    FWriteLine(fd, line + "|");
+    FWriteLine(fd, "|" + screen->Text(row, 0, screen->cols) + "|");
   }
   FWriteLine(fd, border);
   FWriteLine(fd, "");

@@ -17,9 +17,9 @@
 
 #include "console/console.h"
 #include "core/raise.h"
-#include "errors/error_test_support.h"
 #include "errors/alert.h"
 #include "errors/default_handler.h"
+#include "errors/error_test_support.h"
 #include "errors/launch.h"
 
 namespace clientes {
@@ -48,9 +48,7 @@ class ConsoleFixture : public ::testing::Test {
     for (int code : codes) backend->PushKey(code);
   }
   static std::string RowText(const ScreenModel& s, int row, int col, int length) {
-    std::string text;
-    for (int c = col; c < col + length; ++c) text.push_back(static_cast<char>(s.At(row, c).ch));
-    return text;
+    return s.Text(row, col, length);
   }
 
   RecordingBackend* backend = nullptr;  // owned by the console
@@ -107,8 +105,7 @@ class ReportFixture : public ConsoleFixture {
   static std::vector<std::string> ScreenLines() {
     std::vector<std::string> lines;
     for (int r = 0; r <= MaxRow(); ++r) {
-      std::string text;
-      for (int c = 0; c <= MaxCol(); ++c) text.push_back(static_cast<char>(Screen().At(r, c).ch));
+      const std::string text = Screen().Text(r, 0, MaxCol() + 1);
       lines.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
     }
     while (!lines.empty() && lines.back().empty()) lines.pop_back();

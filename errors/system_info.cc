@@ -12,7 +12,6 @@
 
 #include "console/console.h"
 #include "errors/switches.h"
-#include "platform/com/text_conversion.h"
 
 #ifndef CLIENTES_VERSION
 #error "CLIENTES_VERSION must be defined by the build"
@@ -117,9 +116,7 @@ std::string LibrariesText() {
   return text.empty() ? "none known" : text;
 }
 
-std::string InCodePage850(std::string_view system_text) {
-  return com::Utf16ToAnsi(com::Utf8ToUtf16(system_text));
-}
+std::string InCodePage850(std::string_view system_text) { return Utf8ToCodePage850(system_text); }
 
 void ShowRequestedInformation() {
   std::vector<std::string> lines;

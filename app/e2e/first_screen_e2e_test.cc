@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/e2e/e2e_support.h"
+#include "core/utf8.h"
 
 namespace clientes::e2e {
 namespace {
@@ -55,8 +56,7 @@ std::vector<std::string> Cut(const std::vector<std::string>& screen, size_t rows
     std::string result;
     size_t characters = 0;
     for (size_t i = 0; i < text.size() && characters < columns; ++characters) {
-      const auto lead = static_cast<unsigned char>(text[i]);
-      const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      const size_t length = DecodeUtf8(std::string_view(text).substr(i)).length;
       result += text.substr(i, length);
       i += length;
     }

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "core/utf8.h"
+
 extern char** environ;
 
 namespace clientes::e2e {
@@ -145,11 +147,9 @@ std::string RunScript(const TmuxOptions& options, const fs::path& control) {
   return script.str();
 }
 
-// Decodes one UTF-8 character starting at text[i]; advances i.
+// The UTF-8 character starting at text[i] (a byte that is not UTF-8 on its own); advances i.
 std::string NextGlyph(std::string_view text, size_t& i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  length = std::min(length, text.size() - i);
+  const size_t length = DecodeUtf8(text.substr(i)).length;
   std::string glyph(text.substr(i, length));
   i += length;
   return glyph;

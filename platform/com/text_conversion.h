@@ -1,14 +1,15 @@
 // Text conversion between byte strings and UTF-16.
 //
-// The "ANSI code page" of this platform is code page 850: every byte is one character, and
-// the table maps all 256 bytes one to one onto Unicode, so AnsiToUtf16 never fails and
-// Utf16ToAnsi(AnsiToUtf16(b)) == b for every byte string b. A character that code page
+// The "ANSI code page" of this platform is code page 850 (core/code_page_850.h): every byte
+// is one character and the 256 bytes map one to one onto Unicode, so AnsiToUtf16 never fails
+// and Utf16ToAnsi(AnsiToUtf16(b)) == b for every byte string b. A character that code page
 // 850 cannot hold becomes one "?" (a surrogate pair counts as one character, and so does an
 // unpaired surrogate).
 //
-// UTF-8 helpers for the data-access layer: invalid UTF-8 sequences and unpaired surrogates
-// become U+FFFD, one per offending byte or code unit. Nothing here throws except
-// std::bad_alloc. The converters size their result first: texts of megabytes cross here.
+// UTF-8 helpers for the data-access layer, decoding as core/utf8.h does: each byte that is
+// not UTF-8 becomes one U+FFFD, and so does each unpaired surrogate. Nothing here throws
+// except std::bad_alloc. The converters size their result first: texts of megabytes cross
+// here.
 #ifndef CLIENTES_PLATFORM_COM_TEXT_CONVERSION_H_
 #define CLIENTES_PLATFORM_COM_TEXT_CONVERSION_H_
 

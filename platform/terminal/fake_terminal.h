@@ -6,15 +6,20 @@
 // colours with bold and blink, and the character set shifts. Text is UTF-8. Automatic
 // margins are on until "\x1b[?7l" turns them off; while on, a character written in the last
 // column wraps the cursor to the next line at once (scrolling at the bottom), as on the
-// strictest terminals. Any other control byte fails the running test.
+// strictest terminals. Any other control byte, a C1 control character (U+0080 to
+// U+009F) and a byte that is not UTF-8 fail the running test.
 #ifndef CLIENTES_PLATFORM_TERMINAL_FAKE_TERMINAL_H_
 #define CLIENTES_PLATFORM_TERMINAL_FAKE_TERMINAL_H_
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "core/utf8.h"
 
 namespace clientes {
 
@@ -59,16 +64,12 @@ class FakeTerminal {
     }
     EXPECT_GE(b, 0x20) << "raw control byte " << int(b);
     EXPECT_NE(b, 0x7f);
-    char32_t ch = b;
-    size_t length = 1;
-    if (b >= 0xF0)
-      length = 4, ch = b & 0x07;
-    else if (b >= 0xE0)
-      length = 3, ch = b & 0x0F;
-    else if (b >= 0xC0)
-      length = 2, ch = b & 0x1F;
-    for (size_t k = 1; k < length; ++k)
-      ch = (ch << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    const Utf8Char decoded = DecodeUtf8(std::string_view(s).substr(i));
+    EXPECT_TRUE(decoded.valid) << "not UTF-8 at byte " << i;
+    EXPECT_FALSE(decoded.code_point >= 0x80 && decoded.code_point < 0xA0)
+        << "raw control character U+" << std::hex << uint32_t{decoded.code_point};
+    const char32_t ch = decoded.code_point;
+    const size_t length = decoded.length;
     if (row_ < rows_ && col_ < cols_) {
       if (insert_) InsertBlanks(1);
       cells_[static_cast<size_t>(row_ * cols_ + col_)] = {ch, fg_, bg_, bold_, blink_};

@@ -2,57 +2,39 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
-#include <functional>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
-#include "platform/terminal/code_page_850.h"
+#include "core/code_page_850.h"
+#include "core/utf8.h"
+#include "platform/terminal/shown_character.h"
 
 namespace clientes {
 
 namespace {
 
-void AppendUtf8(char32_t ch, std::string& out) {
-  if (ch < 0x80) {
-    out.push_back(static_cast<char>(ch));
-  } else if (ch < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  }
-}
-
-// The letter of the line-drawing set that stands for a code page 850 box or block
-// character (single and double lines alike), or 0.
-char LineLetter(uint8_t byte) {
-  switch (byte) {
-    case 0xB3: case 0xBA: return 'x';
-    case 0xC4: case 0xCD: return 'q';
-    case 0xDA: case 0xC9: return 'l';
-    case 0xBF: case 0xBB: return 'k';
-    case 0xC0: case 0xC8: return 'm';
-    case 0xD9: case 0xBC: return 'j';
-    case 0xC3: case 0xCC: return 't';
-    case 0xB4: case 0xB9: return 'u';
-    case 0xC2: case 0xCB: return 'w';
-    case 0xC1: case 0xCA: return 'v';
-    case 0xC5: case 0xCE: return 'n';
-    case 0xB0: return 'h';
-    case 0xB1: case 0xB2: return 'a';
-    case 0xDB: return '0';
-    default: return 0;
-  }
+// The letter of the line-drawing set that stands for a box or block character of code page
+// 850 (single and double lines alike), or 0.
+char LineLetter(char32_t ch) {
+  static constexpr std::u32string_view kLines = U"│║─═┌╔┐╗└╚┘╝├╠┤╣┬╦┴╩┼╬░▒▓█";
+  static constexpr std::string_view kLetters = "xxqqllkkmmjjttuuwwvvnnhaa0";  // each one's letter
+  const size_t at = kLines.find(ch);
+  return at == std::u32string_view::npos ? 0 : kLetters[at];
 }
 
 char AsciiStandIn(char letter) {
   switch (letter) {
-    case 'x': return '|';
-    case 'q': return '-';
-    case 'h': case 'a': case '0': return '#';
-    default: return '+';
+    case 'x':
+      return '|';
+    case 'q':
+      return '-';
+    case 'h':
+    case 'a':
+    case '0':
+      return '#';
+    default:
+      return '+';
   }
 }
 
@@ -63,9 +45,11 @@ int AnsiColour(int colour) {
 }
 
 size_t RowHash(const Cell* row, int cols) {
-  static_assert(sizeof(Cell) == 2);
-  return std::hash<std::string_view>()(
-      std::string_view(reinterpret_cast<const char*>(row), static_cast<size_t>(cols) * sizeof(Cell)));
+  uint64_t hash = 0xCBF29CE484222325;  // FNV-1a over each cell's character and attribute
+  for (int c = 0; c < cols; ++c) {
+    hash = (hash ^ (uint64_t{row[c].ch} << 8 | row[c].attr)) * 0x100000001B3;
+  }
+  return static_cast<size_t>(hash);
 }
 
 // Where a select-graphic-rendition sequence ("\x1b[1;31m") ends 'text', starting at or after
@@ -101,26 +85,36 @@ void AppendSgr(std::string& out, size_t from, std::string_view sequence) {
 
 }  // namespace
 
-FrameWriter::FrameWriter(const TerminalCaps& caps, bool utf8) : caps_(caps), motion_(caps) {
+FrameWriter::FrameWriter(const TerminalCaps& caps, bool utf8)
+    : caps_(caps), motion_(caps), utf8_(utf8) {
   colour_ = caps.colors >= 8 && !caps.Foreground(0).empty();
   for (int colour = 0; colour < (caps.colors >= 16 ? 16 : 8); ++colour) {
     foreground_[static_cast<size_t>(colour)] = caps.Foreground(AnsiColour(colour));
     background_[static_cast<size_t>(colour)] = caps.Background(AnsiColour(colour));
   }
-  for (int byte = 0; byte < 256; ++byte) {
-    Glyph& glyph = glyphs_[static_cast<size_t>(byte)];
-    if (utf8) {
-      AppendUtf8(kCodePage850[static_cast<size_t>(byte)], glyph.text);
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      glyph.text = std::string(1, static_cast<char>(byte));
-    } else if (const char letter = LineLetter(static_cast<uint8_t>(byte))) {
-      const char acs = caps.smacs.empty() ? 0 : caps.AcsChar(letter);
-      glyph.line_drawing = acs != 0;
-      glyph.text = std::string(1, acs ? acs : AsciiStandIn(letter));
-    } else {
-      glyph.text.assign(1, '?');
-    }
+  for (size_t byte = 0; byte < 256; ++byte) glyphs_[byte] = MakeGlyph(kCodePage850[byte]);
+}
+
+FrameWriter::Glyph FrameWriter::MakeGlyph(char32_t ch) const {
+  Glyph glyph;
+  if (utf8_) {
+    AppendUtf8(ShownCharacter(ch), glyph.text);
+  } else if (ch >= 0x20 && ch < 0x7F) {
+    glyph.text.assign(1, static_cast<char>(ch));
+  } else if (const char letter = LineLetter(ch)) {
+    const char acs = caps_.smacs.empty() ? 0 : caps_.AcsChar(letter);
+    glyph.line_drawing = acs != 0;
+    glyph.text.assign(1, acs ? acs : AsciiStandIn(letter));
+  } else {
+    glyph.text.assign(1, '?');
   }
+  return glyph;
+}
+
+const FrameWriter::Glyph& FrameWriter::GlyphOf(char32_t ch) {
+  if (const std::optional<uint8_t> byte = CodePage850Byte(ch)) return glyphs_[*byte];
+  other_ = MakeGlyph(ch);
+  return other_;
 }
 
 void FrameWriter::Start(int rows, int cols, std::string& out) {
@@ -185,14 +179,13 @@ void FrameWriter::DrawCornerByInserting(const ScreenModel& screen, int row, int 
   cursor_row_ = cursor_col_ = -1;  // in the last column, where terminals differ
 }
 
-void FrameWriter::DrawCell(const Cell& cell, std::string& out) {
-  SetStyle(cell, out);
-  out += glyphs_[cell.ch].text;
-}
+void FrameWriter::DrawCell(const Cell& cell, std::string& out) { out += SetStyle(cell, out).text; }
 
-void FrameWriter::SetStyle(const Cell& cell, std::string& out) {
+const FrameWriter::Glyph& FrameWriter::SetStyle(const Cell& cell, std::string& out) {
+  const Glyph& glyph = GlyphOf(cell.ch);
   SetAttribute(cell.attr, out);
-  if (!caps_.smacs.empty()) SetLineDrawing(glyphs_[cell.ch].line_drawing, out);
+  if (!caps_.smacs.empty()) SetLineDrawing(glyph.line_drawing, out);
+  return glyph;
 }
 
 void FrameWriter::ResetPen() noexcept {
@@ -247,9 +240,11 @@ void FrameWriter::SetAttribute(uint8_t attr, std::string& out) {
 
 bool FrameWriter::RowUnchanged(const ScreenModel& screen, int new_row, int old_row) const {
   if (!row_known_[static_cast<size_t>(old_row)]) return false;
-  if (new_hash_[static_cast<size_t>(new_row)] != old_hash_[static_cast<size_t>(old_row)]) return false;
-  return std::memcmp(&screen.At(new_row, 0), &shown_[static_cast<size_t>(old_row * frame_cols_)],
-                     static_cast<size_t>(frame_cols_) * sizeof(Cell)) == 0;
+  if (new_hash_[static_cast<size_t>(new_row)] != old_hash_[static_cast<size_t>(old_row)])
+    return false;
+  const Cell* row = &screen.At(new_row, 0);
+  return std::equal(row, row + frame_cols_,
+                    shown_.begin() + static_cast<long>(old_row) * frame_cols_);
 }
 
 // Finds the longest block of rows that is the last frame moved up or down, and moves it on
@@ -265,7 +260,8 @@ void FrameWriter::ScrollMovedRows(const ScreenModel& screen, int rows, int term_
   std::vector<bool> changed(static_cast<size_t>(rows));
   for (int r = 0; r < rows; ++r) {
     new_hash_[static_cast<size_t>(r)] = RowHash(&screen.At(r, 0), frame_cols_);
-    old_hash_[static_cast<size_t>(r)] = RowHash(&shown_[static_cast<size_t>(r * frame_cols_)], frame_cols_);
+    old_hash_[static_cast<size_t>(r)] =
+        RowHash(&shown_[static_cast<size_t>(r * frame_cols_)], frame_cols_);
     changed[static_cast<size_t>(r)] = !RowUnchanged(screen, r, r);
     changed_rows += changed[static_cast<size_t>(r)];
   }
@@ -334,13 +330,15 @@ void FrameWriter::ScrollMovedRows(const ScreenModel& screen, int rows, int term_
     std::copy_backward(row_begin(top), row_begin(bottom - lines + 1), row_begin(bottom + 1));
   }
   const int uncovered = best_shift > 0 ? bottom - lines + 1 : top;
-  for (int r = top; r <= bottom; ++r) row_known_[static_cast<size_t>(r)] = r < uncovered || r >= uncovered + lines;
+  for (int r = top; r <= bottom; ++r)
+    row_known_[static_cast<size_t>(r)] = r < uncovered || r >= uncovered + lines;
   // Uncovered rows are drawn whole; they hold blanks meanwhile, which matters for a cell
   // that is never drawn (the bottom right one on some terminals).
   std::fill(row_begin(uncovered), row_begin(uncovered + lines), Cell{});
 }
 
-void FrameWriter::Render(const ScreenModel& screen, int term_rows, int term_cols, std::string& out) {
+void FrameWriter::Render(const ScreenModel& screen, int term_rows, int term_cols,
+                         std::string& out) {
   const int rows = std::min(screen.rows, term_rows);
   const int cols = std::min(screen.cols, term_cols);
   if (!cleared_ || screen.rows != frame_rows_ || screen.cols != frame_cols_) {
@@ -372,7 +370,8 @@ void FrameWriter::Render(const ScreenModel& screen, int term_rows, int term_cols
   }
 
   const bool visible = screen.cursor_shape != 0 && screen.cursor_row >= 0 &&
-                       screen.cursor_row < rows && screen.cursor_col >= 0 && screen.cursor_col < cols;
+                       screen.cursor_row < rows && screen.cursor_col >= 0 &&
+                       screen.cursor_col < cols;
   if (visible) MoveTo(screen.cursor_row, screen.cursor_col, out);
   const int visibility = visible ? (screen.cursor_shape == 1 ? 1 : 2) : 0;
   if (visibility != cursor_visible_) {

@@ -1,6 +1,7 @@
 // Turns screen models into the bytes that bring a terminal from the last frame it was sent
 // to the next one: only cells that changed are sent, a block of rows that moved is moved
-// with the terminal's own line scrolling, and each byte is drawn as its code page 850 glyph.
+// with the terminal's own line scrolling, and each cell's character is drawn as itself where
+// the terminal can show it.
 // Between two changed cells of a row the unchanged ones are drawn again when that costs
 // fewer bytes than moving over them; every other move is the cheapest the terminal offers
 // (CursorMotion), and attributes are sent only where they differ, in as few sequences as
@@ -8,10 +9,12 @@
 //
 // Every cell is drawn, the terminal's bottom right one included, without scrolling it.
 //
-// Cell bytes never reach the terminal raw: in a UTF-8 locale each becomes its glyph's UTF-8
-// text; elsewhere lines come from the terminal's line-drawing set and every other character
-// outside ASCII shows as "?". Attribute bytes give the 16 colours (bright foreground and
-// background included; with 8 colours the bright halves become bold and blink).
+// No character reaches the terminal as a control: in a UTF-8 locale each cell is sent as the
+// UTF-8 text of its ShownCharacter (shown_character.h: a character that does not take one
+// cell shows as "?"); elsewhere lines come from the terminal's line-drawing set and every
+// other character outside ASCII shows as "?". Attribute bytes give the 16 colours (bright
+// foreground and background included; with 8 colours the bright halves become bold and
+// blink).
 #ifndef CLIENTES_PLATFORM_TERMINAL_FRAME_WRITER_H_
 #define CLIENTES_PLATFORM_TERMINAL_FRAME_WRITER_H_
 
@@ -58,21 +61,28 @@ class FrameWriter {
   // column left, then pushed into place by inserting the cell before it, so the screen never
   // scrolls. Left undrawn on a terminal that cannot insert.
   void DrawCornerByInserting(const ScreenModel& screen, int row, int col, std::string& out);
+  // How a character is drawn: from the table when it is in code page 850 (the program's
+  // own text), else worked out afresh.
+  const Glyph& GlyphOf(char32_t ch);
+  Glyph MakeGlyph(char32_t ch) const;
   void DrawCell(const Cell& cell, std::string& out);
-  void SetStyle(const Cell& cell, std::string& out);  // its attribute and character set
+  // Sets the cell's attribute and character set; returns its glyph.
+  const Glyph& SetStyle(const Cell& cell, std::string& out);
   void SetAttribute(uint8_t attr, std::string& out);
   void SetLineDrawing(bool on, std::string& out);
   void ResetPen() noexcept;  // after sgr0
 
   const TerminalCaps& caps_;
   CursorMotion motion_;
-  std::array<Glyph, 256> glyphs_;
+  bool utf8_;
+  std::array<Glyph, 256> glyphs_;  // by code page 850 byte
+  Glyph other_;                    // the last character outside code page 850
   bool colour_ = false;
   std::array<std::string, 16> foreground_, background_;  // by attribute colour number
   bool cleared_ = false;
   int frame_rows_ = 0, frame_cols_ = 0;
-  std::vector<Cell> shown_;       // what the terminal shows, in the frame's layout
-  std::vector<bool> row_known_;   // rows whose cells the terminal shows as in shown_
+  std::vector<Cell> shown_;      // what the terminal shows, in the frame's layout
+  std::vector<bool> row_known_;  // rows whose cells the terminal shows as in shown_
   std::vector<size_t> new_hash_, old_hash_;
   std::string trial_;  // bytes weighed before choosing between redrawing and moving
   // The terminal's state as far as known; -1 unknown.

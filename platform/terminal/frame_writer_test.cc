@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/code_page_850.h"
 #include "platform/terminal/fake_terminal.h"
+#include "platform/terminal/shown_character.h"
 
 namespace clientes {
 namespace {
 
-int Ansi(int colour) { return ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2) | (colour & 8); }
+int Ansi(int colour) {
+  return ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2) | (colour & 8);
+}
 
 ScreenModel Blank(int rows, int cols) {
   ScreenModel m;
@@ -24,7 +26,7 @@ ScreenModel Blank(int rows, int cols) {
 
 void Fill(ScreenModel& m, int row, const std::string& text, uint8_t attr) {
   for (int c = 0; c < m.cols; ++c) {
-    m.At(row, c) = Cell{static_cast<uint8_t>(text[static_cast<size_t>(c) % text.size()]), attr};
+    m.At(row, c) = ProgramCell(text[static_cast<size_t>(c) % text.size()], attr);
   }
 }
 
@@ -45,12 +47,12 @@ Colours ColoursOf(const TerminalCaps& caps) {
       const Cell& cell = m.At(r, c);
       const int fg = cell.attr & 15, bg = cell.attr >> 4;
       FakeTerminal::Cell expected = term.At(r, c);
-      expected.ch = kCodePage850[cell.ch];
+      expected.ch = ShownCharacter(cell.ch);
       if (colours == Colours::kSixteen) {
         expected.fg = Ansi(fg);
         expected.bg = Ansi(bg);
       } else if (colours == Colours::kEight) {
-        expected = {kCodePage850[cell.ch], Ansi(fg & 7), Ansi(bg & 7), (fg & 8) != 0,
+        expected = {ShownCharacter(cell.ch), Ansi(fg & 7), Ansi(bg & 7), (fg & 8) != 0,
                     (bg & 8) != 0};
       }
       if (term.At(r, c) != expected) {
@@ -99,7 +101,7 @@ TEST_F(FrameWriterTest, SendsOnlyWhatChanged) {
   EXPECT_TRUE(Shows(term, m, Colours::kSixteen));
   EXPECT_EQ(Render(writer, m, term), "");  // nothing changed, nothing sent
 
-  m.At(12, 40) = Cell{0xA4, 0x1F};
+  m.At(12, 40) = ProgramCell('\xA4', 0x1F);
   const std::string one = Render(writer, m, term);
   EXPECT_LT(one.size(), 30u) << one.size();
   EXPECT_NE(one.find("ñ"), std::string::npos);
@@ -185,16 +187,18 @@ void RandomFrames(const std::string& name) {
     switch (pick(4)) {
       case 0:  // a few cells, any byte, any attribute
         for (int k = pick(5); k >= 0; --k) {
-          m.At(pick(25), pick(80)) = Cell{static_cast<uint8_t>(pick(256)), static_cast<uint8_t>(pick(256))};
+          m.At(pick(25), pick(80)) =
+              ProgramCell(static_cast<char>(pick(256)), static_cast<uint8_t>(pick(256)));
         }
         break;
       case 1:  // whole rows
-        for (int k = pick(4); k >= 0; --k) Fill(m, pick(25), std::string(1, char('a' + pick(26))), static_cast<uint8_t>(pick(256)));
+        for (int k = pick(4); k >= 0; --k)
+          Fill(m, pick(25), std::string(1, char('a' + pick(26))), static_cast<uint8_t>(pick(256)));
         break;
       case 2: {  // cells of one row a few apart, so that gaps are redrawn or moved over
         const int row = pick(25);
         for (int c = pick(6); c < 80; c += 1 + pick(6)) {
-          m.At(row, c) = Cell{static_cast<uint8_t>("ab\xA4\xC4"[pick(4)]), some_attrs[pick(5)]};
+          m.At(row, c) = ProgramCell("ab\xA4\xC4"[pick(4)], some_attrs[pick(5)]);
         }
         break;
       }
@@ -263,7 +267,7 @@ TEST(FrameWriterCornerTest, TheBottomRightCellIsDrawnAndTheScreenNeverScrolls) {
       for (int c = 0; c < 80; ++c) m.At(r, c) = m.At(r + 1, c);
     }
     Fill(m, 24, "new bottom row ", 0x70);
-    m.At(24, 79) = Cell{0xA4, 0x4F};
+    m.At(24, 79) = ProgramCell('\xA4', 0x4F);
     out.clear();
     writer.Render(m, 25, 80, out);
     term.Feed(out);
@@ -276,7 +280,7 @@ TEST_F(FrameWriterTest, ControlBytesAreShownAsSymbolsNeverSentRaw) {
   FrameWriter writer(*caps, true);
   FakeTerminal term = Started(*caps, 25, 80);  // it fails on any raw control byte
   ScreenModel m = Blank(25, 80);
-  for (int b = 0; b < 256; ++b) m.At(b / 80, b % 80) = Cell{static_cast<uint8_t>(b), 7};
+  for (int b = 0; b < 256; ++b) m.At(b / 80, b % 80) = ProgramCell(static_cast<char>(b), 7);
   Render(writer, m, term);
   EXPECT_TRUE(Shows(term, m, Colours::kSixteen));
   EXPECT_EQ(term.At(0, 27).ch, U'←');
@@ -285,18 +289,57 @@ TEST_F(FrameWriterTest, ControlBytesAreShownAsSymbolsNeverSentRaw) {
 TEST_F(FrameWriterTest, WithoutUtf8LinesUseTheLineDrawingSetAndOtherLettersAQuestionMark) {
   FrameWriter writer(*caps, false);
   ScreenModel m = Blank(25, 80);
-  const std::string text = "\xDA\xC4\xBF" "a\xA4";
-  for (size_t i = 0; i < text.size(); ++i) m.At(0, static_cast<int>(i)) = Cell{static_cast<uint8_t>(text[i]), 7};
+  const std::string text =
+      "\xDA\xC4\xBF"
+      "a\xA4";
+  for (size_t i = 0; i < text.size(); ++i) m.At(0, static_cast<int>(i)) = ProgramCell(text[i], 7);
   std::string out;
   writer.Render(m, 25, 80, out);
   EXPECT_NE(out.find(caps->smacs + "lqk" + caps->rmacs + "a?"), std::string::npos);
   for (unsigned char b : out) EXPECT_LT(b, 0x80);
   // The corners change; the line between them is drawn again, from the same set.
-  m.At(0, 0).ch = 0xC0;
-  m.At(0, 2).ch = 0xD9;
+  m.At(0, 0).ch = U'└';
+  m.At(0, 2).ch = U'┘';
   out.clear();
   writer.Render(m, 25, 80, out);
   EXPECT_NE(out.find(caps->smacs + "mqj"), std::string::npos) << ::testing::PrintToString(out);
+}
+
+// Text from outside the code page: what takes one cell is itself, the rest one "?" each, and
+// the cells after them stay in their columns.
+TEST_F(FrameWriterTest, CharactersOutsideTheCodePage) {
+  const std::u32string row = U"Ω€中\u0301\u0085\U0001F600\uFFFD╒z";
+  ScreenModel m = Blank(25, 80);
+  for (size_t i = 0; i < row.size(); ++i) m.At(0, static_cast<int>(i)) = Cell{row[i], 7};
+  struct Case {
+    bool utf8;
+    std::u32string shown;
+  };
+  const Case cases[] = {{true, U"Ω€????\uFFFD╒z"}, {false, U"????????z"}};
+  for (const Case& c : cases) {
+    FrameWriter writer(*caps, c.utf8);
+    FakeTerminal term = Started(*caps, 25, 80);
+    const std::string out = Render(writer, m, term);
+    for (size_t i = 0; i < c.shown.size(); ++i) {
+      EXPECT_EQ(term.At(0, static_cast<int>(i)).ch, c.shown[i])
+          << "utf8 " << c.utf8 << ", column " << i;
+    }
+    if (c.utf8) {
+      EXPECT_NE(out.find("Ω€????\xEF\xBF\xBD╒z"), std::string::npos)
+          << ::testing::PrintToString(out);
+    } else {
+      for (unsigned char b : out) EXPECT_LT(b, 0x80);
+    }
+  }
+  // A line of code page 850 from outside is drawn from the line-drawing set all the same.
+  FrameWriter writer(*caps, false);
+  ScreenModel lines = Blank(25, 80);
+  lines.At(0, 0) = Cell{U'┌', 7};
+  lines.At(0, 1) = Cell{U'Ω', 7};
+  std::string out;
+  writer.Render(lines, 25, 80, out);
+  EXPECT_NE(out.find(caps->smacs + "l" + caps->rmacs + "?"), std::string::npos)
+      << ::testing::PrintToString(out);
 }
 
 TEST_F(FrameWriterTest, EightColourTerminalsShowBrightColoursAsBoldAndBlink) {
@@ -324,7 +367,7 @@ TEST_F(FrameWriterTest, DrawsOnlyWhatFitsASmallerTerminal) {
   std::string out;
   writer.Render(m, 20, 60, out);
   term.Feed(out);
-  EXPECT_EQ(term.At(19, 59).ch, kCodePage850[m.At(19, 59).ch]);
+  EXPECT_EQ(term.At(19, 59).ch, m.At(19, 59).ch);
   EXPECT_EQ(out.find("\x1b[21;"), std::string::npos);
   EXPECT_EQ(out.find(";61H"), std::string::npos);
 }

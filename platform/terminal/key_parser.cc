@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "platform/terminal/code_page_850.h"
+#include "core/code_page_850.h"
+#include "core/utf8.h"
 
 namespace clientes {
 
@@ -15,29 +16,56 @@ constexpr int kF1 = 28;  // F2..F10 read as -1..-9
 // What xterm, tmux, screen, rxvt and the Linux console send, in both cursor-key modes.
 const std::vector<KeySequence>& BuiltinSequences() {
   static const std::vector<KeySequence> sequences = {
-      {"\x1b[A", keys::kUp},        {"\x1bOA", keys::kUp},
-      {"\x1b[B", keys::kDown},      {"\x1bOB", keys::kDown},
-      {"\x1b[C", keys::kRight},     {"\x1bOC", keys::kRight},
-      {"\x1b[D", keys::kLeft},      {"\x1bOD", keys::kLeft},
-      {"\x1b[H", keys::kHome},      {"\x1bOH", keys::kHome},
-      {"\x1b[1~", keys::kHome},     {"\x1b[7~", keys::kHome},
-      {"\x1b[F", keys::kEnd},       {"\x1bOF", keys::kEnd},
-      {"\x1b[4~", keys::kEnd},      {"\x1b[8~", keys::kEnd},
-      {"\x1b[2~", 22},              {"\x1b[3~", 7},
-      {"\x1b[5~", keys::kPgUp},     {"\x1b[6~", keys::kPgDn},
-      {"\x1b[1;5H", keys::kCtrlHome}, {"\x1b[1;5~", keys::kCtrlHome},
-      {"\x1b[7^", keys::kCtrlHome}, {"\x1b[1^", keys::kCtrlHome},
+      {"\x1b[A", keys::kUp},
+      {"\x1bOA", keys::kUp},
+      {"\x1b[B", keys::kDown},
+      {"\x1bOB", keys::kDown},
+      {"\x1b[C", keys::kRight},
+      {"\x1bOC", keys::kRight},
+      {"\x1b[D", keys::kLeft},
+      {"\x1bOD", keys::kLeft},
+      {"\x1b[H", keys::kHome},
+      {"\x1bOH", keys::kHome},
+      {"\x1b[1~", keys::kHome},
+      {"\x1b[7~", keys::kHome},
+      {"\x1b[F", keys::kEnd},
+      {"\x1bOF", keys::kEnd},
+      {"\x1b[4~", keys::kEnd},
+      {"\x1b[8~", keys::kEnd},
+      {"\x1b[2~", 22},
+      {"\x1b[3~", 7},
+      {"\x1b[5~", keys::kPgUp},
+      {"\x1b[6~", keys::kPgDn},
+      {"\x1b[1;5H", keys::kCtrlHome},
+      {"\x1b[1;5~", keys::kCtrlHome},
+      {"\x1b[7^", keys::kCtrlHome},
+      {"\x1b[1^", keys::kCtrlHome},
       {"\x1bO5H", keys::kCtrlHome},
-      {"\x1b[1;5F", keys::kCtrlEnd}, {"\x1b[4;5~", keys::kCtrlEnd},
-      {"\x1b[8^", keys::kCtrlEnd},  {"\x1b[4^", keys::kCtrlEnd},
+      {"\x1b[1;5F", keys::kCtrlEnd},
+      {"\x1b[4;5~", keys::kCtrlEnd},
+      {"\x1b[8^", keys::kCtrlEnd},
+      {"\x1b[4^", keys::kCtrlEnd},
       {"\x1bO5F", keys::kCtrlEnd},
       {"\x1b[Z", keys::kShiftTab},
       {"\x1bOM", keys::kEnter},
-      {"\x1bOP", kF1},    {"\x1bOQ", -1},     {"\x1bOR", -2},     {"\x1bOS", -3},
-      {"\x1b[11~", kF1},  {"\x1b[12~", -1},   {"\x1b[13~", -2},   {"\x1b[14~", -3},
-      {"\x1b[15~", -4},   {"\x1b[17~", -5},   {"\x1b[18~", -6},   {"\x1b[19~", -7},
-      {"\x1b[20~", -8},   {"\x1b[21~", -9},
-      {"\x1b[[A", kF1},   {"\x1b[[B", -1},    {"\x1b[[C", -2},    {"\x1b[[D", -3},
+      {"\x1bOP", kF1},
+      {"\x1bOQ", -1},
+      {"\x1bOR", -2},
+      {"\x1bOS", -3},
+      {"\x1b[11~", kF1},
+      {"\x1b[12~", -1},
+      {"\x1b[13~", -2},
+      {"\x1b[14~", -3},
+      {"\x1b[15~", -4},
+      {"\x1b[17~", -5},
+      {"\x1b[18~", -6},
+      {"\x1b[19~", -7},
+      {"\x1b[20~", -8},
+      {"\x1b[21~", -9},
+      {"\x1b[[A", kF1},
+      {"\x1b[[B", -1},
+      {"\x1b[[C", -2},
+      {"\x1b[[D", -3},
       {"\x1b[[E", -4},
   };
   return sequences;
@@ -53,7 +81,8 @@ KeyParser::Result Nothing(size_t used) { return {used, std::nullopt}; }
 // An SGR mouse report: ESC [ < button ; column ; row, then M (press) or m (release).
 KeyParser::Result ParseSgrMouse(std::string_view input, bool final) {
   size_t end = 3;
-  while (end < input.size() && ((input[end] >= '0' && input[end] <= '9') || input[end] == ';')) ++end;
+  while (end < input.size() && ((input[end] >= '0' && input[end] <= '9') || input[end] == ';'))
+    ++end;
   if (end == input.size()) return final ? Nothing(input.size()) : Nothing(0);
   const size_t used = end + 1;
   if (input[end] != 'M' && input[end] != 'm') return Nothing(used);
@@ -88,13 +117,30 @@ KeyParser::Result ParseX10Mouse(std::string_view input, bool final) {
 
 const std::vector<KeyCapability>& KeyCapabilities() {
   static const std::vector<KeyCapability> capabilities = {
-      {"kcuu1", keys::kUp},     {"kcud1", keys::kDown},       {"kcub1", keys::kLeft},
-      {"kcuf1", keys::kRight},  {"kpp", keys::kPgUp},         {"knp", keys::kPgDn},
-      {"khome", keys::kHome},   {"kend", keys::kEnd},         {"kdch1", 7},
-      {"kich1", 22},            {"kcbt", keys::kShiftTab},    {"kent", keys::kEnter},
-      {"kHOM5", keys::kCtrlHome}, {"kEND5", keys::kCtrlEnd},  {"kf1", kF1},
-      {"kf2", -1}, {"kf3", -2}, {"kf4", -3}, {"kf5", -4}, {"kf6", -5}, {"kf7", -6},
-      {"kf8", -7}, {"kf9", -8}, {"kf10", -9},
+      {"kcuu1", keys::kUp},
+      {"kcud1", keys::kDown},
+      {"kcub1", keys::kLeft},
+      {"kcuf1", keys::kRight},
+      {"kpp", keys::kPgUp},
+      {"knp", keys::kPgDn},
+      {"khome", keys::kHome},
+      {"kend", keys::kEnd},
+      {"kdch1", 7},
+      {"kich1", 22},
+      {"kcbt", keys::kShiftTab},
+      {"kent", keys::kEnter},
+      {"kHOM5", keys::kCtrlHome},
+      {"kEND5", keys::kCtrlEnd},
+      {"kf1", kF1},
+      {"kf2", -1},
+      {"kf3", -2},
+      {"kf4", -3},
+      {"kf5", -4},
+      {"kf6", -5},
+      {"kf7", -6},
+      {"kf8", -7},
+      {"kf9", -8},
+      {"kf10", -9},
   };
   return capabilities;
 }
@@ -161,29 +207,18 @@ KeyParser::Result KeyParser::ParseEscape(std::string_view input, bool final) con
   }
   if (second == 'c' || second == 'C') return Key(2, keys::kAltC);
   if (second > 0x20 && second < 0x7F) return Nothing(2);  // another Alt key
-  return Key(1, keys::kEsc);  // Esc, then whatever follows on its own
+  return Key(1, keys::kEsc);                              // Esc, then whatever follows on its own
 }
 
 KeyParser::Result KeyParser::ParseText(std::string_view input, bool final) const {
-  const auto first = static_cast<unsigned char>(input.front());
-  char32_t ch = first;
+  char32_t ch = static_cast<unsigned char>(input.front());
   size_t length = 1;
   if (utf8_) {
-    if (first >= 0xC2 && first <= 0xDF) {
-      length = 2, ch = first & 0x1F;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-      length = 3, ch = first & 0x0F;
-    } else if (first >= 0xF0 && first <= 0xF4) {
-      length = 4, ch = first & 0x07;
-    } else {
-      return Nothing(1);
-    }
-    if (input.size() < length) return final ? Nothing(input.size()) : Nothing(0);
-    for (size_t i = 1; i < length; ++i) {
-      const auto next = static_cast<unsigned char>(input[i]);
-      if ((next & 0xC0) != 0x80) return Nothing(i);
-      ch = (ch << 6) | (next & 0x3F);
-    }
+    const Utf8Char decoded = DecodeUtf8(input);
+    if (decoded.incomplete && !final) return Nothing(0);
+    if (!decoded.valid) return Nothing(1);
+    ch = decoded.code_point;
+    length = decoded.length;
   }
   const std::optional<uint8_t> byte = CodePage850Byte(ch);
   if (!byte) return Nothing(length);

@@ -31,11 +31,14 @@ ScreenModel BrowseLikeScreen() {
   m.cols = 80;
   m.cells.resize(25 * 80);
   for (int r = 0; r < 25; ++r) {
-    const std::string text = "  " + std::to_string(1000 + r) + "  Cliente n\xA3mero " + std::to_string(r) +
-                             "   Calle Mayor " + std::to_string(r * 7) + "   Madrid   ";
+    const std::string text = "  " + std::to_string(1000 + r) + "  Cliente n\xA3mero " +
+                             std::to_string(r) + "   Calle Mayor " + std::to_string(r * 7) +
+                             "   Madrid   ";
     for (int c = 0; c < 80; ++c) {
-      m.At(r, c) = Cell{static_cast<uint8_t>(c % 13 == 0 ? 0xB3 : text[static_cast<size_t>(c) % text.size()]),
-                        static_cast<uint8_t>(r == 0 ? 0x70 : (c / 13) % 2 ? 0x1F : 0x17)};
+      m.At(r, c) = ProgramCell(c % 13 == 0 ? '\xB3' : text[static_cast<size_t>(c) % text.size()],
+                               static_cast<uint8_t>(r == 0         ? 0x70
+                                                    : (c / 13) % 2 ? 0x1F
+                                                                   : 0x17));
     }
   }
   return m;
@@ -62,7 +65,7 @@ int WriterFigures(const std::string& term) {
   for (int r = 1; r < 24; ++r) {
     for (int c = 0; c < 80; ++c) m.At(r, c) = m.At(r + 1, c);
   }
-  for (int c = 0; c < 80; ++c) m.At(24, c) = Cell{static_cast<uint8_t>('a' + c % 26), 0x17};
+  for (int c = 0; c < 80; ++c) m.At(24, c) = Cell{static_cast<char32_t>('a' + c % 26), 0x17};
   out.clear();
   writer.Render(m, 25, 80, out);
   const size_t scroll = out.size();
@@ -94,7 +97,8 @@ int IdleFigures(const char* result_path) {
   getrusage(RUSAGE_SELF, &start_usage);
   const auto start = std::chrono::steady_clock::now();
   const int key = Inkey(5.0);
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   rusage end_usage{};
   getrusage(RUSAGE_SELF, &end_usage);
   ReleaseConsole();

@@ -1,0 +1,58 @@
+// Code page 850, the character set of the program's own text (the system's ANSI code page):
+// the one table between its bytes and Unicode. Every byte is one character and the 256 bytes
+// map one to one onto Unicode; bytes 0x00-0x7F are ASCII, control characters included, so
+// program text goes to Unicode and back unchanged.
+//
+// Nothing here throws but std::bad_alloc from the functions that return a string.
+#ifndef CLIENTES_CORE_CODE_PAGE_850_H_
+#define CLIENTES_CORE_CODE_PAGE_850_H_
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace clientes {
+
+// The Unicode character of each byte.
+inline constexpr std::array<char32_t, 256> kCodePage850 = [] {
+  // The upper half; the lower one is ASCII.
+  constexpr char32_t kUpperHalf[128] = {
+      0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 0x80
+      0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 0x88
+      0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 0x90
+      0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192,  // 0x98
+      0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // 0xA0
+      0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // 0xA8
+      0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2, 0x00C0,  // 0xB0
+      0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510,  // 0xB8
+      0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3,  // 0xC0
+      0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x00A4,  // 0xC8
+      0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE,  // 0xD0
+      0x00CF, 0x2518, 0x250C, 0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580,  // 0xD8
+      0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE,  // 0xE0
+      0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4,  // 0xE8
+      0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8,  // 0xF0
+      0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,  // 0xF8
+  };
+  std::array<char32_t, 256> table{};
+  for (size_t byte = 0; byte < 128; ++byte) table[byte] = static_cast<char32_t>(byte);
+  for (size_t byte = 0; byte < 128; ++byte) table[128 + byte] = kUpperHalf[byte];
+  return table;
+}();
+
+// The byte of a Unicode character in code page 850, if it has one.
+std::optional<uint8_t> CodePage850Byte(char32_t ch) noexcept;
+// The same where a byte is needed: "?" for a character the code page lacks.
+char CodePage850Char(char32_t ch) noexcept;
+
+// Program text as UTF-8.
+std::string CodePage850ToUtf8(std::string_view text);
+// UTF-8 as program text: one byte per character, "?" for each character the code page lacks
+// and for each byte that is not UTF-8 (core/utf8.h).
+std::string Utf8ToCodePage850(std::string_view utf8);
+
+}  // namespace clientes
+
+#endif  // CLIENTES_CORE_CODE_PAGE_850_H_
