@@ -121,6 +121,27 @@ void WriteUtf8At(Console& c, int row, int col, std::string_view utf8, uint8_t at
   MoveCursor(c, row, col);
 }
 
+struct Position {
+  int row, col;
+};
+enum class Encoding { kCodePage850, kUtf8 };
+
+// Text at 'at' (the cursor when none) in the first pair of 'colour' (entry 1 when none),
+// then the screen shown.
+void Output(std::optional<Position> at, std::string_view text,
+            std::optional<std::string_view> colour, Encoding encoding) noexcept {
+  Console* c = Current();
+  if (!c) return;
+  const Position where = at.value_or(Position{c->screen.cursor_row, c->screen.cursor_col});
+  const uint8_t attr = colour ? AttributeOf(*c, *colour) : TextAttribute(*c);
+  if (encoding == Encoding::kUtf8) {
+    WriteUtf8At(*c, where.row, where.col, text, attr);
+  } else {
+    WriteAt(*c, where.row, where.col, text, attr);
+  }
+  Show(*c);
+}
+
 // Moves the cells of the region up (rows > 0) or down (rows < 0); a count of 0 or one
 // at least the region's height clears it. Only cells on the screen are read or written; a
 // cell whose source lies off the screen becomes a blank.
@@ -287,59 +308,35 @@ int Row() noexcept { return Screen().cursor_row; }
 int Col() noexcept { return Screen().cursor_col; }
 
 void DispOut(std::string_view text) noexcept {
-  Console* c = Current();
-  if (!c) return;
-  WriteAt(*c, c->screen.cursor_row, c->screen.cursor_col, text, TextAttribute(*c));
-  Show(*c);
+  Output(std::nullopt, text, std::nullopt, Encoding::kCodePage850);
 }
 
 void DispOut(std::string_view text, std::string_view colour) noexcept {
-  Console* c = Current();
-  if (!c) return;
-  WriteAt(*c, c->screen.cursor_row, c->screen.cursor_col, text, AttributeOf(*c, colour));
-  Show(*c);
+  Output(std::nullopt, text, colour, Encoding::kCodePage850);
 }
 
 void DispOutAt(int row, int col, std::string_view text) noexcept {
-  Console* c = Current();
-  if (!c) return;
-  WriteAt(*c, row, col, text, TextAttribute(*c));
-  Show(*c);
+  Output(Position{row, col}, text, std::nullopt, Encoding::kCodePage850);
 }
 
 void DispOutAt(int row, int col, std::string_view text, std::string_view colour) noexcept {
-  Console* c = Current();
-  if (!c) return;
-  WriteAt(*c, row, col, text, AttributeOf(*c, colour));
-  Show(*c);
+  Output(Position{row, col}, text, colour, Encoding::kCodePage850);
 }
 
 void DispOutUtf8(std::string_view utf8) noexcept {
-  Console* c = Current();
-  if (!c) return;
-  WriteUtf8At(*c, c->screen.cursor_row, c->screen.cursor_col, utf8, TextAttribute(*c));
-  Show(*c);
+  Output(std::nullopt, utf8, std::nullopt, Encoding::kUtf8);
 }
 
 void DispOutUtf8(std::string_view utf8, std::string_view colour) noexcept {
-  Console* c = Current();
-  if (!c) return;
-  WriteUtf8At(*c, c->screen.cursor_row, c->screen.cursor_col, utf8, AttributeOf(*c, colour));
-  Show(*c);
+  Output(std::nullopt, utf8, colour, Encoding::kUtf8);
 }
 
 void DispOutAtUtf8(int row, int col, std::string_view utf8) noexcept {
-  Console* c = Current();
-  if (!c) return;
-  WriteUtf8At(*c, row, col, utf8, TextAttribute(*c));
-  Show(*c);
+  Output(Position{row, col}, utf8, std::nullopt, Encoding::kUtf8);
 }
 
 void DispOutAtUtf8(int row, int col, std::string_view utf8, std::string_view colour) noexcept {
-  Console* c = Current();
-  if (!c) return;
-  WriteUtf8At(*c, row, col, utf8, AttributeOf(*c, colour));
-  Show(*c);
+  Output(Position{row, col}, utf8, colour, Encoding::kUtf8);
 }
 
 void DispBox(int top, int left, int bottom, int right, std::string_view frame,

@@ -31,7 +31,9 @@
 namespace clientes {
 
 struct Cell {
-  char32_t ch = U' ';  // drawn as one cell; program text's control bytes stay as they are
+  // A character that takes one cell; the cells of program text's control bytes hold those
+  // controls, which a backend draws as symbols.
+  char32_t ch = U' ';
   uint8_t attr = 7;
   friend bool operator==(const Cell&, const Cell&) = default;
 };
