@@ -88,8 +88,7 @@ class ResultSet {
   // characters or bytes; an engine that can read a long value's start alone does so. None
   // when that row is no longer there. REQUIRES column < Columns().size(). Throws DataError
   // as ReadRows does.
-  virtual std::optional<FieldValue> ReadField(const RowKey& key, size_t column,
-                                              size_t longest) = 0;
+  virtual std::optional<FieldValue> ReadField(const RowKey& key, size_t column, size_t longest) = 0;
 
   // The number of rows. It may read the whole result, so only what needs the number (the
   // last record's position, RecordCount) asks. Throws DataError as ReadRows does.
