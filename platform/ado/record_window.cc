@@ -158,56 +158,26 @@ void RecordWindow::Reread(int64_t toward) {
 
 bool RecordWindow::MoveFirst() {
   Reread(0);
-  if (!s_.at_start || s_.window.empty()) {
-    RowBatch batch = Read(Direction::kForward, nullptr, 0, kBatchRows);
-    if (batch.rows.empty()) {
-      empty_ = true;
-      s_ = State{};
-      return false;
-    }
-    const bool end = batch.reached_end;
-    Fill(std::move(batch.rows));
-    s_.first_ordinal = 1;
-    s_.at_start = true;
-    s_.at_end = end;
-  }
-  empty_ = false;
-  s_.place = Place::kRecord;
-  s_.current = 0;
-  s_.between = false;
-  return true;
+  if (empty_) return false;
+  s_.place = Place::kBof;
+  Step(1);
+  return !empty_;
 }
 
 bool RecordWindow::MoveLast() {
   Reread(0);
-  if (!s_.at_end || s_.window.empty()) {
-    RowBatch batch = Read(Direction::kBackward, nullptr, 0, kBatchRows);
-    if (batch.rows.empty()) {
-      empty_ = true;
-      s_ = State{};
-      return false;
-    }
-    const bool start = batch.reached_end;
-    const auto rows = static_cast<int64_t>(batch.rows.size());
-    // The last ordinal is the count, unless the first record is among these.
-    const int64_t first = start ? 1 : Count() - rows + 1;
-    std::reverse(batch.rows.begin(), batch.rows.end());
-    Fill(std::move(batch.rows));
-    s_.first_ordinal = first;
-    s_.at_start = start;
-    s_.at_end = true;
-    KeepOrdinalsPositive();
-  }
-  empty_ = false;
-  s_.place = Place::kRecord;
-  s_.current = s_.window.size() - 1;
-  s_.between = false;
-  return true;
+  if (empty_) return false;
+  s_.place = Place::kEof;
+  Step(-1);
+  return !empty_;
 }
 
 void RecordWindow::Move(int64_t rows) {
   Reread(rows);
-  if (empty_) return;
+  if (!empty_) Step(rows);
+}
+
+void RecordWindow::Step(int64_t rows) {
   const auto size = static_cast<int64_t>(s_.window.size());
   int64_t start = 0;
   switch (s_.place) {
@@ -256,6 +226,7 @@ void RecordWindow::Move(int64_t rows) {
         }
         const bool start_met = batch.reached_end;
         const auto read = static_cast<int64_t>(batch.rows.size());
+        // The last ordinal is the count, unless the first record is among these.
         const int64_t first = start_met ? 1 : Count() - (-rows - 1) - read + 1;
         std::reverse(batch.rows.begin(), batch.rows.end());
         Fill(std::move(batch.rows));
@@ -360,11 +331,11 @@ bool RecordWindow::MoveTo(int64_t ordinal) {
   } else if (from_start <= from_end) {
     s_ = State{};
     s_.place = Place::kBof;
-    Move(ordinal);
+    Step(ordinal);
   } else {
     s_ = State{};
     s_.place = Place::kEof;
-    Move(-(*count_ - ordinal + 1));
+    Step(-(*count_ - ordinal + 1));
   }
   if (empty_ || s_.place != Place::kRecord) {
     s_ = saved;

@@ -94,6 +94,8 @@ class RecordWindow {
   // Keeps the window within its bounds, dropping rows from the end away from `*target`.
   void TrimFront(int64_t* target);
   void TrimBack(int64_t target);
+  // Move without looking for changes first.
+  void Step(int64_t rows);
   // Moves to window index `target` (which may lie outside the window), reading as needed.
   void MoveToIndex(int64_t target);
   // The ordinals become exact again once the first record is in the window.

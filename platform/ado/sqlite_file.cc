@@ -217,36 +217,27 @@ int SqliteFile::PastDeadline(void* file) {
 }
 
 ChangeWatch::ChangeWatch(const SqliteFile& file)
-    : file_(file), statement_(file.Prepare("PRAGMA data_version")) {
-  if (file_.private_copy()) return;
-  header_ = Header();
-  if (header_.empty()) version_ = Version();
-}
+    : file_(file), statement_(file.Prepare("PRAGMA data_version")), state_(State()) {}
 
 bool ChangeWatch::Changed() {
-  if (file_.private_copy()) return false;
-  std::string header = Header();
-  bool changed = header != header_;
-  if (header.empty()) {
-    const int64_t version = Version();
-    changed = changed || version != version_;
-    version_ = version;
-  }
-  header_ = std::move(header);
+  std::string now = State();
+  const bool changed = now != state_;
+  state_ = std::move(now);
   return changed;
 }
 
-std::string ChangeWatch::Header() const {
+std::string ChangeWatch::State() const {
+  if (file_.private_copy()) return "";
   // Bytes 18 and 19 are the format versions (2: a write-ahead log), 24 to 39 the change
   // counter, the page count and the free list.
   constexpr size_t kFirst = 18, kEnd = 40;
   std::array<char, kEnd - kFirst> bytes{};
   const ssize_t read = pread(file_.header_fd(), bytes.data(), bytes.size(), kFirst);
   if (read != static_cast<ssize_t>(bytes.size())) return "unreadable";
-  if (bytes[0] == 2 || bytes[1] == 2) return "";
-  return std::string(bytes.data() + (24 - kFirst), bytes.data() + bytes.size());
+  if (bytes[0] != 2 && bytes[1] != 2) {
+    return std::string(bytes.data() + (24 - kFirst), bytes.data() + bytes.size());
+  }
+  return "log " + std::to_string(file_.ScalarInteger(statement_.get()).value_or(0));
 }
-
-int64_t ChangeWatch::Version() { return file_.ScalarInteger(statement_.get()).value_or(0); }
 
 }  // namespace clientes

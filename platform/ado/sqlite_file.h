@@ -115,16 +115,13 @@ class ChangeWatch {
  public:
   explicit ChangeWatch(const SqliteFile& file);
   bool Changed();
+  // What tells this state of the file from any later one, without looking at it for Changed.
+  std::string State() const;
 
  private:
-  // The header's change counter and the fields after it; empty for a file with a log.
-  std::string Header() const;
-  int64_t Version();
-
   const SqliteFile& file_;
-  Statement statement_;
-  std::string header_;
-  int64_t version_ = 0;
+  Statement statement_;  // PRAGMA data_version
+  std::string state_;
 };
 
 }  // namespace clientes

@@ -77,14 +77,22 @@ class StreamedResult : public ResultSet {
     return value;
   }
 
+  // Read once for as long as the file stays as it was (reading the last rows needs it too).
   int64_t Count() override {
+    std::string state = watch_.State();
+    if (count_ && state == count_state_) return *count_;
     file_->StartClock();
-    if (counted_) return file_->ScalarInteger(counted_.get()).value_or(0);
     int64_t rows = 0;
-    Run(1, -1, [&](sqlite3_stmt*) {
-      ++rows;
-      return true;
-    });
+    if (counted_) {
+      rows = file_->ScalarInteger(counted_.get()).value_or(0);
+    } else {
+      Run(1, -1, [&](sqlite3_stmt*) {
+        ++rows;
+        return true;
+      });
+    }
+    count_ = rows;
+    count_state_ = std::move(state);
     return rows;
   }
 
@@ -158,6 +166,8 @@ class StreamedResult : public ResultSet {
   Statement counted_;    // count(*) around it
   std::vector<ColumnInfo> columns_;
   ChangeWatch watch_;
+  std::optional<int64_t> count_;
+  std::string count_state_;  // the file's state when count_ was read
 };
 
 }  // namespace
