@@ -291,20 +291,23 @@ TEST_F(SqliteObjects, RowIdsAtTheIntegerLimits) {
 
 // Fields of a megabyte: a program that shows only a window's width of each asks for no
 // more and gets the start of each (text by characters, bytes by bytes), whether a record's
-// long fields come first or later; without that limit every value comes whole.
+// long fields come first or later; without that limit every value comes whole. The same in
+// every shape of table, whether its long values can be read alone or not.
 TEST_F(SqliteObjects, ALongFieldsStartIsAllAShowingProgramGets) {
   const std::string file =
-      Db("CREATE TABLE t (n INTEGER, memo TEXT, data BLOB, note TEXT);"
+      Db("CREATE TABLE t (n INTEGER PRIMARY KEY, memo TEXT, data BLOB, note TEXT);"
          "INSERT INTO t VALUES (1, 'short', x'0102', 'uno');"
          "INSERT INTO t VALUES (2, 'e\xC3\xB1"
          "e' || substr(hex(zeroblob(600000)), 1, 1200000), "
          "zeroblob(1000000), 'dos');"
          "INSERT INTO t VALUES (3, 'tres', x'03', 't' || substr(hex(zeroblob(50000)), 1, 100000));"
          "INSERT INTO t VALUES (4, '\xC3\xB1' || substr(hex(zeroblob(300000)), 1, 600000), "
-         "zeroblob(500000), 'cuatro');");
-  const auto values = [&](size_t limit) {
+         "zeroblob(500000), 'cuatro');"
+         "CREATE TABLE w (n INTEGER PRIMARY KEY, memo TEXT, data BLOB, note TEXT) WITHOUT ROWID;"
+         "INSERT INTO w SELECT * FROM t; CREATE VIEW v AS SELECT * FROM t;");
+  const auto values = [&](const char* query, size_t limit) {
     LimitDeliveredFieldLength(limit);
-    OpenRecordset rs = OpenQuery(ConnectionStringFor(file), "SELECT * FROM t");
+    OpenRecordset rs = OpenQuery(ConnectionStringFor(file), query);
     IDispatch* r = rs.recordset.Get();
     std::vector<std::u16string> texts;
     std::vector<size_t> byte_counts;
@@ -322,22 +325,26 @@ TEST_F(SqliteObjects, ALongFieldsStartIsAllAShowingProgramGets) {
     LimitDeliveredFieldLength(0);
     return std::make_pair(texts, byte_counts);
   };
-  const auto [cut, cut_bytes] = values(80);
-  ASSERT_EQ(cut.size(), 8u);
-  EXPECT_EQ(cut[0], u"short");
-  EXPECT_EQ(cut[2], u"e\u00f1e" + std::u16string(77, u'0'));
-  EXPECT_EQ(cut[3], u"dos");
-  EXPECT_EQ(cut[4], u"tres");
-  EXPECT_EQ(cut[5], u"t" + std::u16string(79, u'0'));
-  EXPECT_EQ(cut[6], u"\u00f1" + std::u16string(79, u'0'));
-  EXPECT_EQ(cut[7], u"cuatro");
-  EXPECT_EQ(cut_bytes, (std::vector<size_t>{2, 80, 1, 80}));
+  for (const char* query :
+       {"SELECT * FROM t", "SELECT * FROM w", "SELECT * FROM v", "SELECT * FROM t WHERE n > 0"}) {
+    const auto [cut, cut_bytes] = values(query, 80);
+    ASSERT_EQ(cut.size(), 8u) << query;
+    EXPECT_EQ(cut[0], u"short") << query;
+    EXPECT_EQ(cut[2], u"e\u00f1e" + std::u16string(77, u'0')) << query;
+    EXPECT_EQ(cut[3], u"dos") << query;
+    EXPECT_EQ(cut[4], u"tres") << query;
+    EXPECT_EQ(cut[5], u"t" + std::u16string(79, u'0')) << query;
+    EXPECT_EQ(cut[6], u"\u00f1" + std::u16string(79, u'0')) << query;
+    EXPECT_EQ(cut[7], u"cuatro") << query;
+    EXPECT_EQ(cut_bytes, (std::vector<size_t>{2, 80, 1, 80})) << query;
 
-  const auto [whole, whole_bytes] = values(0);
-  EXPECT_EQ(whole[2].size(), 1200003u);
-  EXPECT_EQ(whole[5].size(), 100001u);
-  EXPECT_EQ(whole[6].size(), 600001u);
-  EXPECT_EQ(whole_bytes, (std::vector<size_t>{2, 1000000, 1, 500000}));
+    const auto [whole, whole_bytes] = values(query, 0);
+    ASSERT_EQ(whole.size(), 8u) << query;
+    EXPECT_EQ(whole[2].size(), 1200003u) << query;
+    EXPECT_EQ(whole[5].size(), 100001u) << query;
+    EXPECT_EQ(whole[6].size(), 600001u) << query;
+    EXPECT_EQ(whole_bytes, (std::vector<size_t>{2, 1000000, 1, 500000})) << query;
+  }
 }
 
 // The same records in every shape a table can have: each is read in its key's order (the
