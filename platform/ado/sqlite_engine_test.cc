@@ -291,20 +291,23 @@ TEST_F(SqliteObjects, RowIdsAtTheIntegerLimits) {
 
 // Fields of a megabyte: a program that shows only a window's width of each asks for no
 // more and gets the start of each (text by characters, bytes by bytes), whether a record's
-// long fields come first or later; without that limit every value comes whole.
+// long fields come first or later; without that limit every value comes whole. The same in
+// every shape of table, whether its long values can be read alone or not.
 TEST_F(SqliteObjects, ALongFieldsStartIsAllAShowingProgramGets) {
   const std::string file =
-      Db("CREATE TABLE t (n INTEGER, memo TEXT, data BLOB, note TEXT);"
+      Db("CREATE TABLE t (n INTEGER PRIMARY KEY, memo TEXT, data BLOB, note TEXT);"
          "INSERT INTO t VALUES (1, 'short', x'0102', 'uno');"
          "INSERT INTO t VALUES (2, 'e\xC3\xB1"
          "e' || substr(hex(zeroblob(600000)), 1, 1200000), "
          "zeroblob(1000000), 'dos');"
          "INSERT INTO t VALUES (3, 'tres', x'03', 't' || substr(hex(zeroblob(50000)), 1, 100000));"
          "INSERT INTO t VALUES (4, '\xC3\xB1' || substr(hex(zeroblob(300000)), 1, 600000), "
-         "zeroblob(500000), 'cuatro');");
-  const auto values = [&](size_t limit) {
+         "zeroblob(500000), 'cuatro');"
+         "CREATE TABLE w (n INTEGER PRIMARY KEY, memo TEXT, data BLOB, note TEXT) WITHOUT ROWID;"
+         "INSERT INTO w SELECT * FROM t; CREATE VIEW v AS SELECT * FROM t;");
+  const auto values = [&](const char* query, size_t limit) {
     LimitDeliveredFieldLength(limit);
-    OpenRecordset rs = OpenQuery(ConnectionStringFor(file), "SELECT * FROM t");
+    OpenRecordset rs = OpenQuery(ConnectionStringFor(file), query);
     IDispatch* r = rs.recordset.Get();
     std::vector<std::u16string> texts;
     std::vector<size_t> byte_counts;
@@ -322,22 +325,138 @@ TEST_F(SqliteObjects, ALongFieldsStartIsAllAShowingProgramGets) {
     LimitDeliveredFieldLength(0);
     return std::make_pair(texts, byte_counts);
   };
-  const auto [cut, cut_bytes] = values(80);
-  ASSERT_EQ(cut.size(), 8u);
-  EXPECT_EQ(cut[0], u"short");
-  EXPECT_EQ(cut[2], u"e\u00f1e" + std::u16string(77, u'0'));
-  EXPECT_EQ(cut[3], u"dos");
-  EXPECT_EQ(cut[4], u"tres");
-  EXPECT_EQ(cut[5], u"t" + std::u16string(79, u'0'));
-  EXPECT_EQ(cut[6], u"\u00f1" + std::u16string(79, u'0'));
-  EXPECT_EQ(cut[7], u"cuatro");
-  EXPECT_EQ(cut_bytes, (std::vector<size_t>{2, 80, 1, 80}));
+  for (const char* query :
+       {"SELECT * FROM t", "SELECT * FROM w", "SELECT * FROM v", "SELECT * FROM t WHERE n > 0"}) {
+    const auto [cut, cut_bytes] = values(query, 80);
+    ASSERT_EQ(cut.size(), 8u) << query;
+    EXPECT_EQ(cut[0], u"short") << query;
+    EXPECT_EQ(cut[2], u"e\u00f1e" + std::u16string(77, u'0')) << query;
+    EXPECT_EQ(cut[3], u"dos") << query;
+    EXPECT_EQ(cut[4], u"tres") << query;
+    EXPECT_EQ(cut[5], u"t" + std::u16string(79, u'0')) << query;
+    EXPECT_EQ(cut[6], u"\u00f1" + std::u16string(79, u'0')) << query;
+    EXPECT_EQ(cut[7], u"cuatro") << query;
+    EXPECT_EQ(cut_bytes, (std::vector<size_t>{2, 80, 1, 80})) << query;
 
-  const auto [whole, whole_bytes] = values(0);
-  EXPECT_EQ(whole[2].size(), 1200003u);
-  EXPECT_EQ(whole[5].size(), 100001u);
-  EXPECT_EQ(whole[6].size(), 600001u);
-  EXPECT_EQ(whole_bytes, (std::vector<size_t>{2, 1000000, 1, 500000}));
+    const auto [whole, whole_bytes] = values(query, 0);
+    ASSERT_EQ(whole.size(), 8u) << query;
+    EXPECT_EQ(whole[2].size(), 1200003u) << query;
+    EXPECT_EQ(whole[5].size(), 100001u) << query;
+    EXPECT_EQ(whole[6].size(), 600001u) << query;
+    EXPECT_EQ(whole_bytes, (std::vector<size_t>{2, 1000000, 1, 500000})) << query;
+  }
+}
+
+// The same records in every shape a table can have: each is read in its key's order (the
+// view's and the query's own order for the others), the same forward and backward, with the
+// same positions; a record another program deletes meanwhile is passed over.
+TEST_F(SqliteObjects, EveryShapeReadsTheSameRecordsAndPassesOverOnesDeletedMeanwhile) {
+  const std::string rows =
+      "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 300) "
+      "SELECT i * 2 AS n, printf('fila %03d', i) AS s FROM k";
+  struct Case {
+    const char* shape;
+    const char* schema;
+    const char* query;
+    // Read by a key: a record deleted before the current one leaves the others where they
+    // are (without a key, the records after it move up one).
+    bool keyed = true;
+  };
+  const Case cases[] = {
+      {"row ids", "CREATE TABLE t (n INTEGER, s TEXT); INSERT INTO t ", "SELECT * FROM t"},
+      {"row ids with gaps", "CREATE TABLE t (n INTEGER PRIMARY KEY, s TEXT); INSERT INTO t ",
+       "SELECT * FROM t"},
+      {"without row ids",
+       "CREATE TABLE t (n INTEGER PRIMARY KEY, s TEXT) WITHOUT ROWID; INSERT INTO t ",
+       "SELECT * FROM t"},
+      {"two key columns",
+       "CREATE TABLE t (n INTEGER, s TEXT, PRIMARY KEY (s, n)) WITHOUT ROWID; INSERT INTO t ",
+       "SELECT * FROM t"},
+      {"a descending key",
+       "CREATE TABLE t (n INTEGER, s TEXT, PRIMARY KEY (s DESC)) WITHOUT ROWID; "
+       "INSERT INTO t SELECT 602 - n, s FROM (",
+       "SELECT * FROM t"},
+      {"a plain view",
+       "CREATE VIEW v AS SELECT n, s FROM t WHERE n > 0; "
+       "CREATE TABLE t (n INTEGER PRIMARY KEY, s TEXT); INSERT INTO t ",
+       "SELECT * FROM v"},
+      {"a sorting view",
+       "CREATE VIEW v AS SELECT * FROM t ORDER BY n; CREATE TABLE t (n INTEGER, s TEXT);"
+       "INSERT INTO t SELECT * FROM (",
+       "SELECT * FROM v", false},
+      {"a query", "CREATE TABLE t (n INTEGER, s TEXT); INSERT INTO t ",
+       "SELECT n, s FROM t WHERE n > 0", false},
+  };
+  int file = 0;
+  for (const Case& c : cases) {
+    const std::string schema = c.schema;
+    const std::string path = Db(schema + rows + (schema.back() == '(' ? ") ORDER BY 2 DESC;" : ";"),
+                                ("shape" + std::to_string(file++)).c_str());
+    OpenRecordset rs = OpenQuery(ConnectionStringFor(path), c.query);
+    IDispatch* r = rs.recordset.Get();
+    const auto value = [&] {
+      Outcome field = Send(r, "Fields", {I4(0)});
+      return Send(field.Object().Get(), "Value").value.lVal;
+    };
+    const auto position = [&] { return Send(r, "AbsolutePosition").Int(); };
+    for (int32_t k = 1; k <= 300; ++k) {
+      ASSERT_EQ(value(), 2 * k) << c.shape;
+      ASSERT_EQ(position(), k) << c.shape;
+      ASSERT_EQ(Send(r, "MoveNext").hr, S_OK);
+    }
+    EXPECT_TRUE(Send(r, "EOF").Bool()) << c.shape;
+    ASSERT_EQ(Send(r, "MoveLast").hr, S_OK);
+    EXPECT_EQ(position(), 300) << c.shape;
+    for (int32_t k = 300; k >= 1; --k) {
+      ASSERT_EQ(value(), 2 * k) << c.shape;
+      ASSERT_EQ(Send(r, "MovePrevious").hr, S_OK);
+    }
+    EXPECT_TRUE(Send(r, "BOF").Bool()) << c.shape;
+    EXPECT_EQ(Send(r, "RecordCount").Int(), 300) << c.shape;
+    ASSERT_EQ(Put(r, "AbsolutePosition", I4(200)).hr, S_OK);
+    EXPECT_EQ(value(), 400) << c.shape;
+
+    // Another program deletes the two records after the current one (and, for a keyed
+    // shape, the one before it and the current one's next but two).
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    const std::string erase =
+        std::string("DELETE FROM t WHERE n IN (402, 404") + (c.keyed ? ", 398, 400)" : ")");
+    ASSERT_EQ(sqlite3_exec(other, erase.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    ASSERT_EQ(Send(r, "MoveNext").hr, S_OK);
+    EXPECT_EQ(value(), 406) << c.shape;
+    ASSERT_EQ(Send(r, "Move", {I4(-2)}).hr, S_OK);
+    EXPECT_EQ(value(), c.keyed ? 394 : 398) << c.shape;
+    EXPECT_EQ(Send(r, "RecordCount").Int(), c.keyed ? 296 : 298) << c.shape;
+  }
+}
+
+// A file kept with a write-ahead log, open in another program that changes it while it is
+// read: the change shows at the next move, as with a rollback journal.
+TEST_F(SqliteObjects, ChangesThroughAWriteAheadLogShowAtTheNextMove) {
+  const std::string path =
+      Db("PRAGMA journal_mode = WAL; CREATE TABLE t (n INTEGER);"
+         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 100) "
+         "INSERT INTO t SELECT i FROM k;");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA wal_autocheckpoint = 0; SELECT count(*) FROM t", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  OpenRecordset rs = OpenQuery(ConnectionStringFor(path), "SELECT * FROM t");
+  IDispatch* r = rs.recordset.Get();
+  const auto value = [&] {
+    return Send(Send(r, "Fields", {I4(0)}).Object().Get(), "Value").value.lVal;
+  };
+  ASSERT_EQ(value(), 1);
+  ASSERT_EQ(sqlite3_exec(other, "DELETE FROM t WHERE n IN (1, 2); UPDATE t SET n = -3 WHERE n = 3",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(Send(r, "MoveNext").hr, S_OK);
+  EXPECT_EQ(value(), -3);
+  EXPECT_EQ(Send(r, "RecordCount").Int(), 98);
+  sqlite3_close(other);
 }
 
 TEST_F(SqliteObjects, EmptyResultRefusesMovesAndReads) {
