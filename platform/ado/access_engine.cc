@@ -7,11 +7,12 @@
 #include "platform/ado/access_reader.h"
 #include "platform/ado/data_error.h"
 #include "platform/ado/query_text.h"
-#include "platform/ado/reader_frames.h"
-#include "platform/ado/reader_process.h"
 
 namespace clientes {
 namespace {
+
+// Records asked for at a time.
+constexpr uint32_t kBatch = 256;
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -26,8 +27,8 @@ bool SameName(std::string_view a, std::string_view b) {
 
 class AccessDatabase : public Database {
  public:
-  AccessDatabase(std::filesystem::path path, std::vector<std::string> tables)
-      : path_(std::move(path)), tables_(std::move(tables)) {}
+  AccessDatabase(std::filesystem::path path, std::shared_ptr<AccessReader> reader)
+      : path_(std::move(path)), reader_(std::move(reader)), tables_(reader_->Tables()) {}
 
   std::unique_ptr<ResultSet> Query(std::string_view query) override {
     const std::optional<std::string> requested = WholeTableQuery(query);
@@ -43,51 +44,29 @@ class AccessDatabase : public Database {
       throw DataError("The table or query " + Quoted(*requested) +
                       " is not found in the database file " + Quoted(path_.string()) + ".");
     }
-    std::vector<ColumnInfo> columns;
+    const AccessTable opened = reader_->Open(*table);
     std::vector<std::vector<FieldValue>> rows;
-    bool have_columns = false;
-    const std::string path = path_.string();
-    const std::string name = *table;
-    RunInReaderProcess(
-        path_, [&](int fd) { WriteAccessTable(path, name, fd); },
-        [&](const Frame& frame) {
-          if (frame.kind == FrameKind::kColumns && !have_columns) {
-            columns = DecodeColumns(frame.payload);
-            have_columns = true;
-          } else if (frame.kind == FrameKind::kRow && have_columns) {
-            rows.push_back(DecodeRow(frame.payload, columns.size()));
-          } else {
-            throw DataError("The Access reader sent data that could not be understood.");
-          }
-        });
-    if (!have_columns) {
-      throw DataError("The Access reader sent data that could not be understood.");
+    std::optional<RowPosition> last;
+    for (;;) {
+      std::vector<ReaderRow> batch = reader_->RowsAfter(opened, last, kBatch, 0);
+      for (ReaderRow& row : batch) rows.push_back(std::move(row.values));
+      if (batch.size() < kBatch) break;
+      last = batch.back().position;
     }
-    return std::make_unique<HeldResultSet>(std::move(columns), std::move(rows));
+    return std::make_unique<HeldResultSet>(opened.columns, std::move(rows));
   }
 
  private:
   std::filesystem::path path_;
+  std::shared_ptr<AccessReader> reader_;
   std::vector<std::string> tables_;
 };
 
 }  // namespace
 
-std::unique_ptr<Database> OpenAccessDatabase(const std::filesystem::path& path) {
-  std::vector<std::string> tables;
-  bool have_tables = false;
-  const std::string file = path.string();
-  RunInReaderProcess(
-      path, [&](int fd) { WriteAccessTableNames(file, fd); },
-      [&](const Frame& frame) {
-        if (frame.kind != FrameKind::kTables || have_tables) {
-          throw DataError("The Access reader sent data that could not be understood.");
-        }
-        tables = DecodeTables(frame.payload);
-        have_tables = true;
-      });
-  if (!have_tables) throw DataError("The Access reader sent data that could not be understood.");
-  return std::make_unique<AccessDatabase>(path, std::move(tables));
+std::unique_ptr<Database> OpenAccessDatabase(const std::filesystem::path& path,
+                                             const ReaderLimits& limits) {
+  return std::make_unique<AccessDatabase>(path, std::make_shared<AccessReader>(path, limits));
 }
 
 }  // namespace clientes

@@ -13,12 +13,14 @@
 #include <memory>
 
 #include "platform/ado/database.h"
+#include "platform/ado/reader_process.h"
 
 namespace clientes {
 
 // Opens an Access file and reads its table list. Throws DataError when the file is damaged,
 // the reader fails or the time limit passes.
-std::unique_ptr<Database> OpenAccessDatabase(const std::filesystem::path& path);
+std::unique_ptr<Database> OpenAccessDatabase(const std::filesystem::path& path,
+                                             const ReaderLimits& limits = {});
 
 }  // namespace clientes
 
