@@ -25,6 +25,8 @@ namespace {
 
 // A request is a name or a few numbers.
 constexpr size_t kLongestRequest = 64 * 1024;
+// The records of an answer are written to the program in parts of about this size.
+constexpr size_t kAnswerChunk = 64 * 1024;
 
 void WriteAll(int fd, const std::string& bytes) {
   size_t written = 0;
@@ -94,7 +96,6 @@ struct OpenTable {
   TableDef def;
   std::unique_ptr<TableFields> fields;
   std::unique_ptr<TablePages> pages;
-  bool has_long_values = false;
 };
 
 // The columns of a table unbound while it lives.
@@ -137,7 +138,8 @@ class Server {
       }
     } catch (const DamagedTable&) {
       // Only the requests for a table's records meet its damage this way.
-      WriteAll(answers_, ErrorFrame(Damaged(table->name)));
+      answer_ += ErrorFrame(Damaged(table->name));
+      Flush();
     }
   }
 
@@ -148,7 +150,8 @@ class Server {
     auto file = std::make_unique<AccessFile>();
     file->mdb.reset(mdb_open(path_.c_str(), MDB_NOFLAGS));
     MdbHandle* mdb = file->mdb.get();
-    if (!mdb || !WatchReadsPastTheEnd(&mdb->f->stream, &file->end)) {
+    if (!mdb || !WatchReadsPastTheEnd(&mdb->f->stream, static_cast<size_t>(mdb->fmt->pg_size),
+                                      &file->end)) {
       failure_ =
           "The Access file " + Quoted(path_) + " is damaged or of a kind that cannot be read.";
       return;
@@ -216,10 +219,6 @@ class Server {
     mdb_rewind_table(def);
     table->fields = std::make_unique<TableFields>(file_->mdb.get(), def);
     table->pages = std::make_unique<TablePages>(file_->mdb.get(), def);
-    for (const ColumnInfo& column : table->fields->Columns()) {
-      table->has_long_values |=
-          column.kind == FieldKind::kMemo || column.kind == FieldKind::kLongBinary;
-    }
     tables_.push_back(std::move(table));
     WriteOpened(static_cast<uint32_t>(tables_.size() - 1));
   }
@@ -244,7 +243,9 @@ class Server {
     return static_cast<uint32_t>(mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset));
   }
 
-  // Reads the record at `position` (its page loaded) and sends it; false when it is deleted.
+  // Reads the record at `position` (its page loaded) and sends it; false when libmdb leaves it
+  // out (deleted). Long values are read through libmdb's other page buffer, so the page
+  // stays loaded.
   bool Send(const OpenTable& table, const RowPosition& position, uint64_t longest) {
     if (!mdb_read_row(table.def.get(), position.row)) return false;
     std::optional<std::vector<FieldValue>> values = table.fields->Values();
@@ -252,9 +253,8 @@ class Server {
     if (longest > 0) {
       for (FieldValue& value : *values) Shorten(value, longest);
     }
-    WriteAll(answers_, RowFrame(position, *values));
-    // Reading a long value may have brought another page into the page buffer.
-    if (table.has_long_values) Load(table, position.page);
+    answer_ += RowFrame(position, *values);
+    if (answer_.size() >= kAnswerChunk) Flush();
     return true;
   }
 
@@ -293,7 +293,13 @@ class Server {
       }
     }
     if (!file_->Intact()) throw DamagedTable{};
-    WriteAll(answers_, EndFrame());
+    answer_ += EndFrame();
+    Flush();
+  }
+
+  void Flush() {
+    WriteAll(answers_, answer_);
+    answer_.clear();
   }
 
   // Counts the records libmdb reads, page by page, without converting any value.
@@ -315,6 +321,7 @@ class Server {
   std::unique_ptr<AccessFile> file_;
   std::string failure_;  // why the file cannot be read, while file_ is null
   std::vector<std::unique_ptr<OpenTable>> tables_;
+  std::string answer_;  // the records of an answer, written a good part at a time
 };
 
 }  // namespace

@@ -64,6 +64,30 @@ ColumnInfo Describe(const MdbHandle* mdb, const MdbColumn* column) {
   return info;
 }
 
+// Whether the column's values are taken from the text libmdb makes of them (a column bound
+// to a buffer gets that text for each record read; the others are read from the page).
+bool TakenFromText(const MdbHandle* mdb, const MdbColumn* column) {
+  switch (column->col_type) {
+    case MDB_BYTE:
+    case MDB_INT:
+    case MDB_LONGINT:
+    case MDB_COMPLEX:
+    case MDB_FLOAT:
+    case MDB_DOUBLE:
+    case MDB_MONEY:
+    case MDB_DATETIME:
+    case MDB_BINARY:
+    case MDB_REPID:
+    case MDB_OLE:
+      return false;
+    case MDB_TEXT:
+    case MDB_MEMO:
+      return IsJet3(mdb);
+    default:  // Yes/No, decimals, and kinds shown as libmdb shows them
+      return true;
+  }
+}
+
 bool IsLongValue(const MdbColumn* column) {
   return column->col_type == MDB_MEMO || column->col_type == MDB_OLE;
 }
@@ -107,8 +131,9 @@ TableFields::TableFields(MdbHandle* mdb, MdbTableDef* table) : mdb_(mdb), table_
 
 void TableFields::Bind(bool bound) {
   for (size_t i = 0; i < columns_.size(); ++i) {
-    mdb_bind_column(table_, static_cast<int>(i + 1), bound ? buffers_[i].get() : nullptr,
-                    bound ? &lengths_[i] : nullptr);
+    const bool bind = bound && TakenFromText(mdb_, columns_[i]);
+    mdb_bind_column(table_, static_cast<int>(i + 1), bind ? buffers_[i].get() : nullptr,
+                    bind ? &lengths_[i] : nullptr);
   }
 }
 
@@ -201,10 +226,14 @@ std::optional<FieldValue> TableFields::ReadLongValue(size_t i) {
   if (column->col_type == MDB_MEMO && IsJet3(mdb_)) return FieldValue(Bound(i));
   const std::optional<std::string_view> raw = Raw(mdb_, column);
   if (!raw || raw->size() < kLongValueHeader) return std::nullopt;
-  // libmdb's long-value reader starts from the header in the bound buffer.
-  std::memcpy(column->bind_ptr, raw->data(), kLongValueHeader);
+  // libmdb's long-value reader starts from the header in the column's buffer and reads each
+  // part of the value through it; the column is bound for that alone.
+  const int number = static_cast<int>(i + 1);
+  mdb_bind_column(table_, number, buffers_[i].get(), &lengths_[i]);
+  std::memcpy(buffers_[i].get(), raw->data(), kLongValueHeader);
   size_t size = 0;
   void* data = mdb_ole_read_full(mdb_, column, &size);
+  mdb_bind_column(table_, number, nullptr, nullptr);
   if (data == nullptr) return std::nullopt;
   const std::string_view bytes(static_cast<const char*>(data), size);
   FieldValue value = column->col_type == MDB_MEMO

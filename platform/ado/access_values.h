@@ -2,9 +2,10 @@
 // description, and the values of the record libmdb read last.
 //
 // For the reader process only (access_server.h): libmdb is not safe on damaged files.
-// TableFields binds every column of the table (libmdb then copies each field of a record it
-// reads into the bound buffers) and turns the fields of that record into values. The table
-// and its file must outlive it.
+// TableFields binds the columns whose values it takes from libmdb's text of them (libmdb
+// then writes that text for each record it reads; the other values are read from the page
+// as they are stored) and turns the fields of that record into values. The table and its
+// file must outlive it.
 #ifndef CLIENTES_PLATFORM_ADO_ACCESS_VALUES_H_
 #define CLIENTES_PLATFORM_ADO_ACCESS_VALUES_H_
 
@@ -35,7 +36,7 @@ class TableFields {
   // page or a long value cannot be read (the file is damaged).
   std::optional<std::vector<FieldValue>> Values();
 
-  // Frees the columns of their buffers while reading records only to count them (libmdb
+  // Frees the columns of their buffers while records are read only to be counted (libmdb
   // then converts nothing), or binds them again.
   void Bind(bool bound);
 
