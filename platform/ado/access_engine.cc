@@ -48,7 +48,7 @@ class AccessDatabase : public Database {
     std::vector<std::vector<FieldValue>> rows;
     std::optional<RowPosition> last;
     for (;;) {
-      std::vector<ReaderRow> batch = reader_->RowsAfter(opened, last, kBatch, 0);
+      std::vector<ReaderRow> batch = reader_->RowsAfter(opened, {.from = last, .count = kBatch});
       for (ReaderRow& row : batch) rows.push_back(std::move(row.values));
       if (batch.size() < kBatch) break;
       last = batch.back().position;

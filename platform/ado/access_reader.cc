@@ -52,23 +52,19 @@ AccessTable AccessReader::Open(const std::string& name) {
 }
 
 std::vector<ReaderRow> AccessReader::RowsAfter(const AccessTable& table,
-                                               std::optional<RowPosition> after, uint32_t count,
-                                               uint64_t longest) {
-  return Rows(FrameKind::kAskRowsAfter, table,
-              {.table = table.number, .from = after, .count = count, .longest = longest});
+                                               const RowsRequest& request) {
+  return Rows(FrameKind::kAskRowsAfter, table, request);
 }
 
 std::vector<ReaderRow> AccessReader::RowsBefore(const AccessTable& table,
-                                                std::optional<RowPosition> before, uint32_t count,
-                                                uint64_t longest) {
-  return Rows(FrameKind::kAskRowsBefore, table,
-              {.table = table.number, .from = before, .count = count, .longest = longest});
+                                                const RowsRequest& request) {
+  return Rows(FrameKind::kAskRowsBefore, table, request);
 }
 
 std::vector<ReaderRow> AccessReader::Rows(FrameKind kind, const AccessTable& table,
                                           const RowsRequest& request) {
   std::vector<ReaderRow> rows;
-  process_.Ask(AskRowsFrame(kind, request), [&](const Frame& frame) {
+  process_.Ask(AskRowsFrame(kind, table.number, request), [&](const Frame& frame) {
     if (frame.kind != FrameKind::kRow || rows.size() >= request.count) NotUnderstood();
     rows.push_back(DecodeRow(frame.payload, table.columns.size()));
   });

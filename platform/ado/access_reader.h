@@ -40,14 +40,12 @@ class AccessReader {
   std::vector<std::string> Tables();
   // Opens the user table of that name (exactly as Tables() gives it).
   AccessTable Open(const std::string& name);
-  // Up to `count` records that follow `after` (the first ones when it is none), in order;
-  // fewer when the table ends. Texts are cut to `longest` characters and bytes to `longest`
-  // bytes (0: whole).
-  std::vector<ReaderRow> RowsAfter(const AccessTable& table, std::optional<RowPosition> after,
-                                   uint32_t count, uint64_t longest);
-  // Up to `count` records before `before` (the last ones when it is none), nearest first.
-  std::vector<ReaderRow> RowsBefore(const AccessTable& table, std::optional<RowPosition> before,
-                                    uint32_t count, uint64_t longest);
+  // The records `request` asks for that follow its position (from the first record when it
+  // has none), in order; fewer than asked only when the table ends.
+  std::vector<ReaderRow> RowsAfter(const AccessTable& table, const RowsRequest& request);
+  // The records `request` asks for before its position (from the last record when it has
+  // none), nearest first; fewer than asked only when the table starts.
+  std::vector<ReaderRow> RowsBefore(const AccessTable& table, const RowsRequest& request);
   // The table's records, counted through all its pages.
   int64_t Count(const AccessTable& table);
 

@@ -98,6 +98,18 @@ struct OpenTable {
   std::unique_ptr<TablePages> pages;
 };
 
+// Cuts a text or binary value to `longest` characters or bytes; whether it was longer.
+bool Cut(FieldValue& value, uint64_t longest) {
+  const auto length = [](const FieldValue& v) -> size_t {
+    if (const auto* text = std::get_if<std::string>(&v)) return text->size();
+    if (const auto* bytes = std::get_if<Bytes>(&v)) return bytes->size();
+    return 0;
+  };
+  const size_t before = length(value);
+  Shorten(value, static_cast<size_t>(longest));
+  return length(value) < before;
+}
+
 // The columns of a table unbound while it lives.
 class Unbound {
  public:
@@ -126,8 +138,8 @@ class Server {
           return Open(DecodeOpenRequest(request.payload));
         case FrameKind::kAskRowsAfter:
         case FrameKind::kAskRowsBefore: {
-          const RowsRequest rows = DecodeRowsRequest(request.payload);
-          table = &Table(rows.table);
+          const auto [number, rows] = DecodeRowsRequest(request.payload);
+          table = &Table(number);
           return Rows(*table, rows, request.kind == FrameKind::kAskRowsAfter);
         }
         case FrameKind::kAskCount:
@@ -243,58 +255,77 @@ class Server {
     return static_cast<uint32_t>(mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset));
   }
 
-  // Reads the record at `position` (its page loaded) and sends it; false when libmdb leaves it
-  // out (deleted). Long values are read through libmdb's other page buffer, so the page
-  // stays loaded.
-  bool Send(const OpenTable& table, const RowPosition& position, uint64_t longest) {
-    if (!mdb_read_row(table.def.get(), position.row)) return false;
-    std::optional<std::vector<FieldValue>> values = table.fields->Values();
-    if (!values) throw DamagedTable{};
-    if (longest > 0) {
-      for (FieldValue& value : *values) Shorten(value, longest);
+  // Walks the records libmdb reads of `table` in one direction, starting next to `from` (at
+  // it, with include_from) or at that end of the table, and calls visit(position) with each
+  // one read and its page loaded until visit returns false. Long values are read through
+  // libmdb's other page buffer, so visit may read them and the page stays loaded.
+  template <class Visit>
+  void Walk(const OpenTable& table, bool forward, const std::optional<RowPosition>& from,
+            bool include_from, const Visit& visit) {
+    // libmdb takes a table whose definition states no records for an empty one.
+    if (table.def->num_rows == 0) return;
+    TablePages& pages = *table.pages;
+    std::optional<uint32_t> page = from      ? std::optional(from->page)
+                                   : forward ? pages.After(0)
+                                             : pages.Last();
+    // Forward, the first row of the page to read; backward, the row after the last one.
+    uint32_t bound = forward ? 0 : UINT32_MAX;
+    if (from)
+      bound = forward ? from->row + (include_from ? 0 : 1) : from->row + (include_from ? 1 : 0);
+    MdbTableDef* def = table.def.get();
+    while (page) {
+      const uint32_t rows = Load(table, *page);
+      if (forward) {
+        for (uint32_t row = bound; row < rows; ++row) {
+          if (mdb_read_row(def, row) && !visit(RowPosition{*page, row})) return;
+        }
+        page = pages.After(*page);
+        bound = 0;
+      } else {
+        for (uint32_t row = std::min(bound, rows); row > 0;) {
+          --row;
+          if (mdb_read_row(def, row) && !visit(RowPosition{*page, row})) return;
+        }
+        page = pages.Before(*page);
+        bound = UINT32_MAX;
+      }
     }
-    answer_ += RowFrame(position, *values);
-    if (answer_.size() >= kAnswerChunk) Flush();
-    return true;
   }
 
   void Rows(const OpenTable& table, const RowsRequest& request, bool forward) {
-    TablePages& pages = *table.pages;
+    uint64_t to_skip = request.skip;
     uint32_t sent = 0;
-    // libmdb takes a table whose definition states no records for an empty one.
-    const bool empty = table.def->num_rows == 0;
-    if (forward) {
-      std::optional<uint32_t> page = empty          ? std::nullopt
-                                     : request.from ? std::optional(request.from->page)
-                                                    : pages.After(0);
-      uint32_t row = request.from ? request.from->row + 1 : 0;
-      while (page && sent < request.count) {
-        const uint32_t rows = Load(table, *page);
-        for (; row < rows && sent < request.count; ++row) {
-          sent += Send(table, {*page, row}, request.longest) ? 1 : 0;
+    if (request.count > 0) {
+      Walk(table, forward, request.from, request.include_from, [&](const RowPosition& position) {
+        if (to_skip > 0) {
+          --to_skip;
+          return true;
         }
-        if (sent < request.count) page = pages.After(*page);
-        row = 0;
-      }
-    } else {
-      std::optional<uint32_t> page = empty          ? std::nullopt
-                                     : request.from ? std::optional(request.from->page)
-                                                    : pages.Last();
-      // The records of the first page read come before this one; those of the others, all.
-      uint32_t end = request.from ? request.from->row : UINT32_MAX;
-      while (page && sent < request.count) {
-        const uint32_t rows = Load(table, *page);
-        for (uint32_t row = std::min(end, rows); row > 0 && sent < request.count;) {
-          --row;
-          sent += Send(table, {*page, row}, request.longest) ? 1 : 0;
-        }
-        if (sent < request.count) page = pages.Before(*page);
-        end = UINT32_MAX;
-      }
+        Send(table, position, request.longest);
+        return ++sent < request.count;
+      });
     }
     if (!file_->Intact()) throw DamagedTable{};
     answer_ += EndFrame();
     Flush();
+  }
+
+  // Adds the record libmdb read last, at `position`, to the answer.
+  void Send(const OpenTable& table, const RowPosition& position, uint64_t longest) {
+    std::optional<std::vector<FieldValue>> values = table.fields->Values();
+    if (!values) throw DamagedTable{};
+    ReaderRow row{.position = position, .values = std::move(*values), .partial = {}};
+    if (longest > 0) {
+      row.partial.resize(row.values.size());
+      bool any = false;
+      for (size_t i = 0; i < row.values.size(); ++i) {
+        row.partial[i] = Cut(row.values[i], longest);
+        any |= row.partial[i];
+      }
+      if (!any) row.partial.clear();
+    }
+    answer_ += RowFrame(row);
+    if (answer_.size() >= kAnswerChunk) Flush();
   }
 
   void Flush() {
@@ -305,12 +336,12 @@ class Server {
   // Counts the records libmdb reads, page by page, without converting any value.
   void Count(const OpenTable& table) {
     int64_t count = 0;
-    if (table.def->num_rows > 0) {
+    {
       const Unbound unbound(*table.fields);
-      for (const uint32_t page : table.pages->All()) {
-        const uint32_t rows = Load(table, page);
-        for (uint32_t row = 0; row < rows; ++row) count += mdb_read_row(table.def.get(), row);
-      }
+      Walk(table, true, std::nullopt, false, [&count](const RowPosition&) {
+        ++count;
+        return true;
+      });
     }
     if (!file_->Intact()) throw DamagedTable{};
     WriteAll(answers_, CountFrame(count) + EndFrame());

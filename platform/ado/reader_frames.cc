@@ -145,11 +145,13 @@ std::string ColumnsFrame(const std::vector<ColumnInfo>& columns) {
   return out.Finish(FrameKind::kColumns);
 }
 
-std::string RowFrame(const RowPosition& position, const std::vector<FieldValue>& values) {
+std::string RowFrame(const ReaderRow& row) {
   Encoder out;
-  out.Put(position.page);
-  out.Put(position.row);
-  for (const FieldValue& value : values) {
+  out.Put(row.position.page);
+  out.Put(row.position.row);
+  out.Put(static_cast<uint32_t>(row.partial.size()));
+  for (const bool partial : row.partial) out.Put<uint8_t>(partial ? 1 : 0);
+  for (const FieldValue& value : row.values) {
     out.Put(static_cast<uint8_t>(value.index()));
     std::visit(ValueEncoder{out}, value);
   }
@@ -178,13 +180,15 @@ std::string AskOpenFrame(std::string_view table) {
   return out.Finish(FrameKind::kAskOpen);
 }
 
-std::string AskRowsFrame(FrameKind kind, const RowsRequest& request) {
+std::string AskRowsFrame(FrameKind kind, uint32_t table, const RowsRequest& request) {
   Encoder out;
-  out.Put(request.table);
+  out.Put(table);
   out.Put<uint8_t>(request.from ? 1 : 0);
   const RowPosition from = request.from.value_or(RowPosition{});
   out.Put(from.page);
   out.Put(from.row);
+  out.Put<uint8_t>(request.include_from ? 1 : 0);
+  out.Put(request.skip);
   out.Put(request.count);
   out.Put(request.longest);
   return out.Finish(kind);
@@ -274,6 +278,9 @@ ReaderRow DecodeRow(std::string_view payload, size_t column_count) {
   ReaderRow row;
   row.position.page = in.Get<uint32_t>();
   row.position.row = in.Get<uint32_t>();
+  const auto flags = in.Get<uint32_t>();
+  if (flags != 0 && flags != column_count) Malformed();
+  for (uint32_t i = 0; i < flags; ++i) row.partial.push_back(in.Get<uint8_t>() != 0);
   row.values.reserve(column_count);
   for (size_t i = 0; i < column_count; ++i) {
     row.values.push_back(DecodeValue(in, in.Get<uint8_t>()));
@@ -304,19 +311,21 @@ std::string DecodeOpenRequest(std::string_view payload) {
   return table;
 }
 
-RowsRequest DecodeRowsRequest(std::string_view payload) {
+std::pair<uint32_t, RowsRequest> DecodeRowsRequest(std::string_view payload) {
   Decoder in(payload);
+  const auto table = in.Get<uint32_t>();
   RowsRequest request;
-  request.table = in.Get<uint32_t>();
   const bool has_position = in.Get<uint8_t>() != 0;
   RowPosition from;
   from.page = in.Get<uint32_t>();
   from.row = in.Get<uint32_t>();
   if (has_position) request.from = from;
+  request.include_from = in.Get<uint8_t>() != 0;
+  request.skip = in.Get<uint64_t>();
   request.count = in.Get<uint32_t>();
   request.longest = in.Get<uint64_t>();
   in.ExpectEnd();
-  return request;
+  return {table, request};
 }
 
 uint32_t DecodeCountRequest(std::string_view payload) {

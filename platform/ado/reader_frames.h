@@ -7,7 +7,9 @@
 //   kAskTables                      -> kTables (the user tables' names)
 //   kAskOpen (a table's name)       -> kOpened (its number, the row count its definition
 //                                      states), kColumns
-//   kAskRowsAfter / kAskRowsBefore  -> a kRow per record (its position and values)
+//   kAskRowsAfter / kAskRowsBefore  -> a kRow per record (its position, values, and which
+//                                      of them were cut short), fewer than asked only at
+//                                      the table's end
 //   kAskCount                       -> kCount (the records there are)
 // Decoding never trusts the stream: a malformed frame throws DataError, so a reader that went
 // astray cannot corrupt the program.
@@ -18,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ado/field_value.h"
@@ -52,6 +55,8 @@ struct RowPosition {
 struct ReaderRow {
   RowPosition position;
   std::vector<FieldValue> values;
+  // By column (empty when every value is whole): true where the value was cut short.
+  std::vector<bool> partial;
 };
 
 // An open table as the reader numbers it, and the row count its definition states (which a
@@ -61,12 +66,14 @@ struct OpenedTable {
   int64_t stated_rows = 0;
 };
 
-// Up to `count` records of table number `table` after (or before) `from`, or from the start
-// (or the end) without it, in that direction's order; texts cut to `longest` characters and
+// Which records of a table to read, in one direction: up to `count` of them after passing
+// over `skip`, starting next to `from` (at `from` itself, when `include_from` and it is still
+// there), or at that end of the table without it. Texts are cut to `longest` characters and
 // bytes to `longest` bytes (0: whole).
 struct RowsRequest {
-  uint32_t table = 0;
-  std::optional<RowPosition> from;
+  std::optional<RowPosition> from = std::nullopt;
+  bool include_from = false;
+  uint64_t skip = 0;
   uint32_t count = 0;
   uint64_t longest = 0;
 };
@@ -75,14 +82,14 @@ struct RowsRequest {
 std::string TablesFrame(const std::vector<std::string>& names);
 std::string OpenedFrame(const OpenedTable& opened);
 std::string ColumnsFrame(const std::vector<ColumnInfo>& columns);
-std::string RowFrame(const RowPosition& position, const std::vector<FieldValue>& values);
+std::string RowFrame(const ReaderRow& row);
 std::string CountFrame(int64_t rows);
 std::string ErrorFrame(std::string_view description);
 std::string EndFrame();
 std::string AskTablesFrame();
 std::string AskOpenFrame(std::string_view table);
-// kind: kAskRowsAfter or kAskRowsBefore.
-std::string AskRowsFrame(FrameKind kind, const RowsRequest& request);
+// kind: kAskRowsAfter (forward) or kAskRowsBefore (backward); `table` as kOpened numbered it.
+std::string AskRowsFrame(FrameKind kind, uint32_t table, const RowsRequest& request);
 std::string AskCountFrame(uint32_t table);
 
 struct Frame {
@@ -113,7 +120,8 @@ ReaderRow DecodeRow(std::string_view payload, size_t column_count);
 int64_t DecodeCount(std::string_view payload);
 std::string DecodeError(std::string_view payload);
 std::string DecodeOpenRequest(std::string_view payload);
-RowsRequest DecodeRowsRequest(std::string_view payload);
+// The table's number and the request.
+std::pair<uint32_t, RowsRequest> DecodeRowsRequest(std::string_view payload);
 uint32_t DecodeCountRequest(std::string_view payload);
 
 }  // namespace clientes

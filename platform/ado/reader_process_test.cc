@@ -81,7 +81,7 @@ TEST(ReaderProcess, AnswersEveryRequestAndLeavesNoiseBehind) {
                          ++asked;  // the child's own count
                          Write(fd, kind == FrameKind::kAskCount
                                        ? CountFrame(asked) + EndFrame()
-                                       : TablesFrame({"a"}) + RowFrame({}, {}) + EndFrame());
+                                       : TablesFrame({"a"}) + RowFrame({}) + EndFrame());
                        }));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Delivered(reader), "TR");
   int64_t count = 0;
@@ -131,7 +131,7 @@ TEST(ReaderProcess, ReaderFailuresBecomeClearErrors) {
        "of memory its reader may use."},
       {[](FrameKind, int fd) { Write(fd, "garbage that is no frame"); }, "could not be understood"},
       // An answer must end where its end frame is.
-      {[](FrameKind, int fd) { Write(fd, TablesFrame({}) + EndFrame() + RowFrame({}, {})); },
+      {[](FrameKind, int fd) { Write(fd, TablesFrame({}) + EndFrame() + RowFrame({})); },
        "could not be understood"},
   };
   for (const Case& c : cases) {
@@ -186,7 +186,7 @@ TEST(ReaderProcess, AReaderKilledBetweenRequestsIsTheClearError) {
 
 TEST(ReaderProcess, ProgramsRefusalOfAFrameEndsTheReader) {
   ReaderProcess reader("/data/x.mdb", {}, Answering([](FrameKind, int fd) {
-                         for (;;) Write(fd, RowFrame({}, {}));
+                         for (;;) Write(fd, RowFrame({}));
                        }));
   const pid_t child = reader.child();
   EXPECT_THROW(reader.Ask(AskTablesFrame(), [](const Frame&) { throw DataError("enough"); }),
