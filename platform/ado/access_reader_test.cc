@@ -162,7 +162,7 @@ TEST_P(AccessDemoReader, RecordsReadTheSameBothWaysOverDeletedRecords) {
   ExpectSame(reader.RowsAfter(table, {.count = 1}), {kept.front()});
   ExpectSame(reader.RowsBefore(table, {.count = 1}), {kept.back()});
   EXPECT_EQ(reader.Count(table), static_cast<int64_t>(kept.size()));
-  ExpectNeighbours(reader, table, kept, 13);
+  ExpectNeighbours(reader, table, kept, kept.size() / 150 + 1);
   // Next to a deleted record: the records beside where it was.
   const auto first_after_gap = std::find_if(
       kept.begin(), kept.end(), [&](const ReaderRow& r) { return r.position.page > middle_page; });

@@ -38,6 +38,18 @@ std::function<void(int, int)> Answering(std::function<void(FrameKind, int)> answ
   };
 }
 
+// A reader that grows without end meets its memory limit (malloc, which fails there as it
+// does under the sanitizers).
+[[noreturn]] void GrowWithoutEnd() {
+  std::vector<void*> held;
+  for (;;) {
+    void* block = std::malloc(1 << 20);
+    if (block == nullptr) throw std::bad_alloc();
+    std::memset(block, 1, 1 << 20);
+    held.push_back(block);
+  }
+}
+
 // What one request delivers: the answer's frame kinds, or the failure's text.
 std::string Delivered(ReaderProcess& reader) {
   std::string kinds;
@@ -117,16 +129,7 @@ TEST(ReaderProcess, ReaderFailuresBecomeClearErrors) {
       {[](FrameKind, int) { _exit(2); }, "is damaged: its reader stopped before the end."},
       {[](FrameKind, int) { throw std::runtime_error("lost"); },
        "its reader stopped before the end"},
-      // A reader that grows without end meets its memory limit.
-      {[](FrameKind, int) {
-         std::vector<void*> held;
-         for (;;) {
-           void* block = std::malloc(1 << 20);
-           if (block == nullptr) throw std::bad_alloc();
-           std::memset(block, 1, 1 << 20);
-           held.push_back(block);
-         }
-       },
+      {[](FrameKind, int) { GrowWithoutEnd(); },
        "error: The Access file \"/data/x.mdb\" is damaged: reading it needed more than the 256 MB "
        "of memory its reader may use."},
       {[](FrameKind, int fd) { Write(fd, "garbage that is no frame"); }, "could not be understood"},
@@ -152,12 +155,7 @@ TEST(ReaderProcess, EachAnswerHasItsLimits) {
   EXPECT_EQ(
       Delivered([](FrameKind, int fd) { Write(fd, TablesFrame({std::string(5000, 'x')})); }, small),
       "error: The Access file \"/data/x.mdb\" holds more data than this program can hold.");
-  EXPECT_NE(Delivered(
-                [](FrameKind, int) {
-                  std::vector<char> grown(32 << 20, 1);
-                  pause();
-                },
-                small)
+  EXPECT_NE(Delivered([](FrameKind, int) { GrowWithoutEnd(); }, small)
                 .find("needed more than the 16 MB of memory"),
             std::string::npos);
 
