@@ -1,10 +1,16 @@
 // The real clientes in tmux on the Access demo: started in a directory whose taller.mdb is
 // the Access file make-demo writes, it shows the same screens as on the SQLite demo of the
-// same records.
+// same records; its reader process takes none of the program's signal handlers, no stop
+// from the terminal, and ends with the program.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/e2e/screen_reading.h"
@@ -18,6 +24,44 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kRecords = 300;
+
+std::string MakeDemoCommand() {
+  return "CLIENTES_SQLITE_TO_ACCESS=" + testing::ShellQuoted(CLIENTES_SQLITE_TO_ACCESS) + " " +
+         testing::ShellQuoted(CLIENTES_MAKE_DEMO) + " ";
+}
+
+std::string ProcFile(int pid, const std::string& name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A field of /proc/PID/status read as a hexadecimal mask of signals ("SigCgt", "SigIgn").
+uint64_t SignalMask(int pid, const std::string& field) {
+  std::istringstream status(ProcFile(pid, "status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field + ":"))
+      return std::stoull(line.substr(field.size() + 1), nullptr, 16);
+  }
+  return ~uint64_t{0};
+}
+
+uint64_t Bit(int signal_number) { return uint64_t{1} << (signal_number - 1); }
+
+// The state letter of a process ('S' sleeping, 'T' stopped, ...), 0 when it is gone.
+char ProcessState(int pid) {
+  const std::string stat = ProcFile(pid, "stat");
+  const size_t close = stat.rfind(") ");
+  return close == std::string::npos ? 0 : stat[close + 2];
+}
+
+// Polls for up to five seconds until `done` holds.
+bool Eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 500; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
 
 // What clientes shows in `directory`: the first screen, and the screen after Ctrl+End.
 std::vector<Snapshot> Screens(const fs::path& directory) {
@@ -44,9 +88,7 @@ TEST(AccessDemo, BrowsesAsTheSqliteDemoDoes) {
   testing::ScratchDir dir;
   fs::create_directory(dir / "sqlite");
   fs::create_directory(dir / "access");
-  const std::string make_demo =
-      "CLIENTES_SQLITE_TO_ACCESS=" + testing::ShellQuoted(CLIENTES_SQLITE_TO_ACCESS) + " " +
-      testing::ShellQuoted(CLIENTES_MAKE_DEMO) + " ";
+  const std::string make_demo = MakeDemoCommand();
   const std::string rows = std::to_string(kRecords) + " ";
   ASSERT_EQ(std::system((make_demo + rows + (dir / "sqlite/taller.mdb").string()).c_str()), 0);
   ASSERT_EQ(
@@ -62,6 +104,52 @@ TEST(AccessDemo, BrowsesAsTheSqliteDemoDoes) {
     EXPECT_EQ(access[i].cursor_row, sqlite[i].cursor_row);
     EXPECT_EQ(access[i].cursor_col, sqlite[i].cursor_col);
   }
+}
+
+// The reader lives as long as the program and holds nothing of its terminal: no handler of
+// the program's is installed in it, a stop from the terminal's job control passes it by
+// (a stopped reader would look like a damaged file to the program), and it does not outlive
+// a program killed without a word.
+TEST(AccessDemo, TheReaderTakesNoHandlerNorStopOfTheProgramAndEndsWithIt) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed: no terminal to test in";
+  testing::ScratchDir dir;
+  ASSERT_EQ(std::system((MakeDemoCommand() + "--access " + std::to_string(kRecords) + " " +
+                         (dir / "taller.mdb").string())
+                            .c_str()),
+            0);
+  TmuxOptions options;
+  options.program = CLIENTES_BINARY;
+  options.directory = dir.path();
+  TmuxSession tmux(options);
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return Highlight(s).row == 1; }, &screen))
+      << screen.Dump();
+  const std::optional<int> program = tmux.ProgramPid();
+  ASSERT_TRUE(program);
+  int reader = 0;
+  ASSERT_TRUE(Eventually([&] {
+    std::istringstream children(
+        ProcFile(*program, "task/" + std::to_string(*program) + "/children"));
+    return static_cast<bool>(children >> reader);
+  }));
+
+  EXPECT_EQ(SignalMask(reader, "SigCgt"), 0u) << "signals the reader has handlers for";
+  const uint64_t stops = Bit(SIGTSTP) | Bit(SIGTTIN) | Bit(SIGTTOU);
+  EXPECT_EQ(SignalMask(reader, "SigIgn") & stops, stops);
+  ASSERT_EQ(kill(reader, SIGTSTP), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_NE(ProcessState(reader), 'T');
+  tmux.SendKeys({"C-End"});
+  EXPECT_TRUE(tmux.WaitUntil(
+      [](const Snapshot& s) { return RecordOnRow(s, Highlight(s).row) == kRecords; }, &screen))
+      << screen.Dump();
+
+  ASSERT_EQ(kill(*program, SIGKILL), 0);
+  EXPECT_TRUE(Eventually([&] {
+    const char state = ProcessState(reader);
+    return state == 0 || state == 'Z';
+  })) << "the reader outlived the program";
 }
 
 }  // namespace
