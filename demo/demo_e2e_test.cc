@@ -7,12 +7,11 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/e2e/processes.h"
 #include "app/e2e/screen_reading.h"
 #include "app/e2e/tmux_session.h"
 #include "demo/access_round_trip_for_test.h"
@@ -30,29 +29,12 @@ std::string MakeDemoCommand() {
          testing::ShellQuoted(CLIENTES_MAKE_DEMO) + " ";
 }
 
-std::string ProcFile(int pid, const std::string& name) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// A field of /proc/PID/status read as a hexadecimal mask of signals ("SigCgt", "SigIgn").
+// A mask of signals from /proc/PID/status ("SigCgt", "SigIgn").
 uint64_t SignalMask(int pid, const std::string& field) {
-  std::istringstream status(ProcFile(pid, "status"));
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(field + ":"))
-      return std::stoull(line.substr(field.size() + 1), nullptr, 16);
-  }
-  return ~uint64_t{0};
+  return std::stoull(StatusField(pid, field), nullptr, 16);
 }
 
 uint64_t Bit(int signal_number) { return uint64_t{1} << (signal_number - 1); }
-
-// The state letter of a process ('S' sleeping, 'T' stopped, ...), 0 when it is gone.
-char ProcessState(int pid) {
-  const std::string stat = ProcFile(pid, "stat");
-  const size_t close = stat.rfind(") ");
-  return close == std::string::npos ? 0 : stat[close + 2];
-}
 
 // Polls for up to five seconds until `done` holds.
 bool Eventually(const std::function<bool()>& done) {
@@ -127,12 +109,9 @@ TEST(AccessDemo, TheReaderTakesNoHandlerNorStopOfTheProgramAndEndsWithIt) {
       << screen.Dump();
   const std::optional<int> program = tmux.ProgramPid();
   ASSERT_TRUE(program);
-  int reader = 0;
-  ASSERT_TRUE(Eventually([&] {
-    std::istringstream children(
-        ProcFile(*program, "task/" + std::to_string(*program) + "/children"));
-    return static_cast<bool>(children >> reader);
-  }));
+  const std::optional<int> child = ChildOf(*program);
+  ASSERT_TRUE(child) << "the program has no reader";
+  const int reader = *child;
 
   EXPECT_EQ(SignalMask(reader, "SigCgt"), 0u) << "signals the reader has handlers for";
   const uint64_t stops = Bit(SIGTSTP) | Bit(SIGTTIN) | Bit(SIGTTOU);

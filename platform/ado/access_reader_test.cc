@@ -7,15 +7,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <thread>
 
 #include "platform/ado/access_expected_for_test.h"
 #include "platform/ado/data_error.h"
@@ -235,14 +232,6 @@ TEST(AccessReader, AFileCutShortIsDamagedWhereverItIsRead) {
   ExpectSame(reader.RowsAfter(table, {.count = 64}), first);
 }
 
-bool Gone(pid_t pid) {
-  for (int i = 0; i < 500; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid || kill(pid, 0) != 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 TEST(AccessReader, AReaderThatEndsMidSessionIsTheDamagedFileErrorFromThenOn) {
   testing::ScratchDir dir;
   const fs::path path = dir / "demo.mdb";
@@ -263,7 +252,7 @@ TEST(AccessReader, AReaderThatEndsMidSessionIsTheDamagedFileErrorFromThenOn) {
       EXPECT_EQ(error.what(), expected);
     }
   }
-  EXPECT_TRUE(Gone(child));
+  EXPECT_EQ(reader.child(), -1) << "the killed reader was reaped";
 }
 
 }  // namespace
