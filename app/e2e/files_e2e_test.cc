@@ -123,7 +123,7 @@ void Execute(const fs::path& file, const char* statement) {
 
 // Text from outside with ESC, BEL and DEL in it: a field value shown on the screen (the
 // report's screen picture holds it) and the terminal type (named on the error output). The
-// error comes once the first screen is up: another program deletes the records that follow.
+// error comes once the first screen is up: another program drops the table.
 // Neither the log nor the error output carries a byte that would drive the terminal of
 // whoever reads them.
 TEST(ClientesFiles, ControlBytesFromOutsideReachNeitherTheLogNorTheErrorOutput) {
@@ -138,8 +138,8 @@ TEST(ClientesFiles, ControlBytesFromOutsideReachNeitherTheLogNorTheErrorOutput) 
   TmuxSession tmux(options);
   ASSERT_TRUE(tmux.Started());
   ASSERT_TRUE(WaitForWindow(tmux, 1, 3, 1));
-  Execute(dir / "taller.mdb", "DELETE FROM Clientes WHERE Numero > 1");
-  tmux.SendKeys({"Down", "Down"});
+  Execute(dir / "taller.mdb", "DROP TABLE Clientes");
+  tmux.SendKeys({"Down"});
   EXPECT_EQ(tmux.WaitForExit(), 1) << tmux.Capture().Dump();
 
   const std::string log = Text(dir / "error.log");

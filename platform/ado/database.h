@@ -1,10 +1,21 @@
 // The engine interface behind the automation objects: a database file opened read-only and
-// the result sets of its queries.
+// the result sets of its queries, read a few rows at a time.
 //
 // OpenDatabase chooses the engine by the file's content (SQLite 3, or Access Jet 3, Jet 4 or
-// ACE) and refuses anything else. A ResultSet is a keyset: its rows have fixed ordinal
-// positions 0..RowCount()-1 in the query's order and can be read in any order at the same
-// cost. A ResultSet keeps whatever it needs of its database alive, so it may outlive the
+// ACE) and refuses anything else. A ResultSet holds no rows of its own and needs nothing
+// proportional to the size of its result: the record set asks it for the rows next to a row
+// it already has, in the query's order, and keeps only a window of them. Each row comes with
+// its RowKey, the engine's own name for the row's place in the result (SQLite: the row id or
+// the primary key's values; Access: a data page and a row number on it; a query that has no
+// key: the row's ordinal). A key is opaque to everyone but the ResultSet that made it, stays
+// valid for as long as that ResultSet lives. A key of a keyed result still names the same
+// place after another program has changed the file: reading next to a key whose row has since
+// been deleted gives the rows next to where it was (an ordinal names the place of that number).
+//
+// Nothing here counts or reads the whole result unless asked to (Count, or reading from the
+// end of a result that cannot be read backwards). No read holds a lock on the file between
+// calls, so another program may change it at any time; Changed tells, cheaply, that it may
+// have. A ResultSet keeps whatever it needs of its database alive, so it may outlive the
 // Database object that made it. Every failure is a DataError with a sentence for the user.
 #ifndef CLIENTES_PLATFORM_ADO_DATABASE_H_
 #define CLIENTES_PLATFORM_ADO_DATABASE_H_
@@ -12,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -20,31 +32,87 @@
 
 namespace clientes {
 
+// A row's place in its result, as the engine that made it knows it. Its parts mean nothing
+// outside that engine; two keys of one result are equal exactly when they name one place.
+struct RowKey {
+  std::vector<FieldValue> parts;
+  friend bool operator==(const RowKey&, const RowKey&) = default;
+};
+
+struct Row {
+  RowKey key;
+  std::vector<FieldValue> values;  // one per column
+  // By column (empty when every value is whole): true where `values` holds only the start of
+  // a long text or binary value, or nothing of it; ReadField reads more.
+  std::vector<bool> partial;
+};
+
+enum class Direction : uint8_t { kForward, kBackward };
+
+// Which rows ReadRows gives: up to `count` rows in `direction` from `from`, nearest first,
+// after passing over `skip` rows. With no `from`, reading starts at that end of the result
+// (forward: at its first row; backward: at its last). `include_from` makes the row at `from`
+// the first one met, when it is still there.
+struct RowRequest {
+  Direction direction = Direction::kForward;
+  const RowKey* from = nullptr;
+  bool include_from = false;
+  int64_t skip = 0;
+  size_t count = 1;
+  // A text longer than this many characters, or bytes longer than this many bytes, may come
+  // partial: cut to this length, or with nothing of it when it is very large (0: every
+  // value whole).
+  size_t held_length = 0;
+};
+
+struct RowBatch {
+  std::vector<Row> rows;  // nearest first
+  // No row lies beyond the last of `rows` in the direction read (or beyond `from`, when there
+  // are none). An engine may give fewer rows than asked without having reached the end (to
+  // keep a batch of very large values small).
+  bool reached_end = false;
+};
+
 class ResultSet {
  public:
   virtual ~ResultSet() = default;
 
   virtual const std::vector<ColumnInfo>& Columns() const = 0;
-  virtual int64_t RowCount() const = 0;
-  // The value of one field. A text longer than `longest` characters, or bytes longer than
-  // `longest` bytes, may come cut to that length (0: never cut); an engine that can read a
-  // long field's start alone does so. REQUIRES 0 <= row < RowCount() and column <
-  // Columns().size(). Throws DataError when the row can no longer be read (the file changed
-  // or is locked).
-  virtual FieldValue Read(int64_t row, size_t column, size_t longest) = 0;
+
+  // The rows `request` asks for. REQUIRES request.from, when given, is a key this ResultSet
+  // made. Throws DataError when the file can no longer be read (locked, damaged, past the
+  // time limit).
+  virtual RowBatch ReadRows(const RowRequest& request) = 0;
+
+  // One field of the row at `key`: whole (longest 0), or at least its first `longest`
+  // characters or bytes; an engine that can read a long value's start alone does so. None
+  // when that row is no longer there. REQUIRES column < Columns().size(). Throws DataError
+  // as ReadRows does.
+  virtual std::optional<FieldValue> ReadField(const RowKey& key, size_t column, size_t longest) = 0;
+
+  // The number of rows. It may read the whole result, so only what needs the number (the
+  // last record's position, RecordCount) asks. Throws DataError as ReadRows does.
+  virtual int64_t Count() = 0;
+
+  // Whether another program may have changed the file since this ResultSet was made or this
+  // was last asked. Cheap enough to ask before every move.
+  virtual bool Changed() = 0;
+
+  // (Later, on this same footing: the next or previous row from a key whose field contains a
+  // text, searched for by the engine.)
 };
 
-// A result whose rows are all held in memory.
+// A result whose rows are all held in memory, keyed by their index.
 class HeldResultSet : public ResultSet {
  public:
   HeldResultSet(std::vector<ColumnInfo> columns, std::vector<std::vector<FieldValue>> rows)
       : columns_(std::move(columns)), rows_(std::move(rows)) {}
 
   const std::vector<ColumnInfo>& Columns() const override { return columns_; }
-  int64_t RowCount() const override { return static_cast<int64_t>(rows_.size()); }
-  FieldValue Read(int64_t row, size_t column, size_t /*longest*/) override {
-    return rows_[row][column];
-  }
+  RowBatch ReadRows(const RowRequest& request) override;
+  std::optional<FieldValue> ReadField(const RowKey& key, size_t column, size_t longest) override;
+  int64_t Count() override { return static_cast<int64_t>(rows_.size()); }
+  bool Changed() override { return false; }
 
  private:
   std::vector<ColumnInfo> columns_;
@@ -55,9 +123,11 @@ class Database {
  public:
   virtual ~Database() = default;
 
-  // Runs a query and returns its rows. Throws DataError naming the query's table or the
-  // engine's complaint.
+  // Prepares a query and reads nothing of its rows beyond what tells whether it can be run.
+  // Throws DataError naming the query's table or the engine's complaint.
   virtual std::unique_ptr<ResultSet> Query(std::string_view query) = 0;
+
+  // (Later: the file's tables and views with their field counts.)
 };
 
 // Opens the database file at path (absolute). Throws DataError when the file does not exist

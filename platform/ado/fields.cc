@@ -85,6 +85,8 @@ Field::Field(com::ComPtr<Recordset> recordset, size_t column)
 
 void LimitDeliveredFieldLength(size_t characters) { g_delivered_length = characters; }
 
+size_t DeliveredFieldLength() { return g_delivered_length; }
+
 const ColumnInfo& Field::Info(std::string_view operation) const {
   return recordset_->Column(column_, operation);
 }

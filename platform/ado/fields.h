@@ -20,6 +20,9 @@ namespace clientes {
 
 class Recordset;
 
+// What LimitDeliveredFieldLength (register.h) last set; 0 for no limit.
+size_t DeliveredFieldLength();
+
 class Fields : public DataObject {
  public:
   explicit Fields(com::ComPtr<Recordset> recordset);

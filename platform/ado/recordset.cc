@@ -113,18 +113,13 @@ Recordset::Recordset() : DataObject(u"adodb.recordset") {
              if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
              Result("Close");
              result_.reset();
-             position_ = 0;
              return com::S_OK;
            }},
       {.name = "State",
        .dispid = kState,
        .get = [this](DispatchCall& call) { return call.ReturnInt32(result_ ? 1 : 0); }},
-      move("MoveFirst", kMoveFirst,
-           [this](std::string_view name) {
-             RowsFor(name);
-             position_ = 1;
-           }),
-      move("MoveLast", kMoveLast, [this](std::string_view name) { position_ = RowsFor(name); }),
+      move("MoveFirst", kMoveFirst, [this](std::string_view name) { MoveToEnd(false, name); }),
+      move("MoveLast", kMoveLast, [this](std::string_view name) { MoveToEnd(true, name); }),
       move("MoveNext", kMoveNext, [this](std::string_view name) { MoveBy(1, name); }),
       move("MovePrevious", kMovePrevious, [this](std::string_view name) { MoveBy(-1, name); }),
       {.name = "Move",
@@ -147,26 +142,24 @@ Recordset::Recordset() : DataObject(u"adodb.recordset") {
        .get =
            [this](DispatchCall& call) {
              if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
-             const int64_t count = Result("EOF").RowCount();
-             return call.ReturnBool(count == 0 || position_ > count);
+             return call.ReturnBool(Result("EOF").Eof());
            }},
       {.name = "BOF",
        .dispid = kBof,
        .get =
            [this](DispatchCall& call) {
              if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
-             const int64_t count = Result("BOF").RowCount();
-             return call.ReturnBool(count == 0 || position_ < 1);
+             return call.ReturnBool(Result("BOF").Bof());
            }},
       {.name = "AbsolutePosition",
        .dispid = kAbsolutePosition,
        .get =
            [this](DispatchCall& call) {
              if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
-             const int64_t count = Result("AbsolutePosition").RowCount();
-             if (count == 0 || position_ < 1) return call.ReturnInt32(kPositionBof);
-             if (position_ > count) return call.ReturnInt32(kPositionEof);
-             return call.ReturnInt32(static_cast<int32_t>(position_));
+             const RecordWindow& window = Result("AbsolutePosition");
+             if (window.Bof()) return call.ReturnInt32(kPositionBof);
+             if (window.Eof()) return call.ReturnInt32(kPositionEof);
+             return call.ReturnInt32(static_cast<int32_t>(window.Ordinal()));
            },
        .put =
            [this](DispatchCall& call) {
@@ -174,20 +167,19 @@ Recordset::Recordset() : DataObject(u"adodb.recordset") {
              if (HRESULT hr = call.GetInt32(call.ArgCount() - 1, &position); com::FAILED(hr)) {
                return hr;
              }
-             const int64_t count = Result("AbsolutePosition").RowCount();
-             if (position < 1 || position > count) {
+             RecordWindow& window = Result("AbsolutePosition");
+             if (position < 1 || !window.MoveTo(position)) {
                throw DataError("AbsolutePosition " + std::to_string(position) +
-                               " is out of range: the record set has " + std::to_string(count) +
-                               " records.");
+                               " is out of range: the record set has " +
+                               std::to_string(window.Count()) + " records.");
              }
-             position_ = position;
              return com::S_OK;
            }},
       {.name = "RecordCount",
        .dispid = kRecordCount,
        .get =
            [this](DispatchCall& call) {
-             return call.ReturnInt32(static_cast<int32_t>(Result("RecordCount").RowCount()));
+             return call.ReturnInt32(static_cast<int32_t>(Result("RecordCount").Count()));
            }},
       {.name = "Fields",
        .dispid = kFields,
@@ -203,7 +195,7 @@ Recordset::Recordset() : DataObject(u"adodb.recordset") {
   });
 }
 
-ResultSet& Recordset::Result(std::string_view operation) const {
+RecordWindow& Recordset::Result(std::string_view operation) const {
   if (!result_) {
     throw DataError(std::string(operation) + " cannot be done: the record set is not open.");
   }
@@ -223,25 +215,20 @@ const ColumnInfo& Recordset::Column(size_t column, std::string_view operation) c
   return columns[column];
 }
 
-bool Recordset::HasCurrentRecord() const {
-  return result_ && position_ >= 1 && position_ <= result_->RowCount();
-}
+bool Recordset::HasCurrentRecord() const { return result_ && result_->OnRecord(); }
 
 FieldValue Recordset::CurrentValue(size_t column, size_t longest) const {
   Column(column, "Reading a field");
-  const int64_t count = result_->RowCount();
-  if (count == 0) {
+  if (result_->Empty()) {
     throw DataError("There is no current record: the query " + QueryName() +
                     " returned no records.");
   }
-  if (position_ < 1 || position_ > count) {
+  if (!result_->OnRecord()) {
     throw DataError(
         std::string("There is no current record: the record set is ") +
-        (position_ < 1 ? "before its first record (BOF)." : "after its last record (EOF)."));
+        (result_->Bof() ? "before its first record (BOF)." : "after its last record (EOF)."));
   }
-  FieldValue value = result_->Read(position_ - 1, column, longest);
-  if (longest > 0) Shorten(value, longest);
-  return value;
+  return result_->Value(column, longest);
 }
 
 HRESULT Recordset::ReturnField(DispatchCall& call, size_t arg) {
@@ -320,33 +307,34 @@ void Recordset::Open() {
   if (database == nullptr) {
     throw DataError("The record set cannot open " + QueryName() + ": its connection is not open.");
   }
-  result_ = database->Query(source_);
-  position_ = result_->RowCount() > 0 ? 1 : 0;
+  result_ = std::make_unique<RecordWindow>(database->Query(source_), DeliveredFieldLength());
 }
 
-int64_t Recordset::RowsFor(std::string_view operation) const {
-  const int64_t count = Result(operation).RowCount();
-  if (count == 0) {
-    throw DataError(std::string(operation) + " cannot be done: the query " + QueryName() +
-                    " returned no records.");
-  }
-  return count;
+void Recordset::FailNoRecords(std::string_view operation) const {
+  throw DataError(std::string(operation) + " cannot be done: the query " + QueryName() +
+                  " returned no records.");
+}
+
+void Recordset::MoveToEnd(bool last, std::string_view operation) {
+  RecordWindow& window = Result(operation);
+  if (!(last ? window.MoveLast() : window.MoveFirst())) FailNoRecords(operation);
 }
 
 void Recordset::MoveBy(int64_t rows, std::string_view operation) {
-  const int64_t count = RowsFor(operation);
-  if (rows < 0 && position_ < 1) {
+  RecordWindow& window = Result(operation);
+  if (window.Empty()) FailNoRecords(operation);
+  if (rows < 0 && window.Bof()) {
     throw DataError(std::string(operation) +
                     " cannot go back: the record set is already before its first record (BOF).");
   }
-  if (rows > 0 && position_ > count) {
+  if (rows > 0 && window.Eof()) {
     throw DataError(std::string(operation) +
                     " cannot go on: the record set is already after its last record (EOF).");
   }
-  if (rows == 0 && (position_ < 1 || position_ > count)) {
+  if (rows == 0 && !window.OnRecord()) {
     throw DataError(std::string(operation) + " cannot be done: there is no current record.");
   }
-  position_ = std::clamp<int64_t>(position_ + rows, 0, count + 1);
+  window.Move(rows);
 }
 
 }  // namespace clientes

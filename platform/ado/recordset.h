@@ -1,5 +1,5 @@
 // The record set object, ProgID "adodb.recordset": the rows of one query as a keyset
-// cursor.
+// cursor, read a window at a time (record_window.h).
 //
 // Properties: LockType, CursorType, Source and ActiveConnection (assignable while closed;
 // ActiveConnection takes a connection object, by reference or by value, or a connection
@@ -12,8 +12,9 @@
 // the last (EOF); an empty result is both BOF and EOF. Move past either end stops just
 // beyond it; moving further that way, moving an empty result, MoveFirst/MoveLast on an empty
 // result and reading a field without a current record are failures, as is any cursor
-// operation while the record set is closed. Failures are DataErrors reported as automation
-// exceptions (data_object.h).
+// operation while the record set is closed. RecordCount counts the records, and so may read
+// the whole result. Failures are DataErrors reported as automation exceptions
+// (data_object.h).
 #ifndef CLIENTES_PLATFORM_ADO_RECORDSET_H_
 #define CLIENTES_PLATFORM_ADO_RECORDSET_H_
 
@@ -24,6 +25,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/data_object.h"
 #include "platform/ado/database.h"
+#include "platform/ado/record_window.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/guid.h"
 
@@ -38,7 +40,7 @@ class Recordset : public DataObject {
 
   // For the field objects. The open result; throws DataError naming `operation` while the
   // record set is closed.
-  ResultSet& Result(std::string_view operation) const;
+  RecordWindow& Result(std::string_view operation) const;
   // Column `column` of the open result; throws DataError when the record set is closed or
   // its result has no such column (it was reopened on another query).
   const ColumnInfo& Column(size_t column, std::string_view operation) const;
@@ -53,8 +55,10 @@ class Recordset : public DataObject {
  private:
   void Open();
   void MoveBy(int64_t rows, std::string_view operation);
-  // The number of rows; throws DataError naming `operation` when there are none.
-  int64_t RowsFor(std::string_view operation) const;
+  // Moves to the first or last record; throws DataError naming `operation` when there are
+  // none.
+  void MoveToEnd(bool last, std::string_view operation);
+  [[noreturn]] void FailNoRecords(std::string_view operation) const;
   void RequireClosed(std::string_view what) const;
   com::HRESULT SetActiveConnection(com::DispatchCall& call, size_t arg);
   std::string QueryName() const;
@@ -64,8 +68,7 @@ class Recordset : public DataObject {
   std::string source_;       // UTF-8
   com::ComPtr<Connection> connection_;
   std::string connection_string_;  // used when no connection object is given
-  std::unique_ptr<ResultSet> result_;
-  int64_t position_ = 0;
+  std::unique_ptr<RecordWindow> result_;
 };
 
 }  // namespace clientes

@@ -340,6 +340,91 @@ TEST_F(SqliteObjects, ALongFieldsStartIsAllAShowingProgramGets) {
   EXPECT_EQ(whole_bytes, (std::vector<size_t>{2, 1000000, 1, 500000}));
 }
 
+// The same records in every shape a table can have: each is read in its key's order (the
+// view's and the query's own order for the others), the same forward and backward, with the
+// same positions; a record another program deletes meanwhile is passed over.
+TEST_F(SqliteObjects, EveryShapeReadsTheSameRecordsAndPassesOverOnesDeletedMeanwhile) {
+  const std::string rows =
+      "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 300) "
+      "SELECT i * 2 AS n, printf('fila %03d', i) AS s FROM k";
+  struct Case {
+    const char* shape;
+    const char* schema;
+    const char* query;
+    // Read by a key: a record deleted before the current one leaves the others where they
+    // are (without a key, the records after it move up one).
+    bool keyed = true;
+  };
+  const Case cases[] = {
+      {"row ids", "CREATE TABLE t (n INTEGER, s TEXT); INSERT INTO t ", "SELECT * FROM t"},
+      {"row ids with gaps", "CREATE TABLE t (n INTEGER PRIMARY KEY, s TEXT); INSERT INTO t ",
+       "SELECT * FROM t"},
+      {"without row ids",
+       "CREATE TABLE t (n INTEGER PRIMARY KEY, s TEXT) WITHOUT ROWID; INSERT INTO t ",
+       "SELECT * FROM t"},
+      {"two key columns",
+       "CREATE TABLE t (n INTEGER, s TEXT, PRIMARY KEY (s, n)) WITHOUT ROWID; INSERT INTO t ",
+       "SELECT * FROM t"},
+      {"a descending key",
+       "CREATE TABLE t (n INTEGER, s TEXT, PRIMARY KEY (s DESC)) WITHOUT ROWID; "
+       "INSERT INTO t SELECT 602 - n, s FROM (",
+       "SELECT * FROM t"},
+      {"a plain view",
+       "CREATE VIEW v AS SELECT n, s FROM t WHERE n > 0; "
+       "CREATE TABLE t (n INTEGER PRIMARY KEY, s TEXT); INSERT INTO t ",
+       "SELECT * FROM v"},
+      {"a sorting view",
+       "CREATE VIEW v AS SELECT * FROM t ORDER BY n; CREATE TABLE t (n INTEGER, s TEXT);"
+       "INSERT INTO t SELECT * FROM (",
+       "SELECT * FROM v", false},
+      {"a query", "CREATE TABLE t (n INTEGER, s TEXT); INSERT INTO t ",
+       "SELECT n, s FROM t WHERE n > 0", false},
+  };
+  int file = 0;
+  for (const Case& c : cases) {
+    const std::string schema = c.schema;
+    const std::string path = Db(schema + rows + (schema.back() == '(' ? ") ORDER BY 2 DESC;" : ";"),
+                                ("shape" + std::to_string(file++)).c_str());
+    OpenRecordset rs = OpenQuery(ConnectionStringFor(path), c.query);
+    IDispatch* r = rs.recordset.Get();
+    const auto value = [&] {
+      Outcome field = Send(r, "Fields", {I4(0)});
+      return Send(field.Object().Get(), "Value").value.lVal;
+    };
+    const auto position = [&] { return Send(r, "AbsolutePosition").Int(); };
+    for (int32_t k = 1; k <= 300; ++k) {
+      ASSERT_EQ(value(), 2 * k) << c.shape;
+      ASSERT_EQ(position(), k) << c.shape;
+      ASSERT_EQ(Send(r, "MoveNext").hr, S_OK);
+    }
+    EXPECT_TRUE(Send(r, "EOF").Bool()) << c.shape;
+    ASSERT_EQ(Send(r, "MoveLast").hr, S_OK);
+    EXPECT_EQ(position(), 300) << c.shape;
+    for (int32_t k = 300; k >= 1; --k) {
+      ASSERT_EQ(value(), 2 * k) << c.shape;
+      ASSERT_EQ(Send(r, "MovePrevious").hr, S_OK);
+    }
+    EXPECT_TRUE(Send(r, "BOF").Bool()) << c.shape;
+    EXPECT_EQ(Send(r, "RecordCount").Int(), 300) << c.shape;
+    ASSERT_EQ(Put(r, "AbsolutePosition", I4(200)).hr, S_OK);
+    EXPECT_EQ(value(), 400) << c.shape;
+
+    // Another program deletes the two records after the current one (and, for a keyed
+    // shape, the one before it and the current one's next but two).
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    const std::string erase =
+        std::string("DELETE FROM t WHERE n IN (402, 404") + (c.keyed ? ", 398, 400)" : ")");
+    ASSERT_EQ(sqlite3_exec(other, erase.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    ASSERT_EQ(Send(r, "MoveNext").hr, S_OK);
+    EXPECT_EQ(value(), 406) << c.shape;
+    ASSERT_EQ(Send(r, "Move", {I4(-2)}).hr, S_OK);
+    EXPECT_EQ(value(), c.keyed ? 394 : 398) << c.shape;
+    EXPECT_EQ(Send(r, "RecordCount").Int(), c.keyed ? 296 : 298) << c.shape;
+  }
+}
+
 TEST_F(SqliteObjects, EmptyResultRefusesMovesAndReads) {
   const std::string file = Db("CREATE TABLE Clientes (a INTEGER, b TEXT);");
   OpenRecordset rs = OpenQuery(ConnectionStringFor(file), "Select * from Clientes");

@@ -248,4 +248,66 @@ FieldValue ReadSqliteValue(sqlite3_stmt* statement, int i, FieldKind kind) {
   }
 }
 
+FieldValue HeldSqliteValue(sqlite3_stmt* statement, int i, FieldKind kind, size_t held_length,
+                           bool* partial, size_t* bytes) {
+  const int type = sqlite3_column_type(statement, i);
+  *partial = false;
+  *bytes = 0;
+  if (type != SQLITE_TEXT && type != SQLITE_BLOB) return ReadSqliteValue(statement, i, kind);
+  *bytes = static_cast<size_t>(sqlite3_column_bytes(statement, i));
+  if (held_length == 0 && *bytes > kLongValueBytes) {
+    *partial = true;
+    return std::monostate{};
+  }
+  FieldValue value = ReadSqliteValue(statement, i, kind);
+  if (held_length > 0 && *bytes > held_length) {
+    const auto size = [](const FieldValue& v) -> size_t {
+      if (const auto* text = std::get_if<std::string>(&v)) return text->size();
+      if (const auto* data = std::get_if<Bytes>(&v)) return data->size();
+      return 0;
+    };
+    const size_t before = size(value);
+    Shorten(value, held_length);
+    *partial = size(value) < before;
+  }
+  return value;
+}
+
+FieldValue RawSqliteValue(sqlite3_stmt* statement, int i) {
+  switch (sqlite3_column_type(statement, i)) {
+    case SQLITE_NULL:
+      return std::monostate{};
+    case SQLITE_INTEGER:
+      return static_cast<int64_t>(sqlite3_column_int64(statement, i));
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(statement, i);
+    case SQLITE_TEXT:
+      return std::string(TextOf(statement, i));
+    default: {
+      const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement, i));
+      const auto size = static_cast<size_t>(sqlite3_column_bytes(statement, i));
+      return data ? Bytes(data, data + size) : Bytes();
+    }
+  }
+}
+
+int BindRawSqliteValue(sqlite3_stmt* statement, int index, const FieldValue& value) {
+  if (const auto* integer = std::get_if<int64_t>(&value)) {
+    return sqlite3_bind_int64(statement, index, *integer);
+  }
+  if (const auto* real = std::get_if<double>(&value)) {
+    return sqlite3_bind_double(statement, index, *real);
+  }
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    return sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_TRANSIENT,
+                               SQLITE_UTF8);
+  }
+  if (const auto* data = std::get_if<Bytes>(&value)) {
+    // An empty value is bound as an empty blob: without data, bind_blob binds NULL.
+    if (data->empty()) return sqlite3_bind_zeroblob(statement, index, 0);
+    return sqlite3_bind_blob64(statement, index, data->data(), data->size(), SQLITE_TRANSIENT);
+  }
+  return sqlite3_bind_null(statement, index);
+}
+
 }  // namespace clientes

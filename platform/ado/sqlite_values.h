@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <string_view>
 
 #include "platform/ado/field_value.h"
@@ -29,6 +30,27 @@ FieldValue ReadSqliteValue(sqlite3_stmt* statement, int i, FieldKind kind);
 
 // A stored TEXT value (UTF-8), read as `kind`, as ReadSqliteValue reads it.
 FieldValue ReadSqliteText(std::string_view text, FieldKind kind);
+
+// Values longer than this are very large: a row holds nothing of them unless only their
+// start is wanted.
+inline constexpr size_t kLongValueBytes = 64 * 1024;
+// A batch of rows ends early, before the rows asked for, once the values it has read come to
+// this many bytes.
+inline constexpr size_t kBatchValueBytes = 4 * 1024 * 1024;
+
+// The value of column i as a row of a batch holds it: as ReadSqliteValue reads it, then a
+// text or binary value longer than `held_length` cut to that length, or, when the whole is
+// wanted (`held_length` 0) but the value is very large, left out. *partial tells whether
+// anything was cut or left out; *bytes is the size of the stored value.
+FieldValue HeldSqliteValue(sqlite3_stmt* statement, int i, FieldKind kind, size_t held_length,
+                           bool* partial, size_t* bytes);
+
+// The stored value of column i as it is (NULL, INTEGER as int64_t, REAL as double, TEXT as
+// std::string, BLOB as Bytes), as a key holds it.
+FieldValue RawSqliteValue(sqlite3_stmt* statement, int i);
+
+// Binds a value RawSqliteValue gave to parameter `index`; answers SQLite's code.
+int BindRawSqliteValue(sqlite3_stmt* statement, int index, const FieldValue& value);
 
 }  // namespace clientes
 
