@@ -1,7 +1,8 @@
 // The Access reader over real files: every table reads the same forward and backward from
 // each of its records, across pages, over deleted records and through both kinds of usage
 // map; the last records, passing over records, cut values and the count; a file cut short
-// and a reader that ends mid-session are each the clear damaged-file error.
+// and a reader that ends mid-session are each the clear damaged-file error. And the Access
+// engine's result set, which reads through the reader by key.
 #include "platform/ado/access_reader.h"
 
 #include <gmock/gmock.h>
@@ -14,6 +15,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/ado/access_engine.h"
 #include "platform/ado/access_expected_for_test.h"
 #include "platform/ado/data_error.h"
 #include "platform/ado/files_for_test.h"
@@ -253,6 +255,49 @@ TEST(AccessReader, AReaderThatEndsMidSessionIsTheDamagedFileErrorFromThenOn) {
     }
   }
   EXPECT_EQ(reader.child(), -1) << "the killed reader was reaped";
+}
+
+// The engine's keys are the reader's positions: rows next to a key both ways, values held
+// in part and read whole by key, the count, and a key whose record has gone.
+TEST(AccessEngine, AResultSetReadsItsTableByKey) {
+  testing::ScratchDir dir;
+  const fs::path path = dir / "demo.mdb";
+  MakeAccessDemo(1000, path);
+  std::unique_ptr<ResultSet> result = OpenAccessDatabase(path)->Query("SELECT * FROM Clientes");
+  const RowBatch first = result->ReadRows({.count = 3, .held_length = 3});
+  ASSERT_EQ(first.rows.size(), 3u);
+  EXPECT_FALSE(first.reached_end);
+  EXPECT_EQ(first.rows[0].values[1], FieldValue(std::string("Jos")));
+  ASSERT_FALSE(first.rows[0].partial.empty());
+  EXPECT_TRUE(first.rows[0].partial[1]);
+  EXPECT_FALSE(first.rows[0].partial[0]);
+  EXPECT_EQ(result->ReadField(first.rows[0].key, 1, 0), FieldValue(std::string("José Martínez")));
+
+  const RowBatch last = result->ReadRows({.direction = Direction::kBackward, .count = 2});
+  ASSERT_EQ(last.rows.size(), 2u);
+  EXPECT_EQ(last.rows[0].values[0], FieldValue(int32_t{1000}));
+  const RowBatch beyond = result->ReadRows({.from = &last.rows[0].key, .count = 5});
+  EXPECT_TRUE(beyond.rows.empty());
+  EXPECT_TRUE(beyond.reached_end);
+  const RowBatch back = result->ReadRows(
+      {.direction = Direction::kBackward, .from = &last.rows[0].key, .skip = 997, .count = 5});
+  ASSERT_EQ(back.rows.size(), 2u) << "two records before the 998 passed over";
+  EXPECT_TRUE(back.reached_end);
+  EXPECT_EQ(back.rows[1].values[0], FieldValue(int32_t{1}));
+  EXPECT_EQ(result->Count(), 1000);
+
+  // The second record deleted by another program: its key now names the place it was.
+  const RowKey second = first.rows[1].key;
+  result.reset();
+  std::string bytes = testing::ReadFileBytes(path);
+  Delete(bytes, {RowPosition{static_cast<uint32_t>(std::get<int64_t>(second.parts[0])),
+                             static_cast<uint32_t>(std::get<int64_t>(second.parts[1]))}});
+  testing::WriteFileBytes(path, bytes);
+  result = OpenAccessDatabase(path)->Query("SELECT * FROM Clientes");
+  EXPECT_EQ(result->ReadField(second, 0, 0), std::nullopt);
+  const RowBatch next = result->ReadRows({.from = &second, .include_from = true, .count = 1});
+  ASSERT_EQ(next.rows.size(), 1u);
+  EXPECT_EQ(next.rows[0].values[0], FieldValue(int32_t{3}));
 }
 
 }  // namespace
