@@ -45,20 +45,48 @@ bool Eventually(const std::function<bool()>& done) {
   return false;
 }
 
-// What clientes shows in `directory`: the first screen, and the screen after Ctrl+End.
-std::vector<Snapshot> Screens(const fs::path& directory) {
+std::vector<std::string> Repeated(const std::string& key, int times) {
+  return std::vector<std::string>(static_cast<size_t>(times), key);
+}
+
+// The keys of each step of a browse through the demo: pages forward across the record
+// set's first batches and the edge of its window, lines forward and back, the last record
+// and lines back across the edge of the last batch, the first record, pages again.
+std::vector<std::vector<std::string>> BrowseSteps() {
+  return {{},        Repeated("NPage", 11), Repeated("Down", 5), Repeated("Up", 40),
+          {"C-End"}, Repeated("Up", 80),    {"C-Home"},          Repeated("NPage", 3)};
+}
+
+bool SameScreen(const Snapshot& a, const Snapshot& b) {
+  return a.cells == b.cells && a.cursor_row == b.cursor_row && a.cursor_col == b.cursor_col;
+}
+
+// What clientes shows in `directory` after each step of BrowseSteps: with `expected`, each
+// screen as soon as it is the expected one (or at the deadline); without, once it has
+// changed and holds still.
+std::vector<Snapshot> Screens(const fs::path& directory, const std::vector<Snapshot>* expected) {
   TmuxOptions options;
   options.program = CLIENTES_BINARY;
   options.directory = directory;
   TmuxSession tmux(options);
   EXPECT_TRUE(tmux.Started());
-  std::vector<Snapshot> screens(2);
-  EXPECT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return Highlight(s).row == 1; }, &screens[0]))
-      << screens[0].Dump();
-  tmux.SendKeys({"C-End"});
-  EXPECT_TRUE(tmux.WaitUntil(
-      [](const Snapshot& s) { return RecordOnRow(s, Highlight(s).row) == kRecords; }, &screens[1]))
-      << screens[1].Dump();
+  std::vector<Snapshot> screens;
+  Snapshot last;
+  for (const std::vector<std::string>& keys : BrowseSteps()) {
+    const Snapshot before = last;
+    if (!keys.empty()) tmux.SendKeys(keys);
+    const size_t step = screens.size();
+    if (expected != nullptr) {
+      tmux.WaitUntil([&](const Snapshot& s) { return SameScreen(s, (*expected)[step]); }, &last);
+    } else {
+      EXPECT_TRUE(tmux.WaitUntil(
+          [&](const Snapshot& s) { return Highlight(s).row >= 1 && !SameScreen(s, before); },
+          &last))
+          << last.Dump();
+      while (!tmux.HoldsStill(last, std::chrono::milliseconds(200))) last = tmux.Capture();
+    }
+    screens.push_back(last);
+  }
   tmux.SendKeys({"Escape"});
   EXPECT_EQ(tmux.WaitForExit(), 0);
   EXPECT_FALSE(fs::exists(directory / "error.log"));
@@ -77,10 +105,13 @@ TEST(AccessDemo, BrowsesAsTheSqliteDemoDoes) {
       std::system((make_demo + "--access " + rows + (dir / "access/taller.mdb").string()).c_str()),
       0);
 
-  const std::vector<Snapshot> sqlite = Screens(dir / "sqlite");
-  const std::vector<Snapshot> access = Screens(dir / "access");
+  const std::vector<Snapshot> sqlite = Screens(dir / "sqlite", nullptr);
   ASSERT_TRUE(sqlite[0].Contains("José Martínez")) << sqlite[0].Dump();
+  ASSERT_EQ(RecordOnRow(sqlite[4], Highlight(sqlite[4]).row), kRecords) << sqlite[4].Dump();
+  ASSERT_EQ(RecordOnRow(sqlite[6], Highlight(sqlite[6]).row), 1) << sqlite[6].Dump();
+  const std::vector<Snapshot> access = Screens(dir / "access", &sqlite);
   for (size_t i = 0; i < sqlite.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
     EXPECT_EQ(access[i].rows, sqlite[i].rows) << access[i].Dump();
     EXPECT_EQ(access[i].cells, sqlite[i].cells);
     EXPECT_EQ(access[i].cursor_row, sqlite[i].cursor_row);
