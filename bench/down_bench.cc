@@ -4,9 +4,12 @@
 // (RefreshCurrent, Down), the ForceStable that carries it out through the skip adaptor,
 // the automation bridge and the data source, the hit-flag reads and the next poll.
 //
-// Usage: bench_down DIRECTORY. Prints "name value" lines, values in microseconds:
-//   down_inside_median, down_inside_p99   Down with the highlight moving inside the window
-//   down_scroll_median, down_scroll_p99   Down on the last row: the window scrolls a line
+// Usage: bench_down DIRECTORY. Prints "name value" lines:
+//   down_inside_median, down_inside_p99   Down with the highlight moving inside the window (µs)
+//   down_scroll_median, down_scroll_p99   Down on the last row: the window scrolls a line (µs)
+//   page_down_median                      PgDn from the first record on (µs)
+//   ctrl_end_ms                           Ctrl+End from there: to the last record (ms)
+//   ctrl_home_ms                          Ctrl+Home back to the first record (ms)
 // Exit code 1 when the program ends through the error handler.
 #include <unistd.h>
 
@@ -29,8 +32,9 @@ using Clock = BenchClock;
 constexpr int kDataRows = 24;
 constexpr int kInsideCycles = 50;     // each: 23 Downs inside the window, 23 Ups back
 constexpr int kScrollingDowns = 900;  // fits in 1,000 records after the first 23
+constexpr int kPageDowns = 20;        // from the first record: 480 records, within 1,000
 
-enum class Kind { kOther, kInside, kScroll };
+enum class Kind { kOther, kInside, kScroll, kPageDown, kCtrlEnd, kCtrlHome };
 
 double Percentile(std::vector<double> samples, double fraction) {
   if (samples.empty()) return 0;
@@ -59,6 +63,10 @@ int Run(const char* directory) {
   }
   add(keys::kDown, Kind::kOther, kDataRows - 1);
   add(keys::kDown, Kind::kScroll, kScrollingDowns);
+  add(keys::kCtrlHome, Kind::kOther, 1);
+  add(keys::kPgDn, Kind::kPageDown, kPageDowns);
+  add(keys::kCtrlEnd, Kind::kCtrlEnd, 1);
+  add(keys::kCtrlHome, Kind::kCtrlHome, 1);
 
   std::vector<Clock::time_point> polls;
   polls.reserve(keys.size() + 16);
@@ -74,16 +82,22 @@ int Run(const char* directory) {
   }
 
   // Poll i returned key i; the turn that carries it out ends at poll i + 1.
-  std::vector<double> inside, scroll;
+  std::vector<double> inside, scroll, page_down, ctrl_end, ctrl_home;
   for (size_t i = 0; i < kinds.size() && i + 1 < polls.size(); ++i) {
     const double us = std::chrono::duration<double, std::micro>(polls[i + 1] - polls[i]).count();
     if (kinds[i] == Kind::kInside) inside.push_back(us);
     if (kinds[i] == Kind::kScroll) scroll.push_back(us);
+    if (kinds[i] == Kind::kPageDown) page_down.push_back(us);
+    if (kinds[i] == Kind::kCtrlEnd) ctrl_end.push_back(us / 1000);
+    if (kinds[i] == Kind::kCtrlHome) ctrl_home.push_back(us / 1000);
   }
   std::printf("down_inside_median %.1f\n", Percentile(inside, 0.5));
   std::printf("down_inside_p99 %.1f\n", Percentile(inside, 0.99));
   std::printf("down_scroll_median %.1f\n", Percentile(scroll, 0.5));
   std::printf("down_scroll_p99 %.1f\n", Percentile(scroll, 0.99));
+  std::printf("page_down_median %.1f\n", Percentile(page_down, 0.5));
+  std::printf("ctrl_end_ms %.1f\n", Percentile(ctrl_end, 0.5));
+  std::printf("ctrl_home_ms %.1f\n", Percentile(ctrl_home, 0.5));
   return 0;
 }
 

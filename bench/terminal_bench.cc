@@ -2,7 +2,8 @@
 // directory that holds taller.mdb:
 //   startup_ms            from the program's start (its exec) to the first screen shown in
 //                         full (24 data rows and the highlight), polled every 15 ms
-//   peak_rss_mb           the program's peak resident memory (VmHWM) after the key steps
+//   peak_rss_mb           the program's peak resident memory (VmHWM) after the key steps,
+//                         the last of them Ctrl+End and Ctrl+Home
 //   idle_cpu_percent      processor time of the idle program over 10 s, in % of one core
 //   idle_wakeups          voluntary context switches of the program during those 10 s
 //                         (/proc/PID/status): how often it woke while nothing happened
@@ -11,13 +12,15 @@
 //   bytes_down_scroll     bytes written per Down on the last row (the window scrolls a line)
 //   bytes_page_down       bytes written per PgDn
 // Bytes are what the program writes to the pane (tmux pipe-pane), each key sent alone and
-// its effect awaited on the screen. Usage: bench_terminal CLIENTES DIRECTORY; prints
-// "name value" lines; exit code 1 when a step does not show on the screen.
+// its effect awaited on the screen. The records must be numbered 1..ROWS in the first column.
+// Usage: bench_terminal CLIENTES DIRECTORY ROWS [--idle]: the idle figures only with --idle;
+// prints "name value" lines; exit code 1 when a step does not show on the screen.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -91,7 +94,7 @@ double SecondsSinceEpoch(const struct timespec& t) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-bool Run(const fs::path& program, const fs::path& directory) {
+bool Run(const fs::path& program, const fs::path& directory, int rows, bool idle) {
   TmuxOptions options;
   options.program = program;
   options.directory = directory;
@@ -118,18 +121,21 @@ bool Run(const fs::path& program, const fs::path& directory) {
   tmux.PipeOutputTo(output);
   uintmax_t bytes = SettledSize(output);
 
-  // Idle: nothing happens; the key loop should sleep.
-  const double cpu_before = CpuSeconds(*pid);
-  const double wakeups_before = StatusNumber(*pid, "voluntary_ctxt_switches");
-  std::this_thread::sleep_for(kIdlePeriod);
-  const double cpu_after = CpuSeconds(*pid);
-  const double wakeups_after = StatusNumber(*pid, "voluntary_ctxt_switches");
-  std::printf("idle_cpu_percent %.2f\n", (cpu_after - cpu_before) * 100.0 /
-                                             std::chrono::duration<double>(kIdlePeriod).count());
-  std::printf("idle_wakeups %.0f\n", wakeups_after - wakeups_before);
-  uintmax_t now = SettledSize(output);
-  std::printf("idle_bytes %ju\n", now - bytes);
-  bytes = now;
+  uintmax_t now = 0;
+  if (idle) {
+    // Nothing happens; the key loop should sleep.
+    const double cpu_before = CpuSeconds(*pid);
+    const double wakeups_before = StatusNumber(*pid, "voluntary_ctxt_switches");
+    std::this_thread::sleep_for(kIdlePeriod);
+    const double cpu_after = CpuSeconds(*pid);
+    const double wakeups_after = StatusNumber(*pid, "voluntary_ctxt_switches");
+    std::printf("idle_cpu_percent %.2f\n", (cpu_after - cpu_before) * 100.0 /
+                                               std::chrono::duration<double>(kIdlePeriod).count());
+    std::printf("idle_wakeups %.0f\n", wakeups_after - wakeups_before);
+    now = SettledSize(output);
+    std::printf("idle_bytes %ju\n", now - bytes);
+    bytes = now;
+  }
 
   for (int row = 2; row <= kDataRows; ++row) {
     tmux.SendKeys({"Down"});
@@ -168,6 +174,17 @@ bool Run(const fs::path& program, const fs::path& directory) {
   now = SettledSize(output);
   std::printf("bytes_page_down %.0f\n", static_cast<double>(now - bytes) / kPageDowns);
 
+  tmux.SendKeys({"C-End"});
+  if (!tmux.WaitUntil([rows](const Snapshot& s) { return RecordOnRow(s, kDataRows) == rows; },
+                      &screen, milliseconds(60'000))) {
+    return Fail("Ctrl+End", screen);
+  }
+  tmux.SendKeys({"C-Home"});
+  if (!tmux.WaitUntil([](const Snapshot& s) { return RecordOnRow(s, 1) == 1; }, &screen,
+                      milliseconds(60'000))) {
+    return Fail("Ctrl+Home", screen);
+  }
+
   std::printf("peak_rss_mb %.1f\n", PeakRssMegabytes(*pid));
   tmux.SendKeys({"Escape"});
   if (tmux.WaitForExit() != 0) return Fail("the end after Esc", tmux.Capture());
@@ -178,9 +195,10 @@ bool Run(const fs::path& program, const fs::path& directory) {
 }  // namespace clientes::e2e
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: bench_terminal CLIENTES DIRECTORY\n");
+  const bool idle = argc == 5 && std::string(argv[4]) == "--idle";
+  if ((argc != 4 && !idle) || std::atoi(argv[3]) < clientes::e2e::kDataRows) {
+    std::fprintf(stderr, "usage: bench_terminal CLIENTES DIRECTORY ROWS [--idle]\n");
     return 2;
   }
-  return clientes::e2e::Run(argv[1], argv[2]) ? 0 : 1;
+  return clientes::e2e::Run(argv[1], argv[2], std::atoi(argv[3]), idle) ? 0 : 1;
 }

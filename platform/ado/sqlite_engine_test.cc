@@ -425,6 +425,33 @@ TEST_F(SqliteObjects, EveryShapeReadsTheSameRecordsAndPassesOverOnesDeletedMeanw
   }
 }
 
+// A file kept with a write-ahead log, open in another program that changes it while it is
+// read: the change shows at the next move, as with a rollback journal.
+TEST_F(SqliteObjects, ChangesThroughAWriteAheadLogShowAtTheNextMove) {
+  const std::string path =
+      Db("PRAGMA journal_mode = WAL; CREATE TABLE t (n INTEGER);"
+         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 100) "
+         "INSERT INTO t SELECT i FROM k;");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA wal_autocheckpoint = 0; SELECT count(*) FROM t", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  OpenRecordset rs = OpenQuery(ConnectionStringFor(path), "SELECT * FROM t");
+  IDispatch* r = rs.recordset.Get();
+  const auto value = [&] {
+    return Send(Send(r, "Fields", {I4(0)}).Object().Get(), "Value").value.lVal;
+  };
+  ASSERT_EQ(value(), 1);
+  ASSERT_EQ(sqlite3_exec(other, "DELETE FROM t WHERE n IN (1, 2); UPDATE t SET n = -3 WHERE n = 3",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(Send(r, "MoveNext").hr, S_OK);
+  EXPECT_EQ(value(), -3);
+  EXPECT_EQ(Send(r, "RecordCount").Int(), 98);
+  sqlite3_close(other);
+}
+
 TEST_F(SqliteObjects, EmptyResultRefusesMovesAndReads) {
   const std::string file = Db("CREATE TABLE Clientes (a INTEGER, b TEXT);");
   OpenRecordset rs = OpenQuery(ConnectionStringFor(file), "Select * from Clientes");

@@ -1,5 +1,9 @@
 #include "platform/ado/sqlite_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -75,7 +79,9 @@ class PrivateCopy {
 
 SqliteFile::SqliteFile(std::filesystem::path path) : path_(std::move(path)) {
   if (IsWalFile() && !HasOpenLog()) copy_ = std::make_unique<PrivateCopy>(path_);
-  const int code = Open(copy_ ? copy_->file().string() : path_.string());
+  const std::string name = copy_ ? copy_->file().string() : path_.string();
+  const int code = Open(name);
+  if (code == SQLITE_OK && !copy_) header_fd_ = open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (code != SQLITE_OK) {
     const std::string message = Message(code);
     Close();
@@ -83,7 +89,10 @@ SqliteFile::SqliteFile(std::filesystem::path path) : path_(std::move(path)) {
   }
 }
 
-SqliteFile::~SqliteFile() { Close(); }
+SqliteFile::~SqliteFile() {
+  Close();
+  if (header_fd_ >= 0) close(header_fd_);
+}
 
 std::string SqliteFile::Message(int code, std::string_view doing) const {
   const std::string file = Quoted(path_.string());
@@ -208,13 +217,34 @@ int SqliteFile::PastDeadline(void* file) {
 }
 
 ChangeWatch::ChangeWatch(const SqliteFile& file)
-    : file_(file), statement_(file.Prepare("PRAGMA data_version")), version_(Version()) {}
+    : file_(file), statement_(file.Prepare("PRAGMA data_version")) {
+  if (file_.private_copy()) return;
+  header_ = Header();
+  if (header_.empty()) version_ = Version();
+}
 
 bool ChangeWatch::Changed() {
-  const int64_t now = Version();
-  const bool changed = now != version_;
-  version_ = now;
+  if (file_.private_copy()) return false;
+  std::string header = Header();
+  bool changed = header != header_;
+  if (header.empty()) {
+    const int64_t version = Version();
+    changed = changed || version != version_;
+    version_ = version;
+  }
+  header_ = std::move(header);
   return changed;
+}
+
+std::string ChangeWatch::Header() const {
+  // Bytes 18 and 19 are the format versions (2: a write-ahead log), 24 to 39 the change
+  // counter, the page count and the free list.
+  constexpr size_t kFirst = 18, kEnd = 40;
+  std::array<char, kEnd - kFirst> bytes{};
+  const ssize_t read = pread(file_.header_fd(), bytes.data(), bytes.size(), kFirst);
+  if (read != static_cast<ssize_t>(bytes.size())) return "unreadable";
+  if (bytes[0] == 2 || bytes[1] == 2) return "";
+  return std::string(bytes.data() + (24 - kFirst), bytes.data() + bytes.size());
 }
 
 int64_t ChangeWatch::Version() { return file_.ScalarInteger(statement_.get()).value_or(0); }

@@ -60,6 +60,10 @@ class SqliteFile {
 
   const std::filesystem::path& path() const { return path_; }
   sqlite3* handle() const { return db_; }
+  // What is read is a private copy, which nothing else changes.
+  bool private_copy() const { return copy_ != nullptr; }
+  // A descriptor of the file read, open as long as this object, for looking at its header.
+  int header_fd() const { return header_fd_; }
   // Whether the file's text is UTF-8, as incremental I/O gives it.
   bool utf8() const { return utf8_; }
 
@@ -94,24 +98,33 @@ class SqliteFile {
   std::filesystem::path path_;
   std::unique_ptr<PrivateCopy> copy_;  // what is read of a WAL database nobody has open
   sqlite3* db_ = nullptr;
+  // Closed only after the database: closing a descriptor of a file drops the process's locks
+  // on it, SQLite's included.
+  int header_fd_ = -1;
   bool utf8_ = true;
   bool large_records_ = false;
   std::chrono::steady_clock::time_point deadline_;
 };
 
-// Tells, from SQLite's data version, whether another connection has committed a change to
-// the file since it last looked. Throws DataError when the file cannot be read.
+// Tells whether another connection has committed a change to the file since it last looked.
+// A file with a rollback journal says so in its header, whose change counter every commit
+// advances (the bytes SQLite itself compares when a read starts): one read of 16 bytes. A
+// file kept with a write-ahead log is asked for its data version, which takes a read of its
+// own. Throws DataError when the file cannot be read.
 class ChangeWatch {
  public:
   explicit ChangeWatch(const SqliteFile& file);
   bool Changed();
 
  private:
+  // The header's change counter and the fields after it; empty for a file with a log.
+  std::string Header() const;
   int64_t Version();
 
   const SqliteFile& file_;
   Statement statement_;
-  int64_t version_;
+  std::string header_;
+  int64_t version_ = 0;
 };
 
 }  // namespace clientes
