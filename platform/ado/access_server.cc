@@ -149,8 +149,9 @@ class Server {
           throw DataError("The Access reader was sent a request it does not know.");
       }
     } catch (const DamagedTable&) {
-      // Only the requests for a table's records meet its damage this way.
-      answer_ += ErrorFrame(Damaged(table->name));
+      // Only the requests for a table's records meet its damage this way. The records not
+      // yet written are not worth sending: the program drops the answer.
+      answer_ = ErrorFrame(Damaged(table->name));
       Flush();
     }
   }
