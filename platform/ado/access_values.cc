@@ -117,9 +117,9 @@ std::optional<FieldValue> Fixed(std::string_view raw) {
 
 }  // namespace
 
-TableFields::TableFields(MdbHandle* mdb, MdbTableDef* table) : mdb_(mdb), table_(table) {
-  for (unsigned i = 0; i < table_->num_cols; ++i) {
-    columns_.push_back(static_cast<MdbColumn*>(g_ptr_array_index(table_->columns, i)));
+TableFields::TableFields(MdbHandle* mdb, MdbTableDef* table) : mdb_(mdb) {
+  for (unsigned i = 0; i < table->num_cols; ++i) {
+    columns_.push_back(static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i)));
   }
   buffers_.resize(columns_.size());
   lengths_.resize(columns_.size());
@@ -130,11 +130,14 @@ TableFields::TableFields(MdbHandle* mdb, MdbTableDef* table) : mdb_(mdb), table_
 }
 
 void TableFields::Bind(bool bound) {
-  for (size_t i = 0; i < columns_.size(); ++i) {
-    const bool bind = bound && TakenFromText(mdb_, columns_[i]);
-    mdb_bind_column(table_, static_cast<int>(i + 1), bind ? buffers_[i].get() : nullptr,
-                    bind ? &lengths_[i] : nullptr);
-  }
+  for (size_t i = 0; i < columns_.size(); ++i)
+    BindColumn(i, bound && TakenFromText(mdb_, columns_[i]));
+}
+
+void TableFields::BindColumn(size_t i, bool bound) {
+  // As mdb_bind_column does it, which cannot unbind: it takes a null buffer for none given.
+  columns_[i]->bind_ptr = bound ? buffers_[i].get() : nullptr;
+  columns_[i]->len_ptr = bound ? &lengths_[i] : nullptr;
 }
 
 std::vector<ColumnInfo> TableFields::Columns() const {
@@ -228,12 +231,11 @@ std::optional<FieldValue> TableFields::ReadLongValue(size_t i) {
   if (!raw || raw->size() < kLongValueHeader) return std::nullopt;
   // libmdb's long-value reader starts from the header in the column's buffer and reads each
   // part of the value through it; the column is bound for that alone.
-  const int number = static_cast<int>(i + 1);
-  mdb_bind_column(table_, number, buffers_[i].get(), &lengths_[i]);
+  BindColumn(i, true);
   std::memcpy(buffers_[i].get(), raw->data(), kLongValueHeader);
   size_t size = 0;
   void* data = mdb_ole_read_full(mdb_, column, &size);
-  mdb_bind_column(table_, number, nullptr, nullptr);
+  BindColumn(i, false);
   if (data == nullptr) return std::nullopt;
   const std::string_view bytes(static_cast<const char*>(data), size);
   FieldValue value = column->col_type == MDB_MEMO

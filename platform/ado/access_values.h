@@ -44,9 +44,9 @@ class TableFields {
   std::optional<FieldValue> ReadValue(size_t i) const;
   std::optional<FieldValue> ReadLongValue(size_t i);
   std::string Bound(size_t i) const;
+  void BindColumn(size_t i, bool bound);
 
   MdbHandle* mdb_;
-  MdbTableDef* table_;
   std::vector<MdbColumn*> columns_;
   std::vector<std::unique_ptr<char[]>> buffers_;
   std::vector<int> lengths_;
