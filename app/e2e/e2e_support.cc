@@ -32,6 +32,11 @@ void WriteTaller(const fs::path& directory, const FixtureTable& table) {
   ASSERT_TRUE(WriteClientes(directory / "taller.mdb", table, &error)) << error;
 }
 
+void ChangeDatabase(const fs::path& file, const std::string& statements) {
+  std::string error;
+  ASSERT_TRUE(RunStatements(file, statements, &error)) << error << "\n" << statements;
+}
+
 std::optional<std::string> ReadFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;

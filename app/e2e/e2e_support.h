@@ -45,6 +45,9 @@ TmuxOptions ClientesIn(const std::filesystem::path& directory);
 
 // Writes 'table' as taller.mdb in 'directory'; fails the test when it cannot.
 void WriteTaller(const std::filesystem::path& directory, const FixtureTable& table);
+// Runs SQL statements on a database file, as another program would; fails the test when
+// they fail.
+void ChangeDatabase(const std::filesystem::path& file, const std::string& statements);
 
 // Waits until the browse window shows records first..last with the highlight on
 // 'highlight_row' (ShowsRecords); at the deadline, a failure that describes the window.

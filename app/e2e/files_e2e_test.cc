@@ -3,7 +3,6 @@
 // 850 also for the system's facts, and bytes from outside that could drive a terminal reach
 // neither the log nor the error output.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -112,15 +111,6 @@ bool HasControlBytes(const std::string& text, bool line_ends_allowed) {
   return false;
 }
 
-// Runs one statement on a database file, as another program would during a session.
-void Execute(const fs::path& file, const char* statement) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK)
-      << sqlite3_errmsg(db);
-  sqlite3_close(db);
-}
-
 // Text from outside with ESC, BEL and DEL in it: a field value shown on the screen (the
 // report's screen picture holds it) and the terminal type (named on the error output). The
 // error comes once the first screen is up: another program drops the table.
@@ -138,7 +128,7 @@ TEST(ClientesFiles, ControlBytesFromOutsideReachNeitherTheLogNorTheErrorOutput) 
   TmuxSession tmux(options);
   ASSERT_TRUE(tmux.Started());
   ASSERT_TRUE(WaitForWindow(tmux, 1, 3, 1));
-  Execute(dir / "taller.mdb", "DROP TABLE Clientes");
+  ChangeDatabase(dir / "taller.mdb", "DROP TABLE Clientes");
   tmux.SendKeys({"Down"});
   EXPECT_EQ(tmux.WaitForExit(), 1) << tmux.Capture().Dump();
 

@@ -92,7 +92,7 @@ void RecordWindow::KeepOrdinalsPositive() {
   if (s_.at_start || s_.first_ordinal < 1) s_.first_ordinal = 1;
 }
 
-void RecordWindow::Reread() {
+void RecordWindow::Reread(int64_t toward) {
   if (!stale_ && !result_->Changed()) return;
   stale_ = false;
   count_.reset();
@@ -105,38 +105,59 @@ void RecordWindow::Reread() {
   }
   const int64_t ordinal = Ordinal();
   const RowKey key = s_.window[s_.current].row.key;
-  RowBatch after = Read(Direction::kForward, &key, 0, kBatchRows, /*include_from=*/true);
-  if (!after.rows.empty()) {
-    const bool same = after.rows.front().key == key;
-    const bool end = after.reached_end;
-    Fill(std::move(after.rows));
-    s_.first_ordinal = ordinal;
-    s_.at_end = end;
-    s_.current = 0;
+  // The rows from the record on, or up to it, in the direction of the move to come. Where
+  // the record vanished, its number stays its own until that move: the move reaches the
+  // record next to it and counts one step.
+  const Direction direction = toward < 0 ? Direction::kBackward : Direction::kForward;
+  RowBatch near = Read(direction, &key, 0, kBatchRows, /*include_from=*/true);
+  if (!near.rows.empty()) {
+    const bool same = near.rows.front().key == key;
+    const bool end = near.reached_end;
+    const auto rows = static_cast<int64_t>(near.rows.size());
+    if (direction == Direction::kBackward) std::reverse(near.rows.begin(), near.rows.end());
+    Fill(std::move(near.rows));
     s_.between = !same;
+    if (direction == Direction::kForward) {
+      s_.first_ordinal = ordinal + (s_.between && toward > 0 ? 1 : 0);
+      s_.at_end = end;
+      s_.current = 0;
+    } else {
+      s_.first_ordinal = ordinal - rows + (same ? 1 : 0);
+      s_.at_start = end;
+      s_.current = static_cast<size_t>(same ? rows - 1 : rows);
+    }
     KeepOrdinalsPositive();
     return;
   }
-  // Nothing is left at or after the record: the place is after the records before it.
-  RowBatch before = Read(Direction::kBackward, &key, 0, kBatchRows);
-  if (before.rows.empty()) {
+  // Nothing is left on that side of the record, which vanished: the place is at that end,
+  // next to the records on the other side.
+  const Direction other = toward < 0 ? Direction::kForward : Direction::kBackward;
+  RowBatch far = Read(other, &key, 0, kBatchRows);
+  if (far.rows.empty()) {
     empty_ = true;
     s_ = State{};
     return;
   }
-  const bool start = before.reached_end;
-  std::reverse(before.rows.begin(), before.rows.end());
-  Fill(std::move(before.rows));
-  s_.first_ordinal = ordinal - static_cast<int64_t>(s_.window.size());
-  s_.at_start = start;
-  s_.at_end = true;
-  s_.current = s_.window.size();
+  const bool end = far.reached_end;
+  const auto rows = static_cast<int64_t>(far.rows.size());
+  if (other == Direction::kBackward) std::reverse(far.rows.begin(), far.rows.end());
+  Fill(std::move(far.rows));
   s_.between = true;
+  if (other == Direction::kBackward) {
+    s_.first_ordinal = ordinal - rows;
+    s_.at_start = end;
+    s_.at_end = true;
+    s_.current = static_cast<size_t>(rows);
+  } else {
+    s_.at_start = true;
+    s_.at_end = end;
+    s_.current = 0;
+  }
   KeepOrdinalsPositive();
 }
 
 bool RecordWindow::MoveFirst() {
-  Reread();
+  Reread(0);
   if (!s_.at_start || s_.window.empty()) {
     RowBatch batch = Read(Direction::kForward, nullptr, 0, kBatchRows);
     if (batch.rows.empty()) {
@@ -158,7 +179,7 @@ bool RecordWindow::MoveFirst() {
 }
 
 bool RecordWindow::MoveLast() {
-  Reread();
+  Reread(0);
   if (!s_.at_end || s_.window.empty()) {
     RowBatch batch = Read(Direction::kBackward, nullptr, 0, kBatchRows);
     if (batch.rows.empty()) {
@@ -185,7 +206,7 @@ bool RecordWindow::MoveLast() {
 }
 
 void RecordWindow::Move(int64_t rows) {
-  Reread();
+  Reread(rows);
   if (empty_) return;
   const auto size = static_cast<int64_t>(s_.window.size());
   int64_t start = 0;
@@ -320,7 +341,7 @@ void RecordWindow::MoveToIndex(int64_t target) {
 }
 
 bool RecordWindow::MoveTo(int64_t ordinal) {
-  Reread();
+  Reread(0);
   if (empty_ || ordinal < 1 || (count_ && ordinal > *count_)) return false;
   const State saved = s_;
   // From the window (or the current record), from the start, or from the end when the count

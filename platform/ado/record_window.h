@@ -11,11 +11,11 @@
 // Before each move the result set is asked whether another program has changed the file.
 // When it has, the window is read again from the current record's key: the record itself
 // when it is still there, otherwise the place where it was, so the move lands on the records
-// next to it in either direction and a record that vanished is passed over, never an error.
-// The ordinal is then kept as it was; it may be off by the records others added or removed
-// before it, until the first record comes into the window, or the next MoveFirst or
-// MoveLast. Failures of the result set (DataError) pass through; a failed move leaves the
-// place as it was.
+// next to it in either direction, one step away, and a record that vanished is passed over,
+// never an error. The ordinals are kept as they were; they may then be off by the records
+// others added or removed, until the first record comes into the window, or the next
+// MoveFirst or MoveLast. Failures of the result set (DataError) pass through; a failed move leaves
+// the place as it was.
 #ifndef CLIENTES_PLATFORM_ADO_RECORD_WINDOW_H_
 #define CLIENTES_PLATFORM_ADO_RECORD_WINDOW_H_
 
@@ -84,8 +84,9 @@ class RecordWindow {
   // Rows read forward from `from` (none: the start).
   RowBatch Read(Direction direction, const RowKey* from, int64_t skip, size_t count,
                 bool include_from = false);
-  // Reads the window again when the file has changed.
-  void Reread();
+  // Reads the window again when the file has changed, on the side of the current record
+  // that a move of `toward` records goes to.
+  void Reread(int64_t toward);
   // Replaces the window with `rows` (in the query's order).
   void Fill(std::vector<Row> rows);
   void Append(std::vector<Row> rows);

@@ -189,20 +189,25 @@ TEST(RecordWindow, ChangesShowAtTheNextMoveAndAVanishedRecordIsPassedOver) {
     int64_t start;  // the current record's key (and ordinal) when the records go
     std::vector<int64_t> erased;
     int64_t move;
-    int64_t key;  // 0: EOF
+    int64_t key;  // 0: EOF, -1: BOF
     int64_t ordinal;
   };
   const Case cases[] = {
-      {"the current record, then forward", 50, {50}, 1, 51, 50},
-      {"the current record, then back", 50, {50}, -1, 49, 49},
-      {"the current record, then Move(0)", 50, {50}, 0, 51, 50},
-      {"the current and the next ones", 50, {50, 51, 52}, 1, 53, 50},
-      {"the next record", 50, {51}, 1, 52, 51},
+      // A move from a record that vanished counts one step to the record next to it.
+      {"the current record, then forward", 500, {500}, 1, 501, 501},
+      {"the current record, then back", 500, {500}, -1, 499, 499},
+      {"the current record, then Move(0)", 500, {500}, 0, 501, 500},
+      {"the current and the next ones", 500, {500, 501, 502}, 1, 503, 501},
+      {"the current and the ones before", 500, {498, 499, 500}, -1, 497, 499},
+      {"the next record", 500, {501}, 1, 502, 501},
       {"a record after the first", 1, {3}, 1, 2, 2},
-      {"the current record, the last", 100, {100}, 1, 0, 0},
+      // Where the first record comes into the window, the ordinals are exact again.
+      {"the current and the ones before, near the first", 50, {48, 49, 50}, -1, 47, 47},
+      {"the current record, the last", 1000, {1000}, 1, 0, 0},
+      {"the current record, the first", 1, {1}, -1, -1, 0},
   };
   for (const Case& c : cases) {
-    Fixture f(1, 100);
+    Fixture f(1, 1000);
     if (c.start > 1) f.window->Move(c.start - 1);
     for (int64_t key : c.erased) f.result->Erase(key);
     f.result->MarkChanged();
@@ -210,7 +215,12 @@ TEST(RecordWindow, ChangesShowAtTheNextMoveAndAVanishedRecordIsPassedOver) {
     if (c.key == 0) {
       EXPECT_TRUE(f.window->Eof()) << c.what;
       f.window->Move(-1);
-      EXPECT_EQ(f.Key(), 99) << c.what;
+      EXPECT_EQ(f.Key(), 999) << c.what;
+    } else if (c.key == -1) {
+      EXPECT_TRUE(f.window->Bof()) << c.what;
+      f.window->Move(1);
+      EXPECT_EQ(f.Key(), 2) << c.what;
+      EXPECT_EQ(f.window->Ordinal(), 1) << c.what;
     } else {
       ASSERT_TRUE(f.window->OnRecord()) << c.what;
       EXPECT_EQ(f.Key(), c.key) << c.what;
