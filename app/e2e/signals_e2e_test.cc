@@ -12,11 +12,11 @@
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "app/e2e/e2e_support.h"
+#include "app/e2e/processes.h"
 
 namespace clientes::e2e {
 namespace {
@@ -25,44 +25,6 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
 std::string Text(const fs::path& file) { return ReadFile(file).value_or(""); }
-
-// A field of /proc/PID/status ("voluntary_ctxt_switches", ...), or -1.
-long long StatusField(int pid, const std::string& name) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with(name + ":")) return std::stoll(line.substr(name.size() + 1));
-  }
-  return -1;
-}
-
-// The state letter of a process ('S' sleeping, 'T' stopped, ...), or 0 when it is gone.
-char ProcessState(int pid) {
-  const std::string stat = Text("/proc/" + std::to_string(pid) + "/stat");
-  const size_t close = stat.rfind(") ");
-  return close == std::string::npos ? 0 : stat[close + 2];
-}
-
-// The first child of a process, once it has one.
-std::optional<int> ChildOf(int pid) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::istringstream children(
-        Text("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
-    int child = 0;
-    if (children >> child) return child;
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  return std::nullopt;
-}
-
-bool WaitForState(int pid, char state) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (ProcessState(pid) != state) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  return true;
-}
 
 // The modes of a terminal device, read from outside the program.
 std::optional<termios> ModesOf(const std::string& tty) {
@@ -140,9 +102,9 @@ TEST(ClientesIdle, AnIdleProgramMakesNoVoluntaryContextSwitches) {
   const std::optional<int> pid = tmux.ProgramPid();
   ASSERT_TRUE(pid);
   std::this_thread::sleep_for(milliseconds(300));  // the turns after the first screen
-  const long long before = StatusField(*pid, "voluntary_ctxt_switches");
+  const long long before = std::stoll(StatusField(*pid, "voluntary_ctxt_switches"));
   std::this_thread::sleep_for(std::chrono::seconds(5));
-  const long long after = StatusField(*pid, "voluntary_ctxt_switches");
+  const long long after = std::stoll(StatusField(*pid, "voluntary_ctxt_switches"));
   ASSERT_GE(before, 0);
   EXPECT_EQ(after, before) << "woke up " << after - before << " times in 5 s";
   tmux.SendKeys({"Down"});

@@ -1,17 +1,84 @@
 #include "platform/ado/access_engine.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ado/access_reader.h"
 #include "platform/ado/data_error.h"
 #include "platform/ado/query_text.h"
-#include "platform/ado/reader_frames.h"
-#include "platform/ado/reader_process.h"
 
 namespace clientes {
 namespace {
+
+// The most records asked of the reader at a time; a larger request is given fewer.
+constexpr size_t kLargestBatch = 4096;
+
+// A record's key: its data page and its row number on that page.
+RowKey KeyOf(const RowPosition& position) {
+  return RowKey{{FieldValue(static_cast<int64_t>(position.page)),
+                 FieldValue(static_cast<int64_t>(position.row))}};
+}
+
+RowPosition PositionOf(const RowKey& key) {
+  const auto part = [&key](size_t i) -> uint32_t {
+    const auto* number = i < key.parts.size() ? std::get_if<int64_t>(&key.parts[i]) : nullptr;
+    if (key.parts.size() != 2 || number == nullptr || *number < 0 || *number > UINT32_MAX) {
+      throw DataError("The Access engine was given a key that is none of its records.");
+    }
+    return static_cast<uint32_t>(*number);
+  };
+  return RowPosition{part(0), part(1)};
+}
+
+// A table's records, read through the file's reader a batch at a time.
+class AccessResultSet : public ResultSet {
+ public:
+  AccessResultSet(std::shared_ptr<AccessReader> reader, AccessTable table)
+      : reader_(std::move(reader)), table_(std::move(table)) {}
+
+  const std::vector<ColumnInfo>& Columns() const override { return table_.columns; }
+
+  RowBatch ReadRows(const RowRequest& request) override {
+    RowsRequest asked{
+        .include_from = request.include_from,
+        .skip = static_cast<uint64_t>(std::max<int64_t>(request.skip, 0)),
+        .count = static_cast<uint32_t>(std::min<size_t>(request.count, kLargestBatch)),
+        .longest = request.held_length};
+    if (request.from != nullptr) asked.from = PositionOf(*request.from);
+    std::vector<ReaderRow> rows = request.direction == Direction::kForward
+                                      ? reader_->RowsAfter(table_, asked)
+                                      : reader_->RowsBefore(table_, asked);
+    RowBatch batch;
+    batch.reached_end = rows.size() < asked.count;
+    batch.rows.reserve(rows.size());
+    for (ReaderRow& row : rows) {
+      batch.rows.push_back(Row{KeyOf(row.position), std::move(row.values), std::move(row.partial)});
+    }
+    return batch;
+  }
+
+  std::optional<FieldValue> ReadField(const RowKey& key, size_t column, size_t longest) override {
+    const RowPosition position = PositionOf(key);
+    std::vector<ReaderRow> rows = reader_->RowsAfter(
+        table_, {.from = position, .include_from = true, .count = 1, .longest = longest});
+    if (rows.empty() || rows[0].position != position) return std::nullopt;
+    return std::move(rows[0].values.at(column));
+  }
+
+  int64_t Count() override { return reader_->Count(table_); }
+
+  // The reader keeps what it has read of the table's definition and pages for the whole
+  // run, so a change by another program is not looked for.
+  bool Changed() override { return false; }
+
+ private:
+  std::shared_ptr<AccessReader> reader_;
+  AccessTable table_;
+};
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -26,8 +93,8 @@ bool SameName(std::string_view a, std::string_view b) {
 
 class AccessDatabase : public Database {
  public:
-  AccessDatabase(std::filesystem::path path, std::vector<std::string> tables)
-      : path_(std::move(path)), tables_(std::move(tables)) {}
+  AccessDatabase(std::filesystem::path path, std::shared_ptr<AccessReader> reader)
+      : path_(std::move(path)), reader_(std::move(reader)), tables_(reader_->Tables()) {}
 
   std::unique_ptr<ResultSet> Query(std::string_view query) override {
     const std::optional<std::string> requested = WholeTableQuery(query);
@@ -43,51 +110,20 @@ class AccessDatabase : public Database {
       throw DataError("The table or query " + Quoted(*requested) +
                       " is not found in the database file " + Quoted(path_.string()) + ".");
     }
-    std::vector<ColumnInfo> columns;
-    std::vector<std::vector<FieldValue>> rows;
-    bool have_columns = false;
-    const std::string path = path_.string();
-    const std::string name = *table;
-    RunInReaderProcess(
-        path_, [&](int fd) { WriteAccessTable(path, name, fd); },
-        [&](const Frame& frame) {
-          if (frame.kind == FrameKind::kColumns && !have_columns) {
-            columns = DecodeColumns(frame.payload);
-            have_columns = true;
-          } else if (frame.kind == FrameKind::kRow && have_columns) {
-            rows.push_back(DecodeRow(frame.payload, columns.size()));
-          } else {
-            throw DataError("The Access reader sent data that could not be understood.");
-          }
-        });
-    if (!have_columns) {
-      throw DataError("The Access reader sent data that could not be understood.");
-    }
-    return std::make_unique<HeldResultSet>(std::move(columns), std::move(rows));
+    return std::make_unique<AccessResultSet>(reader_, reader_->Open(*table));
   }
 
  private:
   std::filesystem::path path_;
+  std::shared_ptr<AccessReader> reader_;
   std::vector<std::string> tables_;
 };
 
 }  // namespace
 
-std::unique_ptr<Database> OpenAccessDatabase(const std::filesystem::path& path) {
-  std::vector<std::string> tables;
-  bool have_tables = false;
-  const std::string file = path.string();
-  RunInReaderProcess(
-      path, [&](int fd) { WriteAccessTableNames(file, fd); },
-      [&](const Frame& frame) {
-        if (frame.kind != FrameKind::kTables || have_tables) {
-          throw DataError("The Access reader sent data that could not be understood.");
-        }
-        tables = DecodeTables(frame.payload);
-        have_tables = true;
-      });
-  if (!have_tables) throw DataError("The Access reader sent data that could not be understood.");
-  return std::make_unique<AccessDatabase>(path, std::move(tables));
+std::unique_ptr<Database> OpenAccessDatabase(const std::filesystem::path& path,
+                                             const ReaderLimits& limits) {
+  return std::make_unique<AccessDatabase>(path, std::make_shared<AccessReader>(path, limits));
 }
 
 }  // namespace clientes

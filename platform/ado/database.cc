@@ -65,45 +65,6 @@ std::string ReadHeader(const std::filesystem::path& path) {
 
 }  // namespace
 
-RowBatch HeldResultSet::ReadRows(const RowRequest& request) {
-  const auto rows = static_cast<int64_t>(rows_.size());
-  const bool forward = request.direction == Direction::kForward;
-  // The index of the first row met, and the step to the next.
-  int64_t at = forward ? 0 : rows - 1;
-  if (request.from != nullptr) {
-    const int64_t from = std::get<int64_t>(request.from->parts.at(0));
-    at = request.include_from ? from : from + (forward ? 1 : -1);
-  }
-  const int64_t step = forward ? 1 : -1;
-  at += step * request.skip;
-  RowBatch batch;
-  for (; at >= 0 && at < rows && batch.rows.size() < request.count; at += step) {
-    Row row{.key = {{at}}, .values = rows_[static_cast<size_t>(at)], .partial = {}};
-    if (request.held_length > 0) {
-      for (size_t i = 0; i < row.values.size(); ++i) {
-        const FieldValue whole = row.values[i];
-        Shorten(row.values[i], request.held_length);
-        if (!(row.values[i] == whole)) {
-          row.partial.resize(row.values.size(), false);
-          row.partial[i] = true;
-        }
-      }
-    }
-    batch.rows.push_back(std::move(row));
-  }
-  batch.reached_end = at < 0 || at >= rows;
-  return batch;
-}
-
-std::optional<FieldValue> HeldResultSet::ReadField(const RowKey& key, size_t column,
-                                                   size_t longest) {
-  const int64_t at = std::get<int64_t>(key.parts.at(0));
-  if (at < 0 || at >= static_cast<int64_t>(rows_.size())) return std::nullopt;
-  FieldValue value = rows_[static_cast<size_t>(at)][column];
-  if (longest > 0) Shorten(value, longest);
-  return value;
-}
-
 std::unique_ptr<Database> OpenDatabase(const std::filesystem::path& path) {
   switch (FormatOf(ReadHeader(path))) {
     case FileFormat::kSqlite:

@@ -25,7 +25,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/ado/field_value.h"
@@ -100,23 +99,6 @@ class ResultSet {
 
   // (Later, on this same footing: the next or previous row from a key whose field contains a
   // text, searched for by the engine.)
-};
-
-// A result whose rows are all held in memory, keyed by their index.
-class HeldResultSet : public ResultSet {
- public:
-  HeldResultSet(std::vector<ColumnInfo> columns, std::vector<std::vector<FieldValue>> rows)
-      : columns_(std::move(columns)), rows_(std::move(rows)) {}
-
-  const std::vector<ColumnInfo>& Columns() const override { return columns_; }
-  RowBatch ReadRows(const RowRequest& request) override;
-  std::optional<FieldValue> ReadField(const RowKey& key, size_t column, size_t longest) override;
-  int64_t Count() override { return static_cast<int64_t>(rows_.size()); }
-  bool Changed() override { return false; }
-
- private:
-  std::vector<ColumnInfo> columns_;
-  std::vector<std::vector<FieldValue>> rows_;
 };
 
 class Database {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace clientes {
@@ -29,6 +30,7 @@ struct Watched {
   FileEnd* end;
   uint64_t position = 0;
   Block cache[kCachedBlocks];
+  std::unique_ptr<char[]> buffer;  // the stream's, one page
 };
 
 // The block of the file that holds `position`, read when it is not at hand; nullptr when
@@ -100,7 +102,7 @@ int Close(void* cookie) {
 
 }  // namespace
 
-bool WatchReadsPastTheEnd(FILE** stream, FileEnd* end) {
+bool WatchReadsPastTheEnd(FILE** stream, size_t page_size, FileEnd* end) {
   struct stat info;
   if (fstat(fileno(*stream), &info) != 0) return false;
   const int fd = dup(fileno(*stream));
@@ -109,6 +111,11 @@ bool WatchReadsPastTheEnd(FILE** stream, FileEnd* end) {
   if (file != nullptr) {
     file->fd = fd;
     file->end = end;
+    file->buffer.reset(new (std::nothrow) char[page_size]);
+    if (!file->buffer) {
+      delete file;
+      file = nullptr;
+    }
   }
   FILE* watching = file ? fopencookie(file, "r", {Read, nullptr, Seek, Close}) : nullptr;
   if (watching == nullptr) {
@@ -116,8 +123,12 @@ bool WatchReadsPastTheEnd(FILE** stream, FileEnd* end) {
     close(fd);
     return false;
   }
-  // Unbuffered: each page libmdb asks for is one read here, at its own offset.
-  setvbuf(watching, nullptr, _IONBF, 0);
+  // Each seek reaches Seek (a cookie stream's position is never taken from its buffer), and
+  // the buffer is filled from there: each page libmdb asks for is one read, at its offset.
+  if (setvbuf(watching, file->buffer.get(), _IOFBF, page_size) != 0) {
+    fclose(watching);
+    return false;
+  }
   *end = FileEnd{.size = static_cast<uint64_t>(info.st_size)};
   fclose(*stream);
   *stream = watching;

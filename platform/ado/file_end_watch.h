@@ -9,7 +9,10 @@
 // libmdb reads a page by measuring the file (a seek to its end and a tell), then seeking to
 // the page and reading it; a page that starts beyond the end it refuses without seeking to
 // it. So a page read that reaches past the end, and a measurement not followed by a seek to
-// a page, each mean a page past the end. For the reader process only (access_reader.h).
+// a page, each mean a page past the end. The stream's buffer is one page, so each page
+// libmdb reads is one read here, at the page's own offset (the C library fills a buffer
+// from a seek's offset; a smaller buffer would take a page in many small reads). For the
+// reader process only (access_server.h).
 #ifndef CLIENTES_PLATFORM_ADO_FILE_END_WATCH_H_
 #define CLIENTES_PLATFORM_ADO_FILE_END_WATCH_H_
 
@@ -27,10 +30,10 @@ struct FileEnd {
   bool Reached() const { return passed || measuring; }
 };
 
-// Replaces *stream, a stream open for reading a file, with the watching stream over the same
-// file, which fills *end; `end` must outlive it. False, with *stream left as it was, when
-// the new stream cannot be made.
-bool WatchReadsPastTheEnd(FILE** stream, FileEnd* end);
+// Replaces *stream, a stream open for reading a file of pages of `page_size` bytes, with the
+// watching stream over the same file, which fills *end; `end` must outlive it. False, with
+// *stream left as it was, when the new stream cannot be made.
+bool WatchReadsPastTheEnd(FILE** stream, size_t page_size, FileEnd* end);
 
 }  // namespace clientes
 

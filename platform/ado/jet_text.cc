@@ -14,6 +14,7 @@ void AppendUtf16(std::string_view bytes, std::u16string& text) {
 
 std::u16string DecodeJetText(std::string_view raw) {
   std::u16string text;
+  text.reserve(raw.size());  // at most one character a byte
   if (raw.size() < 2 || static_cast<unsigned char>(raw[0]) != 0xFF ||
       static_cast<unsigned char>(raw[1]) != 0xFE) {
     AppendUtf16(raw, text);

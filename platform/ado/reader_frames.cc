@@ -13,10 +13,8 @@ constexpr size_t kHeaderSize = 5;
 class Encoder {
  public:
   template <class T>
-    requires std::is_trivially_copyable_v<T>
-  void Put(const T& value) {
-    buffer_.append(reinterpret_cast<const char*>(&value), sizeof value);
-  }
+  requires std::is_trivially_copyable_v<T>
+  void Put(const T& value) { buffer_.append(reinterpret_cast<const char*>(&value), sizeof value); }
   void PutText(std::string_view text) {
     Put(static_cast<uint32_t>(text.size()));
     buffer_.append(text);
@@ -42,8 +40,7 @@ class Decoder {
   explicit Decoder(std::string_view payload) : rest_(payload) {}
 
   template <class T>
-    requires std::is_trivially_copyable_v<T>
-  T Get() {
+  requires std::is_trivially_copyable_v<T> T Get() {
     if (rest_.size() < sizeof(T)) Malformed();
     T value;
     std::memcpy(&value, rest_.data(), sizeof value);
@@ -82,7 +79,7 @@ struct ValueEncoder {
     out.PutText(std::string_view(reinterpret_cast<const char*>(v.data()), v.size()));
   }
   template <class T>
-    requires std::is_arithmetic_v<T>
+  requires std::is_arithmetic_v<T>
   void operator()(T v) const { out.Put(v); }
 };
 
@@ -130,6 +127,13 @@ std::string TablesFrame(const std::vector<std::string>& names) {
   return out.Finish(FrameKind::kTables);
 }
 
+std::string OpenedFrame(const OpenedTable& opened) {
+  Encoder out;
+  out.Put(opened.table);
+  out.Put(opened.stated_rows);
+  return out.Finish(FrameKind::kOpened);
+}
+
 std::string ColumnsFrame(const std::vector<ColumnInfo>& columns) {
   Encoder out;
   out.Put(static_cast<uint32_t>(columns.size()));
@@ -141,13 +145,23 @@ std::string ColumnsFrame(const std::vector<ColumnInfo>& columns) {
   return out.Finish(FrameKind::kColumns);
 }
 
-std::string RowFrame(const std::vector<FieldValue>& values) {
+std::string RowFrame(const ReaderRow& row) {
   Encoder out;
-  for (const FieldValue& value : values) {
+  out.Put(row.position.page);
+  out.Put(row.position.row);
+  out.Put(static_cast<uint32_t>(row.partial.size()));
+  for (const bool partial : row.partial) out.Put<uint8_t>(partial ? 1 : 0);
+  for (const FieldValue& value : row.values) {
     out.Put(static_cast<uint8_t>(value.index()));
     std::visit(ValueEncoder{out}, value);
   }
   return out.Finish(FrameKind::kRow);
+}
+
+std::string CountFrame(int64_t rows) {
+  Encoder out;
+  out.Put(rows);
+  return out.Finish(FrameKind::kCount);
 }
 
 std::string ErrorFrame(std::string_view description) {
@@ -158,16 +172,53 @@ std::string ErrorFrame(std::string_view description) {
 
 std::string EndFrame() { return Encoder().Finish(FrameKind::kEnd); }
 
+std::string AskTablesFrame() { return Encoder().Finish(FrameKind::kAskTables); }
+
+std::string AskOpenFrame(std::string_view table) {
+  Encoder out;
+  out.PutText(table);
+  return out.Finish(FrameKind::kAskOpen);
+}
+
+std::string AskRowsFrame(FrameKind kind, uint32_t table, const RowsRequest& request) {
+  Encoder out;
+  out.Put(table);
+  out.Put<uint8_t>(request.from ? 1 : 0);
+  const RowPosition from = request.from.value_or(RowPosition{});
+  out.Put(from.page);
+  out.Put(from.row);
+  out.Put<uint8_t>(request.include_from ? 1 : 0);
+  out.Put(request.skip);
+  out.Put(request.count);
+  out.Put(request.longest);
+  return out.Finish(kind);
+}
+
+std::string AskCountFrame(uint32_t table) {
+  Encoder out;
+  out.Put(table);
+  return out.Finish(FrameKind::kAskCount);
+}
+
 std::optional<Frame> FrameSplitter::Next(size_t max_payload) {
   if (pending_.size() - consumed_ < kHeaderSize) return std::nullopt;
   const auto kind = static_cast<FrameKind>(pending_[consumed_]);
   switch (kind) {
     case FrameKind::kTables:
+    case FrameKind::kOpened:
     case FrameKind::kColumns:
     case FrameKind::kRow:
+    case FrameKind::kCount:
     case FrameKind::kError:
-    case FrameKind::kEnd: break;
-    default: Malformed();
+    case FrameKind::kEnd:
+    case FrameKind::kAskTables:
+    case FrameKind::kAskOpen:
+    case FrameKind::kAskRowsAfter:
+    case FrameKind::kAskRowsBefore:
+    case FrameKind::kAskCount:
+      break;
+    default:
+      Malformed();
   }
   uint32_t length;
   std::memcpy(&length, pending_.data() + consumed_ + 1, sizeof length);
@@ -195,6 +246,15 @@ std::vector<std::string> DecodeTables(std::string_view payload) {
   return names;
 }
 
+OpenedTable DecodeOpened(std::string_view payload) {
+  Decoder in(payload);
+  OpenedTable opened;
+  opened.table = in.Get<uint32_t>();
+  opened.stated_rows = in.Get<int64_t>();
+  in.ExpectEnd();
+  return opened;
+}
+
 std::vector<ColumnInfo> DecodeColumns(std::string_view payload) {
   Decoder in(payload);
   const auto count = in.Get<uint32_t>();
@@ -213,15 +273,28 @@ std::vector<ColumnInfo> DecodeColumns(std::string_view payload) {
   return columns;
 }
 
-std::vector<FieldValue> DecodeRow(std::string_view payload, size_t column_count) {
+ReaderRow DecodeRow(std::string_view payload, size_t column_count) {
   Decoder in(payload);
-  std::vector<FieldValue> values;
-  values.reserve(column_count);
+  ReaderRow row;
+  row.position.page = in.Get<uint32_t>();
+  row.position.row = in.Get<uint32_t>();
+  const auto flags = in.Get<uint32_t>();
+  if (flags != 0 && flags != column_count) Malformed();
+  for (uint32_t i = 0; i < flags; ++i) row.partial.push_back(in.Get<uint8_t>() != 0);
+  row.values.reserve(column_count);
   for (size_t i = 0; i < column_count; ++i) {
-    values.push_back(DecodeValue(in, in.Get<uint8_t>()));
+    row.values.push_back(DecodeValue(in, in.Get<uint8_t>()));
   }
   in.ExpectEnd();
-  return values;
+  return row;
+}
+
+int64_t DecodeCount(std::string_view payload) {
+  Decoder in(payload);
+  const auto rows = in.Get<int64_t>();
+  if (rows < 0) Malformed();
+  in.ExpectEnd();
+  return rows;
 }
 
 std::string DecodeError(std::string_view payload) {
@@ -229,6 +302,37 @@ std::string DecodeError(std::string_view payload) {
   std::string description(in.GetBytes());
   in.ExpectEnd();
   return description;
+}
+
+std::string DecodeOpenRequest(std::string_view payload) {
+  Decoder in(payload);
+  std::string table(in.GetBytes());
+  in.ExpectEnd();
+  return table;
+}
+
+std::pair<uint32_t, RowsRequest> DecodeRowsRequest(std::string_view payload) {
+  Decoder in(payload);
+  const auto table = in.Get<uint32_t>();
+  RowsRequest request;
+  const bool has_position = in.Get<uint8_t>() != 0;
+  RowPosition from;
+  from.page = in.Get<uint32_t>();
+  from.row = in.Get<uint32_t>();
+  if (has_position) request.from = from;
+  request.include_from = in.Get<uint8_t>() != 0;
+  request.skip = in.Get<uint64_t>();
+  request.count = in.Get<uint32_t>();
+  request.longest = in.Get<uint64_t>();
+  in.ExpectEnd();
+  return {table, request};
+}
+
+uint32_t DecodeCountRequest(std::string_view payload) {
+  Decoder in(payload);
+  const auto table = in.Get<uint32_t>();
+  in.ExpectEnd();
+  return table;
 }
 
 }  // namespace clientes

@@ -1,10 +1,18 @@
-// The framed stream by which the Access reader process hands its results to the program.
+// The framed streams between the program and its Access reader process: requests from the
+// program, answers from the reader.
 //
 // Each frame is a kind byte, a 32-bit payload length and the payload, in this machine's byte
-// order (both ends are the same program). The reader sends either the table names (kTables)
-// or one kColumns frame and a kRow frame per record, and ends with kEnd, or with kError
-// carrying a sentence for the user. Decoding never trusts the stream: a malformed frame
-// throws DataError, so a reader that went astray cannot corrupt the program.
+// order (both ends are the same program). Each request is one frame; its answer is a run of
+// frames that ends with kEnd, or with kError carrying a sentence for the user:
+//   kAskTables                      -> kTables (the user tables' names)
+//   kAskOpen (a table's name)       -> kOpened (its number, the row count its definition
+//                                      states), kColumns
+//   kAskRowsAfter / kAskRowsBefore  -> a kRow per record (its position, values, and which
+//                                      of them were cut short), fewer than asked only at
+//                                      the table's end
+//   kAskCount                       -> kCount (the records there are)
+// Decoding never trusts the stream: a malformed frame throws DataError, so a reader that went
+// astray cannot corrupt the program.
 #ifndef CLIENTES_PLATFORM_ADO_READER_FRAMES_H_
 #define CLIENTES_PLATFORM_ADO_READER_FRAMES_H_
 
@@ -12,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ado/field_value.h"
@@ -19,15 +28,69 @@
 namespace clientes {
 
 enum class FrameKind : uint8_t {
-  kTables = 'T', kColumns = 'C', kRow = 'R', kError = 'E', kEnd = 'Z'
+  // Answers.
+  kTables = 'T',
+  kOpened = 'O',
+  kColumns = 'C',
+  kRow = 'R',
+  kCount = 'N',
+  kError = 'E',
+  kEnd = 'Z',
+  // Requests.
+  kAskTables = 't',
+  kAskOpen = 'o',
+  kAskRowsAfter = 'a',
+  kAskRowsBefore = 'b',
+  kAskCount = 'n',
+};
+
+// A record's place in its table: the data page that holds it and its number in that page's
+// table of row offsets.
+struct RowPosition {
+  uint32_t page = 0;
+  uint32_t row = 0;
+  friend bool operator==(const RowPosition&, const RowPosition&) = default;
+};
+
+struct ReaderRow {
+  RowPosition position;
+  std::vector<FieldValue> values;
+  // By column (empty when every value is whole): true where the value was cut short.
+  std::vector<bool> partial;
+};
+
+// An open table as the reader numbers it, and the row count its definition states (which a
+// damaged file may get wrong: only a count tells).
+struct OpenedTable {
+  uint32_t table = 0;
+  int64_t stated_rows = 0;
+};
+
+// Which records of a table to read, in one direction: up to `count` of them after passing
+// over `skip`, starting next to `from` (at `from` itself, when `include_from` and it is still
+// there), or at that end of the table without it. Texts are cut to `longest` characters and
+// bytes to `longest` bytes (0: whole).
+struct RowsRequest {
+  std::optional<RowPosition> from = std::nullopt;
+  bool include_from = false;
+  uint64_t skip = 0;
+  uint32_t count = 0;
+  uint64_t longest = 0;
 };
 
 // Whole frames, ready to write.
 std::string TablesFrame(const std::vector<std::string>& names);
+std::string OpenedFrame(const OpenedTable& opened);
 std::string ColumnsFrame(const std::vector<ColumnInfo>& columns);
-std::string RowFrame(const std::vector<FieldValue>& values);
+std::string RowFrame(const ReaderRow& row);
+std::string CountFrame(int64_t rows);
 std::string ErrorFrame(std::string_view description);
 std::string EndFrame();
+std::string AskTablesFrame();
+std::string AskOpenFrame(std::string_view table);
+// kind: kAskRowsAfter (forward) or kAskRowsBefore (backward); `table` as kOpened numbered it.
+std::string AskRowsFrame(FrameKind kind, uint32_t table, const RowsRequest& request);
+std::string AskCountFrame(uint32_t table);
 
 struct Frame {
   FrameKind kind;
@@ -41,6 +104,8 @@ class FrameSplitter {
   // The next complete frame, or none while it is still incomplete. Throws DataError for an
   // unknown kind or a length above `max_payload`.
   std::optional<Frame> Next(size_t max_payload);
+  // Whether every byte appended has gone into a frame.
+  bool Empty() const { return pending_.size() == consumed_; }
 
  private:
   std::string pending_;
@@ -49,9 +114,15 @@ class FrameSplitter {
 
 // Payload decoders; each throws DataError when the payload is malformed.
 std::vector<std::string> DecodeTables(std::string_view payload);
+OpenedTable DecodeOpened(std::string_view payload);
 std::vector<ColumnInfo> DecodeColumns(std::string_view payload);
-std::vector<FieldValue> DecodeRow(std::string_view payload, size_t column_count);
+ReaderRow DecodeRow(std::string_view payload, size_t column_count);
+int64_t DecodeCount(std::string_view payload);
 std::string DecodeError(std::string_view payload);
+std::string DecodeOpenRequest(std::string_view payload);
+// The table's number and the request.
+std::pair<uint32_t, RowsRequest> DecodeRowsRequest(std::string_view payload);
+uint32_t DecodeCountRequest(std::string_view payload);
 
 }  // namespace clientes
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,137 +20,231 @@
 namespace clientes {
 namespace {
 
-// Keeps the reader from growing more than kReaderMemoryGrowth beyond its size at the start:
-// past that its allocations fail.
-void LimitMemory() {
+// Keeps the reader from growing more than `growth` bytes beyond its size at the start: past
+// that its allocations fail.
+void LimitMemory(size_t growth) {
   long pages = 0;
   if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
     if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
     std::fclose(statm);
   }
   const auto size = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-  const rlimit limit{size + kReaderMemoryGrowth, size + kReaderMemoryGrowth};
+  const rlimit limit{size + growth, size + growth};
   setrlimit(RLIMIT_AS, &limit);
 }
 
 // A crash of the reader is the kernel's to report, by the signal the program then reads: the
 // program's own handlers (and a sanitizer's) are not the reader's, and it leaves no core
-// file behind in the user's folder.
-void LeaveCrashesToTheKernel() {
+// file behind in the user's folder. A stop of the program's job from the terminal leaves the
+// reader waiting for requests, never stopped while the program goes on.
+void TakeSignalsForTheReader() {
   for (int crash : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) signal(crash, SIG_DFL);
+  signal(SIGPIPE, SIG_DFL);
+  for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) signal(stop, SIG_IGN);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
 }
 
-[[noreturn]] void RunChild(int to_parent, const std::function<void(int)>& work) {
+// Closes every descriptor above standard error but the two given.
+void CloseAllBut(int a, int b) {
+  const auto [low, high] = std::minmax(a, b);
+  const auto close_from = [](int first, int last) {
+    if (first <= last) close_range(static_cast<unsigned>(first), static_cast<unsigned>(last), 0);
+  };
+  close_from(3, low - 1);
+  close_from(low + 1, high - 1);
+  close_from(high + 1, INT32_MAX);
+}
+
+[[noreturn]] void RunChild(pid_t program, int requests, int answers, size_t memory_growth,
+                           const std::function<void(int, int)>& serve) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  LeaveCrashesToTheKernel();
-  LimitMemory();
+  if (getppid() != program) _exit(0);  // the program ended before the line above
+  TakeSignalsForTheReader();
   const int null = open("/dev/null", O_RDWR);
   for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
-  signal(SIGPIPE, SIG_DFL);
+  CloseAllBut(requests, answers);
+  LimitMemory(memory_growth);
   try {
-    work(to_parent);
+    serve(requests, answers);
   } catch (const std::bad_alloc&) {
     _exit(kReaderOutOfMemoryExit);
   } catch (...) {
     _exit(1);
   }
-  // _exit: the parent's atexit handlers and buffers are not the child's to run.
+  // _exit: the program's atexit handlers and buffers are not the child's to run.
   _exit(0);
 }
 
-// The sentence for a reader that ended before its end frame, from how it ended.
-std::string EndedEarly(const std::filesystem::path& file, int status) {
-  const std::string damaged = "The Access file " + Quoted(file.string()) + " is damaged: ";
-  if (WIFEXITED(status) && WEXITSTATUS(status) == kReaderOutOfMemoryExit) {
+std::string SecondsText(std::chrono::milliseconds time) {
+  const long long ms = time.count();
+  std::string text = std::to_string(ms / 1000);
+  if (ms % 1000 != 0) {
+    std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+    while (fraction.back() == '0') fraction.pop_back();
+    text += "." + fraction;
+  }
+  return text + (ms == 1000 ? " second" : " seconds");
+}
+
+// Writes the whole of a request; false when the reader has closed its end. The broken pipe's
+// signal is taken here, never delivered to the program.
+bool WriteRequest(int fd, const std::string& bytes) {
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  bool written = true;
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      written = false;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (!written && !was_pending) {
+    const timespec now{};
+    while (sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return written;
+}
+
+}  // namespace
+
+ReaderProcess::ReaderProcess(std::filesystem::path file, const ReaderLimits& limits,
+                             const std::function<void(int, int)>& serve)
+    : file_(std::move(file)), limits_(limits) {
+  int requests[2];
+  int answers[2];
+  const auto cannot_start = [&](int error) {
+    return DataError("Could not start reading the Access file " + Quoted(file_.string()) + " (" +
+                     std::strerror(error) + ").");
+  };
+  if (pipe2(requests, O_CLOEXEC) != 0) throw cannot_start(errno);
+  if (pipe2(answers, O_CLOEXEC) != 0) {
+    const int error = errno;
+    close(requests[0]);
+    close(requests[1]);
+    throw cannot_start(error);
+  }
+  const pid_t program = getpid();
+  child_ = fork();
+  if (child_ == 0) RunChild(program, requests[0], answers[1], limits_.memory_growth, serve);
+  const int error = errno;
+  close(requests[0]);
+  close(answers[1]);
+  requests_ = requests[1];
+  answers_ = answers[0];
+  if (child_ < 0) {
+    Stop();
+    throw cannot_start(error);
+  }
+}
+
+ReaderProcess::~ReaderProcess() { Stop(); }
+
+void ReaderProcess::Stop() {
+  for (int* fd : {&requests_, &answers_}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  if (child_ <= 0) return;
+  kill(child_, SIGKILL);
+  while (waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  child_ = -1;
+}
+
+template <class Step>
+auto ReaderProcess::Guarded(const Step& step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const DataError& error) {
+    Fail(error.what());
+  } catch (...) {
+    // Whatever else went wrong, the answer was not taken in whole: the stream is lost.
+    failure_ = "Reading the Access file " + Quoted(file_.string()) + " was broken off.";
+    Stop();
+    throw;
+  }
+}
+
+void ReaderProcess::Fail(const std::string& description) {
+  failure_ = description;
+  Stop();
+  throw DataError(description);
+}
+
+std::string ReaderProcess::EndedEarly(std::chrono::steady_clock::time_point deadline) {
+  int status = 0;
+  bool reaped = false;
+  // The child closed its end: it has ended, or is about to; how it ended tells why.
+  while (!reaped && std::chrono::steady_clock::now() < deadline) {
+    const pid_t done = waitpid(child_, &status, WNOHANG);
+    reaped = done == child_ || (done < 0 && errno != EINTR);
+    if (!reaped) usleep(1000);
+  }
+  if (reaped) child_ = -1;
+  const std::string damaged = "The Access file " + Quoted(file_.string()) + " is damaged: ";
+  if (reaped && WIFEXITED(status) && WEXITSTATUS(status) == kReaderOutOfMemoryExit) {
     return damaged + "reading it needed more than the " +
-           std::to_string(kReaderMemoryGrowth / (1024 * 1024)) +
+           std::to_string(limits_.memory_growth / (1024 * 1024)) +
            " MB of memory its reader may use.";
   }
-  if (WIFSIGNALED(status)) {
+  if (reaped && WIFSIGNALED(status)) {
     return damaged + "its reader crashed on it (signal " + std::to_string(WTERMSIG(status)) + ", " +
            strsignal(WTERMSIG(status)) + ").";
   }
   return damaged + "its reader stopped before the end.";
 }
 
-}  // namespace
-
-void RunInReaderProcess(const std::filesystem::path& file, const std::function<void(int)>& work,
+void ReaderProcess::Ask(const std::string& request,
                         const std::function<void(const Frame&)>& on_frame) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    throw DataError("Could not start reading the Access file " + Quoted(file.string()) + " (" +
-                    std::strerror(errno) + ").");
-  }
-  const pid_t child = fork();
-  if (child < 0) {
-    const int error = errno;
-    close(fds[0]);
-    close(fds[1]);
-    throw DataError("Could not start reading the Access file " + Quoted(file.string()) + " (" +
-                    std::strerror(error) + ").");
-  }
-  if (child == 0) {
-    close(fds[0]);
-    RunChild(fds[1], work);
-  }
-  close(fds[1]);
-  const int from_child = fds[0];
-  bool reaped = false;
-  int status = 0;
-  const auto finish = [&] {
-    close(from_child);
-    if (reaped) return;
-    kill(child, SIGKILL);
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  };
-  const auto deadline = std::chrono::steady_clock::now() + kReaderTimeLimit;
+  if (failure_) throw DataError(*failure_);
+  const auto deadline = std::chrono::steady_clock::now() + limits_.time;
+  if (!WriteRequest(requests_, request)) Fail(EndedEarly(deadline));
   FrameSplitter splitter;
   size_t delivered = 0;
-  try {
-    char buffer[65536];
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) {
-        throw DataError("Reading the Access file " + Quoted(file.string()) + " took longer than " +
-                        std::to_string(kReaderTimeLimit.count() / 1000) +
-                        " seconds; the file is damaged or too large.");
-      }
-      pollfd waiting{from_child, POLLIN, 0};
-      if (poll(&waiting, 1, static_cast<int>(left.count())) <= 0) continue;
-      const ssize_t n = read(from_child, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        // The child closed its end: it has ended, or is about to; how it ended tells why.
-        while (!reaped && std::chrono::steady_clock::now() < deadline) {
-          const pid_t done = waitpid(child, &status, WNOHANG);
-          reaped = done == child || (done < 0 && errno != EINTR);
-          if (!reaped) usleep(1000);
-        }
-        throw DataError(EndedEarly(file, reaped ? status : 0));
-      }
-      delivered += static_cast<size_t>(n);
-      if (delivered > kMaxReaderBytes) {
-        throw DataError("The Access file " + Quoted(file.string()) +
-                        " holds more data than this program can hold.");
-      }
-      splitter.Append(std::string_view(buffer, static_cast<size_t>(n)));
-      while (std::optional<Frame> frame = splitter.Next(kMaxReaderBytes)) {
-        if (frame->kind == FrameKind::kEnd) {
-          finish();
-          return;
-        }
-        if (frame->kind == FrameKind::kError) throw DataError(DecodeError(frame->payload));
-        on_frame(*frame);
-      }
+  char buffer[65536];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      Fail("Reading the Access file " + Quoted(file_.string()) + " took longer than " +
+           SecondsText(limits_.time) + "; the file is damaged or too large.");
     }
-  } catch (...) {
-    finish();
-    throw;
+    pollfd waiting{answers_, POLLIN, 0};
+    if (poll(&waiting, 1, static_cast<int>(left.count())) <= 0) continue;
+    const ssize_t n = read(answers_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Fail(EndedEarly(deadline));
+    delivered += static_cast<size_t>(n);
+    if (delivered > limits_.bytes) {
+      Fail("The Access file " + Quoted(file_.string()) +
+           " holds more data than this program can hold.");
+    }
+    splitter.Append(std::string_view(buffer, static_cast<size_t>(n)));
+    while (std::optional<Frame> frame = Guarded([&] { return splitter.Next(limits_.bytes); })) {
+      if (frame->kind != FrameKind::kEnd && frame->kind != FrameKind::kError) {
+        Guarded([&] { on_frame(*frame); });
+        continue;
+      }
+      // Nothing may follow an answer's end before the next request.
+      if (!splitter.Empty()) Fail("The Access reader sent data that could not be understood.");
+      if (frame->kind == FrameKind::kEnd) return;
+      throw DataError(Guarded([&] { return DecodeError(frame->payload); }));
+    }
   }
 }
 
