@@ -19,7 +19,7 @@ using ::testing::StartsWith;
 // A member "Change" whose method call runs 'change' on its arguments (rgvarg[0] is the last).
 class WriteBack : public BridgeTest {
  protected:
-  Value Changing(std::function<void(com::DISPPARAMS&)> change) {
+  Value Changing(const std::function<void(com::DISPPARAMS&)>& change) {
     object_ = Scripted();
     object_->Member("Change", 70);
     object_->On(70, com::DISPATCH_METHOD,

@@ -32,7 +32,7 @@ constexpr VARTYPE kUnknownByRef = com::VT_BYREF | com::VT_UNKNOWN;
 template <class T>
 T Read(const void* data) noexcept {
   T value;
-  std::memcpy(&value, data, sizeof value);
+  std::memcpy(&value, data, sizeof(T));
   return value;
 }
 

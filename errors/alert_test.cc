@@ -191,6 +191,7 @@ TEST_F(AlertTest, ScreenCursorAndBatchesAreAsBefore) {
   SetCursor(2);
   DispBegin();
   DispBegin();
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the screen as it was
   const ScreenModel before = Screen();
 
   backend->PushKey(keys::kEsc);

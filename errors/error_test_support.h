@@ -59,7 +59,7 @@ class ErrorStateTest : public ::testing::Test {
     InstallErrorLauncher({nullptr, nullptr});
   }
   // Installs a handler that records the error object it gets and answers what 'answer' gives.
-  void SetHandler(std::function<Value(const ErrorRef&)> answer) {
+  void SetHandler(const std::function<Value(const ErrorRef&)>& answer) {
     ErrorBlock(MakeBlock("ERRORSYS", [this, answer](std::span<Value> args) {
       seen_ = AsError(args[0]);
       ++calls_;

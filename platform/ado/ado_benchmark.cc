@@ -120,7 +120,8 @@ int OpenOnly(const std::filesystem::path& file) {
   const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("open_movefirst_ms %.1f\npeak_rss_mb %.1f\n", elapsed.count(), usage.ru_maxrss / 1024.0);
+  std::printf("open_movefirst_ms %.1f\npeak_rss_mb %.1f\n", elapsed.count(),
+              static_cast<double>(usage.ru_maxrss) / 1024.0);
   OleUninitialize();
   return 0;
 }

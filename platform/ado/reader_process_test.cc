@@ -27,7 +27,7 @@ using std::chrono::milliseconds;
 void Write(int fd, const std::string& bytes) { (void)!write(fd, bytes.data(), bytes.size()); }
 
 // A reader that answers each request by calling `answer` with the request's kind.
-std::function<void(int, int)> Answering(std::function<void(FrameKind, int)> answer) {
+std::function<void(int, int)> Answering(const std::function<void(FrameKind, int)>& answer) {
   return [answer](int requests, int answers) {
     FrameSplitter splitter;
     char buffer[256];
@@ -72,7 +72,7 @@ char ProcessState(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const size_t close = stat.rfind(") ");
-  return close == std::string::npos ? 0 : stat[close + 2];
+  return close == std::string::npos ? '\0' : stat[close + 2];
 }
 
 bool Gone(pid_t pid) {
