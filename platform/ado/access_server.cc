@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -27,6 +28,9 @@ namespace {
 constexpr size_t kLongestRequest = 64 * 1024;
 // The records of an answer are written to the program in parts of about this size.
 constexpr size_t kAnswerChunk = 64 * 1024;
+// How often a long walk over a table tells the program how far it has come, well within the
+// time the program waits for a sign of life.
+constexpr std::chrono::milliseconds kProgressInterval{250};
 
 void WriteAll(int fd, const std::string& bytes) {
   size_t written = 0;
@@ -129,6 +133,7 @@ class Server {
   void Answer(const Frame& request) {
     if (!file_) return WriteAll(answers_, ErrorFrame(failure_));
     file_->Watch();
+    next_progress_ = std::chrono::steady_clock::now() + kProgressInterval;
     const OpenTable* table = nullptr;
     try {
       switch (request.kind) {
@@ -276,6 +281,7 @@ class Server {
     MdbTableDef* def = table.def.get();
     while (page) {
       const uint32_t rows = Load(table, *page);
+      ReportProgress(*page);
       if (forward) {
         for (uint32_t row = bound; row < rows; ++row) {
           if (mdb_read_row(def, row) && !visit(RowPosition{*page, row})) return;
@@ -334,6 +340,16 @@ class Server {
     answer_.clear();
   }
 
+  // Tells the program, now and then, the page a long walk has reached, so that it waits for
+  // as long as the walk goes on reading pages.
+  void ReportProgress(uint32_t page) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_progress_) return;
+    next_progress_ = now + kProgressInterval;
+    answer_ += ProgressFrame(page);
+    Flush();
+  }
+
   // Counts the records libmdb reads, page by page, without converting any value.
   void Count(const OpenTable& table) {
     int64_t count = 0;
@@ -354,6 +370,7 @@ class Server {
   std::string failure_;  // why the file cannot be read, while file_ is null
   std::vector<std::unique_ptr<OpenTable>> tables_;
   std::string answer_;  // the records of an answer, written a good part at a time
+  std::chrono::steady_clock::time_point next_progress_;
 };
 
 }  // namespace

@@ -164,6 +164,12 @@ std::string CountFrame(int64_t rows) {
   return out.Finish(FrameKind::kCount);
 }
 
+std::string ProgressFrame(uint32_t page) {
+  Encoder out;
+  out.Put(page);
+  return out.Finish(FrameKind::kProgress);
+}
+
 std::string ErrorFrame(std::string_view description) {
   Encoder out;
   out.PutText(description);
@@ -209,6 +215,7 @@ std::optional<Frame> FrameSplitter::Next(size_t max_payload) {
     case FrameKind::kColumns:
     case FrameKind::kRow:
     case FrameKind::kCount:
+    case FrameKind::kProgress:
     case FrameKind::kError:
     case FrameKind::kEnd:
     case FrameKind::kAskTables:
@@ -295,6 +302,13 @@ int64_t DecodeCount(std::string_view payload) {
   if (rows < 0) Malformed();
   in.ExpectEnd();
   return rows;
+}
+
+uint32_t DecodeProgress(std::string_view payload) {
+  Decoder in(payload);
+  const auto page = in.Get<uint32_t>();
+  in.ExpectEnd();
+  return page;
 }
 
 std::string DecodeError(std::string_view payload) {

@@ -11,6 +11,9 @@
 //                                      of them were cut short), fewer than asked only at
 //                                      the table's end
 //   kAskCount                       -> kCount (the records there are)
+// A long answer (a count, a long skip) also holds a kProgress now and then: the data page the
+// reader has reached. The pages of one walk over a table come in one direction only, so a
+// reader that keeps reporting progress is one that keeps reading pages it had not read.
 // Decoding never trusts the stream: a malformed frame throws DataError, so a reader that went
 // astray cannot corrupt the program.
 #ifndef CLIENTES_PLATFORM_ADO_READER_FRAMES_H_
@@ -34,6 +37,7 @@ enum class FrameKind : uint8_t {
   kColumns = 'C',
   kRow = 'R',
   kCount = 'N',
+  kProgress = 'P',
   kError = 'E',
   kEnd = 'Z',
   // Requests.
@@ -84,6 +88,7 @@ std::string OpenedFrame(const OpenedTable& opened);
 std::string ColumnsFrame(const std::vector<ColumnInfo>& columns);
 std::string RowFrame(const ReaderRow& row);
 std::string CountFrame(int64_t rows);
+std::string ProgressFrame(uint32_t page);
 std::string ErrorFrame(std::string_view description);
 std::string EndFrame();
 std::string AskTablesFrame();
@@ -118,6 +123,7 @@ OpenedTable DecodeOpened(std::string_view payload);
 std::vector<ColumnInfo> DecodeColumns(std::string_view payload);
 ReaderRow DecodeRow(std::string_view payload, size_t column_count);
 int64_t DecodeCount(std::string_view payload);
+uint32_t DecodeProgress(std::string_view payload);
 std::string DecodeError(std::string_view payload);
 std::string DecodeOpenRequest(std::string_view payload);
 // The table's number and the request.
