@@ -182,14 +182,14 @@ bool LogError(const ErrorObject& error) {
   line("Date...............: " + TodayText(now));
   line("Time...............: " + TimeText(now));
   line("");
-  line("Application name...: " + InCodePage850(ProgramPath()));
-  line("Workstation name...: " + InCodePage850(HostName()));
+  line("Application name...: " + InProgramText(ProgramPath()));
+  line("Workstation name...: " + InProgramText(HostName()));
   line("Available memory...: " + std::to_string(AvailableMemoryKb()));
   line("Current disk.......: ");  // no drive letters on this system
-  line("Current directory..: " + InCodePage850(CurrentDirectoryText()));
+  line("Current directory..: " + InProgramText(CurrentDirectoryText()));
   line("Free disk space....: " + std::to_string(FreeDiskBytes()));
   line("");
-  line("Operating system...: " + InCodePage850(OperatingSystemText()));
+  line("Operating system...: " + InProgramText(OperatingSystemText()));
   line("Quavelin version...: " + VersionText());
   line("Quavelin built on..: " + BuildDateText());
   line("C/C++ compiler.....: " + CompilerText());

@@ -220,9 +220,11 @@ KeyParser::Result KeyParser::ParseText(std::string_view input, bool final) const
     ch = decoded.code_point;
     length = decoded.length;
   }
-  const std::optional<uint8_t> byte = CodePage850Byte(ch);
-  if (!byte) return Nothing(length);
-  return Key(length, *byte);
+  // Control characters keep their codes (Ctrl+C reads as 3, Enter as 13).
+  if (ch < 0x20 || ch == 0x7F) return Key(length, static_cast<int>(ch));
+  const std::optional<int> code = CharacterKeyCode(ch);
+  if (!code) return Nothing(length);
+  return Key(length, *code);
 }
 
 }  // namespace clientes

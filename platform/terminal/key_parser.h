@@ -35,7 +35,8 @@ const std::vector<KeyCapability>& KeyCapabilities();
 class KeyParser {
  public:
   // 'utf8': input text arrives as UTF-8 (otherwise as Latin-1); characters are turned into
-  // their code page 850 bytes. 'extra' adds sequences (from terminfo) to the built-in ones.
+  // their key codes (CharacterKeyCode, console/console.h). 'extra' adds sequences (from
+  // terminfo) to the built-in ones.
   explicit KeyParser(bool utf8, const std::vector<KeySequence>& extra = {});
 
   struct Result {
