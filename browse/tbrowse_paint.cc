@@ -120,8 +120,8 @@ void TBrowse::PaintSeparatorRow(int row, bool heading) {
     if (heading) {
       lastHeadSepText_ = text;
     } else if (!text.empty() && CharacterCount(text) < CharacterCount(lastHeadSepText_)) {
-      text += Repeat(LastCharacter(text), static_cast<int>(CharacterCount(lastHeadSepText_) -
-                                                           CharacterCount(text)));
+      text += Repeat(LastCharacter(text),
+                     static_cast<int>(CharacterCount(lastHeadSepText_) - CharacterCount(text)));
     }
     return text;
   };

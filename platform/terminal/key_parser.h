@@ -40,8 +40,8 @@ class KeyParser {
   explicit KeyParser(bool utf8, const std::vector<KeySequence>& extra = {});
 
   struct Result {
-    size_t used = 0;                   // 0: the input is the start of a longer sequence
-    std::optional<InputEvent> event;   // none: the bytes mean nothing to the program
+    size_t used = 0;                  // 0: the input is the start of a longer sequence
+    std::optional<InputEvent> event;  // none: the bytes mean nothing to the program
   };
   // Reads the front of 'input' (not empty). With 'final' set no more bytes are coming soon,
   // so a lone Esc is the Esc key and a cut sequence is dropped.
