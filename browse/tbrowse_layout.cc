@@ -274,8 +274,9 @@ void TBrowse::HowManyCol() {
   rightVisible = std::max(1, last);
   nColsWidth = used;
   const int spare = std::max(nVisWidth - nColsWidth, 0);
-  cSpacePre.assign(static_cast<size_t>(spare / 2), ' ');
-  cSpaceLast.assign(static_cast<size_t>(spare - spare / 2), ' ');
+  const int pre = alignLeft ? 0 : spare / 2;
+  cSpacePre.assign(static_cast<size_t>(pre), ' ');
+  cSpaceLast.assign(static_cast<size_t>(spare - pre), ' ');
 }
 
 int TBrowse::LeftDetermine() const {

@@ -69,7 +69,7 @@ TBrowse& TBrowse::RedrawHeaders(int nWidth) {
   Routine r("TBROWSE:REDRAWHEADERS");
   DispBegin();
   CollectScreenOrder();
-  const int pre = (nWidth - nColsWidth) / 2;
+  const int pre = alignLeft ? 0 : (nWidth - nColsWidth) / 2;
   const size_t count = screenOrder_.size();
   int x = nwLeft + (nFrozenCols > 0 ? 0 : pre);
   aColumnsSep.clear();
@@ -108,7 +108,7 @@ TBrowse& TBrowse::RedrawHeaders(int nWidth) {
 
 void TBrowse::PaintSeparatorRow(int row, bool heading) {
   const bool own_seps = heading ? lColHeadSep : lColFootSep;
-  const int pre = (nVisWidth - nColsWidth) / 2;
+  const int pre = alignLeft ? 0 : (nVisWidth - nColsWidth) / 2;
   const int post = nVisWidth - pre - nColsWidth;
   const size_t count = screenOrder_.size();
   const size_t first_scrollable = static_cast<size_t>(std::min(nFrozenCols, nColumns));

@@ -64,7 +64,8 @@ struct ScreenModel {
 namespace keys {
 inline constexpr int kEsc = 27, kEnter = 13, kUp = 5, kDown = 24, kLeft = 19, kRight = 4,
                      kPgUp = 18, kPgDn = 3, kCtrlHome = 29, kCtrlEnd = 23, kTab = 9,
-                     kShiftTab = 271, kHome = 1, kEnd = 6, kLeftButtonDown = 1002, kAltC = 302;
+                     kShiftTab = 271, kHome = 1, kEnd = 6, kLeftButtonDown = 1002, kAltC = 302,
+                     kCtrlLeft = 26, kCtrlRight = 2, kBackspace = 8, kDel = 7;
 // Not a key: the user asked to end the program (Ctrl+Break, the window closed, a
 // termination signal). Backends report it as an event; Inkey answers it, like Alt+C, by the
 // cancel path.

@@ -162,8 +162,15 @@ std::string Centred(std::string_view text, int width, char fill) {
          std::string(static_cast<size_t>(room - before), fill);
 }
 
+namespace {
+bool g_keep_log = true;
+}  // namespace
+
+void KeepErrorLog(bool keep) noexcept { g_keep_log = keep; }
+
 bool LogError(const ErrorObject& error) {
   Routine routine("LOGERROR");
+  if (!g_keep_log) return false;
   const int max_col = MaxCol();
   std::optional<ScreenModel> screen;
   if (max_col > 0) screen = Screen();
