@@ -1,7 +1,7 @@
 #include "tabla/e2e/tabla_e2e_support.h"
 
-#include <sqlite3.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -273,8 +273,7 @@ bool ShowsField(const std::string& shown, const Field& expected, int width, std:
     return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)) || fail("another number");
   }
   // A date and time "yyyy-mm-dd hh:mm:ss": the time shows only when there is one.
-  if (text.size() == 19 && text[4] == '-' && text[7] == '-' && text[10] == ' ' &&
-      text[13] == ':') {
+  if (text.size() == 19 && text[4] == '-' && text[7] == '-' && text[10] == ' ' && text[13] == ':') {
     const std::string want = text.substr(11) == "00:00:00" ? text.substr(0, 10) : text;
     return shown == want || fail("another date");
   }

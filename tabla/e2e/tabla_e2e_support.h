@@ -23,8 +23,8 @@ TmuxOptions TablaWith(std::vector<std::string> arguments, const std::filesystem:
 // A field as another reader gives it: its text, or none for a null.
 using Field = std::optional<std::string>;
 struct Table {
-  std::vector<std::string> names;         // the fields' names
-  std::vector<std::vector<Field>> rows;   // in the table's order
+  std::vector<std::string> names;        // the fields' names
+  std::vector<std::vector<Field>> rows;  // in the table's order
 };
 
 // The tables mdb-tables lists, in its order.

@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 using clientes::testing::RunSql;
 using clientes::testing::ScratchDir;
 
-#define TABLA_SKIP_WITHOUT_TMUX()                                          \
-  do {                                                                     \
+#define TABLA_SKIP_WITHOUT_TMUX()                                           \
+  do {                                                                      \
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed"; \
   } while (0)
 
@@ -54,7 +54,8 @@ std::vector<Listed> ListedTables(const Snapshot& screen) {
 
 // The status line shows the table `name` (it opened).
 bool ShowsTable(const Snapshot& screen, const std::string& name) {
-  return screen.rows.size() > kStatusRow && screen.rows[kStatusRow].rfind(" " + name + "  ", 0) == 0;
+  return screen.rows.size() > kStatusRow &&
+         screen.rows[kStatusRow].rfind(" " + name + "  ", 0) == 0;
 }
 
 bool ShowsList(const Snapshot& screen) {
@@ -74,7 +75,8 @@ void ExpectFirstScreen(const Snapshot& screen, const Table& expected, const std:
   for (; shown < headings.size() && shown < expected.names.size(); ++shown) {
     if (headings[shown].empty()) break;
     EXPECT_EQ(expected.names[shown].rfind(headings[shown], 0), 0u)
-        << what << ": heading " << shown << " " << headings[shown] << "\n" << screen.Dump();
+        << what << ": heading " << shown << " " << headings[shown] << "\n"
+        << screen.Dump();
   }
   ASSERT_GT(shown, 0u) << what << "\n" << screen.Dump();
   const size_t rows = std::min<size_t>(expected.rows.size(), 22);
@@ -97,8 +99,7 @@ fs::path AccessFolder() {
 // What mdb-export reads of a table; for the file of characters outside the Basic
 // Multilingual Plane, which mdb-export writes as "??", the second reader's CSV beside it.
 Table ExpectedTable(const fs::path& file, const std::string& table) {
-  const fs::path independent =
-      file.parent_path() / "expected" / file.stem() / (table + ".csv");
+  const fs::path independent = file.parent_path() / "expected" / file.stem() / (table + ".csv");
   if (file.stem() == "ace2010-emoticons" && fs::exists(independent)) {
     return CsvTable(independent);
   }
@@ -130,8 +131,8 @@ TEST(TablaAccess, EveryFixtureListsItsTablesAndShowsEachTablesFirstScreen) {
       EXPECT_EQ(listed[i].records, std::to_string(table.rows.size())) << names[i];
       if (i > 0) tmux.SendKeys({"Down"});
       tmux.SendKeys({"Enter"});
-      ASSERT_TRUE(tmux.WaitUntil([&](const Snapshot& s) { return ShowsTable(s, names[i]); },
-                                 &screen))
+      ASSERT_TRUE(
+          tmux.WaitUntil([&](const Snapshot& s) { return ShowsTable(s, names[i]); }, &screen))
           << screen.Dump();
       ExpectFirstScreen(screen, table, names[i]);
       tmux.SendKeys({"Escape"});
@@ -149,7 +150,8 @@ void MakeShapes(const fs::path& file) {
          "saldo REAL, activo BOOLEAN, foto BLOB);"
          "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 60) "
          "INSERT INTO numeros SELECT i * 7, CASE i % 4 WHEN 0 THEN 'Peña ' || i WHEN 1 THEN "
-         "'Мир ' || i WHEN 2 THEN NULL ELSE '漢字 ' || i END, '2024-02-' || printf('%02d', 1 + i % 28),"
+         "'Мир ' || i WHEN 2 THEN NULL ELSE '漢字 ' || i END, '2024-02-' || printf('%02d', 1 + i % "
+         "28),"
          " i * 2.25, i % 2, CASE WHEN i % 3 = 0 THEN x'00FF7A' END FROM c;"
          "CREATE TABLE claves (a TEXT, b INTEGER, v TEXT, PRIMARY KEY (a, b)) WITHOUT ROWID;"
          "INSERT INTO claves SELECT 'k' || (id % 5), id, nombre FROM numeros;"
@@ -187,8 +189,8 @@ TEST(TablaSqlite, EveryShapeIsListedInSchemaOrderAndShowsItsFirstScreen) {
     const Table table = SqliteRows(file, "SELECT * FROM " + quoted, 22);
     if (i > 0) tmux.SendKeys({"Down"});
     tmux.SendKeys({"Enter"});
-    ASSERT_TRUE(tmux.WaitUntil([&](const Snapshot& s) { return ShowsTable(s, shapes[i].name); },
-                               &screen))
+    ASSERT_TRUE(
+        tmux.WaitUntil([&](const Snapshot& s) { return ShowsTable(s, shapes[i].name); }, &screen))
         << screen.Dump();
     if (table.rows.empty()) {
       EXPECT_TRUE(screen.Contains("no records")) << screen.Dump();
@@ -202,7 +204,9 @@ TEST(TablaSqlite, EveryShapeIsListedInSchemaOrderAndShowsItsFirstScreen) {
   // c counts the current table's records (the last one, año).
   tmux.SendKeys({"c"});
   ASSERT_TRUE(tmux.WaitUntil(
-      [](const Snapshot& s) { return ListedTables(s).size() == 6 && ListedTables(s)[5].records == "2"; },
+      [](const Snapshot& s) {
+        return ListedTables(s).size() == 6 && ListedTables(s)[5].records == "2";
+      },
       &screen))
       << screen.Dump();
   tmux.SendKeys({"Escape"});
@@ -219,10 +223,12 @@ class TablaKeys : public ::testing::Test {
       columns += ", c" + std::to_string(k) + " TEXT(10)";
       values += ", 'f" + std::to_string(k) + "-' || i";
     }
-    RunSql(file_, "CREATE TABLE ancha (n INTEGER PRIMARY KEY" + columns + ", nota TEXT);"
-                  "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1000) "
-                  "INSERT INTO ancha SELECT i" + values +
-                  ", CASE WHEN i = 1 THEN printf('%.300c', 'w') || ' fin' END FROM c;");
+    RunSql(file_,
+           "CREATE TABLE ancha (n INTEGER PRIMARY KEY" + columns +
+               ", nota TEXT);"
+               "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1000) "
+               "INSERT INTO ancha SELECT i" +
+               values + ", CASE WHEN i = 1 THEN printf('%.300c', 'w') || ' fin' END FROM c;");
   }
   ScratchDir dir_;
   fs::path file_;
@@ -253,8 +259,8 @@ TEST_F(TablaKeys, ColumnsRecordsFindTheValueBoxAndTheWaysOut) {
   ASSERT_TRUE(tmux.WaitForText("nota (Memo)", &screen)) << screen.Dump();
   EXPECT_TRUE(screen.Contains("w fin")) << screen.Dump();
   tmux.SendKeys({"Escape"});
-  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return !s.Contains("nota (Memo)"); },
-                             &screen));
+  ASSERT_TRUE(
+      tmux.WaitUntil([](const Snapshot& s) { return !s.Contains("nota (Memo)"); }, &screen));
   tmux.SendKeys({"Home"});
   ASSERT_TRUE(status("n: Long Integer")) << screen.Dump();
   // Ctrl+Right: the next screen of fields; Ctrl+Left: back.
@@ -271,7 +277,7 @@ TEST_F(TablaKeys, ColumnsRecordsFindTheValueBoxAndTheWaysOut) {
   ASSERT_TRUE(status("c1: Text (10)")) << screen.Dump();
   tmux.SendKeys({"/"});
   ASSERT_TRUE(status("Find in c1:")) << screen.Dump();
-  tmux.SendText("-50");
+  tmux.SendText("1-50");
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(status("record 50  ")) << screen.Dump();
   tmux.SendKeys({"n"});
@@ -285,9 +291,10 @@ TEST_F(TablaKeys, ColumnsRecordsFindTheValueBoxAndTheWaysOut) {
   tmux.SendKeys({"C-End"});
   ASSERT_TRUE(status("record 1000 of 1000")) << screen.Dump();
   EXPECT_NE(screen.rows[kStatusRow - 1].find("f1-1000"), std::string::npos) << screen.Dump();
-  // A click on a cell moves there: the data row of record 990, the column n.
-  tmux.SendBytes("\x1b[<0;3;" + std::to_string(2 + 13) + "M");
-  ASSERT_TRUE(status("record 990 of 1000")) << screen.Dump();
+  // A click on a cell moves there (the terminal reports it 1-based): screen row 14 shows
+  // record 991 (the window shows 979 to 1000 from row 2).
+  tmux.SendBytes("\x1b[<0;3;15M");
+  ASSERT_TRUE(status("record 991 of 1000")) << screen.Dump();
   EXPECT_TRUE(status("n: Long Integer")) << screen.Dump();
   // Esc ends a table given on the command line.
   tmux.SendKeys({"Escape"});
