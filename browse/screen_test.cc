@@ -450,6 +450,25 @@ TEST_F(ScreenTest, ColumnsThatDoNotFitScrollHorizontally) {
   }
 }
 
+TEST_F(ScreenTest, AlignedLeftTheColumnsStartAtTheEdgeWithTheSpareWidthAfterThem) {
+  UseScreen(4, 32);
+  MemorySource source(2, RowColumnText);
+  auto browse = MakeBrowse(source, 2, 0, 0, 3, 31);
+  browse->alignLeft = true;
+  browse->SetHeadSep(Value::String("-"));
+  const auto expect = [&] {
+    const std::vector<std::string> rows = testing::ScreenText();
+    EXPECT_EQ(rows[0], PadR("Columna 1 Columna 2", 32));
+    EXPECT_EQ(rows[1], std::string(32, '-'));  // the separator row runs on across the window
+    EXPECT_EQ(rows[2], PadR("r1c1      r1c2", 32));
+  };
+  browse->ForceStable();
+  expect();
+  browse->SetFreeze(1);
+  browse->ForceStable();
+  expect();
+}
+
 TEST_F(ScreenTest, FrozenColumnsStayLeftWithTheBlankFillAfterThem) {
   UseScreen(4, 32);
   MemorySource source(2, RowColumnText);

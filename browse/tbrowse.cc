@@ -6,6 +6,7 @@
 #include "browse/browse_errors.h"
 #include "console/colour_spec.h"
 #include "console/console.h"
+#include "core/program_text.h"
 #include "core/trace.h"
 
 namespace clientes {
@@ -206,7 +207,7 @@ const std::string& TBrowse::border() const {
 
 TBrowse& TBrowse::SetBorder(const Value& c) {
   Routine r("TBROWSE:SETBORDER");
-  if (!c.IsString() || (!c.Str().empty() && c.Str().size() != 8)) return *this;
+  if (!c.IsString() || (!c.Str().empty() && CharacterCount(c.Str()) != 8)) return *this;
   const int grow = c.Str().empty() ? (cBorder.empty() ? 0 : 1) : (cBorder.empty() ? -1 : 0);
   nwTop -= grow;
   nwLeft -= grow;

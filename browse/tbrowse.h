@@ -90,6 +90,9 @@ class TBrowse : public Object {
   int mColpos = 0;
   int mrowPos = 0;
   std::string message;
+  // When true, the visible columns start at the window's left edge and the spare width lies
+  // after them, rather than the block of columns being centred. False after New.
+  bool alignLeft = false;
 
   // Properties. Each Set form is the assignment ("_colPos") and returns its stated result.
   int ColCount() const;

@@ -6,6 +6,7 @@
 #include "browse/tbrowse.h"
 #include "console/colour_spec.h"
 #include "console/console.h"
+#include "core/program_text.h"
 #include "core/trace.h"
 #include "core/value_text.h"
 
@@ -32,7 +33,7 @@ int LongestLine(std::string_view text) {
     const std::string_view line =
         text.substr(begin, end == std::string_view::npos ? text.npos : end - begin);
     if (IsBlankText(line)) break;
-    longest = std::max(longest, static_cast<int>(line.size()));
+    longest = std::max(longest, static_cast<int>(CharacterCount(line)));
     if (end == std::string_view::npos) break;
     begin = end + 1;
   }
@@ -78,7 +79,7 @@ void TBrowse::RefreshRecord(ColumnLayout& info) {
   info.nDataWidth = std::min(info.nColWidth, LenVal(v, Value(), info.cPict));
   const Value& own_sep = column ? column->ColSep() : Value();
   info.cSep = TextOf(own_sep.IsNil() ? cColSep : own_sep);
-  info.nSepWidth = static_cast<int>(info.cSep.size());
+  info.nSepWidth = static_cast<int>(CharacterCount(info.cSep));
   info.aColorIdx = {1, 2, 1, 1};
   if (column) {
     const Value checked = DefColorOK(colorSpecValue_, column->DefColor(), cColorSpec);
@@ -126,7 +127,7 @@ TBrowse& TBrowse::Configure(int nMode) {
       // moves the columns after it.
       const Value& own_sep = info.column ? info.column->ColSep() : Value();
       info.cSep = TextOf(own_sep.IsNil() ? cColSep : own_sep);
-      info.nSepWidth = static_cast<int>(info.cSep.size());
+      info.nSepWidth = static_cast<int>(CharacterCount(info.cSep));
     }
     if (nMode < 2 || lNeverDisplayed) {
       if (!IsBlankText(info.cHeadingText)) lHeaders = true;
@@ -273,8 +274,9 @@ void TBrowse::HowManyCol() {
   rightVisible = std::max(1, last);
   nColsWidth = used;
   const int spare = std::max(nVisWidth - nColsWidth, 0);
-  cSpacePre.assign(static_cast<size_t>(spare / 2), ' ');
-  cSpaceLast.assign(static_cast<size_t>(spare - spare / 2), ' ');
+  const int pre = alignLeft ? 0 : spare / 2;
+  cSpacePre.assign(static_cast<size_t>(pre), ' ');
+  cSpaceLast.assign(static_cast<size_t>(spare - pre), ' ');
 }
 
 int TBrowse::LeftDetermine() const {

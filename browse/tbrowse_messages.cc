@@ -190,6 +190,8 @@ const MethodTable* TBrowse::Methods() const noexcept {
       // Public data members.
       {"AUTOLITE", ReadBool<&TBrowse::autoLite>},
       {"_AUTOLITE", WriteBool<&TBrowse::autoLite>},
+      {"ALIGNLEFT", ReadBool<&TBrowse::alignLeft>},
+      {"_ALIGNLEFT", WriteBool<&TBrowse::alignLeft>},
       {"STABLE", ReadBool<&TBrowse::stable>},
       {"_STABLE", WriteBool<&TBrowse::stable>},
       {"CARGO", ReadAny<&TBrowse::cargo>},

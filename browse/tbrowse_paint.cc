@@ -6,6 +6,7 @@
 #include "browse/cell_paint.h"
 #include "browse/tbrowse.h"
 #include "console/console.h"
+#include "core/program_text.h"
 #include "core/trace.h"
 #include "core/value_text.h"
 
@@ -15,7 +16,21 @@ namespace {
 
 constexpr std::string_view kBlankFrame = "         ";  // nine blanks: a box that clears
 
-std::string Repeat(char c, int n) { return std::string(static_cast<size_t>(std::max(n, 0)), c); }
+// The last character of a non-empty program text.
+std::string_view LastCharacter(std::string_view text) {
+  size_t at = 0, last = 0;
+  while (at < text.size()) {
+    last = at;
+    at += DecodeProgramChar(text.substr(at)).length;
+  }
+  return text.substr(last);
+}
+
+std::string Repeat(std::string_view character, int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += character;
+  return text;
+}
 
 // The ";"-separated lines of a heading or footing.
 std::vector<std::string_view> Lines(std::string_view text) {
@@ -40,7 +55,7 @@ void TBrowse::CollectScreenOrder() {
 
 void TBrowse::RepaintFrame() {
   Routine r("TBROWSE:REDRAWFRAME");
-  if (cBorder.size() == 8) {
+  if (!cBorder.empty()) {
     DispBox(nwTop - 1, nwLeft - 1, nwBottom + 1, nwRight + 1, cBorder, cColorSpec);
   }
   const std::string previous = SetColor(StdColour());
@@ -54,7 +69,7 @@ TBrowse& TBrowse::RedrawHeaders(int nWidth) {
   Routine r("TBROWSE:REDRAWHEADERS");
   DispBegin();
   CollectScreenOrder();
-  const int pre = (nWidth - nColsWidth) / 2;
+  const int pre = alignLeft ? 0 : (nWidth - nColsWidth) / 2;
   const size_t count = screenOrder_.size();
   int x = nwLeft + (nFrozenCols > 0 ? 0 : pre);
   aColumnsSep.clear();
@@ -93,7 +108,7 @@ TBrowse& TBrowse::RedrawHeaders(int nWidth) {
 
 void TBrowse::PaintSeparatorRow(int row, bool heading) {
   const bool own_seps = heading ? lColHeadSep : lColFootSep;
-  const int pre = (nVisWidth - nColsWidth) / 2;
+  const int pre = alignLeft ? 0 : (nVisWidth - nColsWidth) / 2;
   const int post = nVisWidth - pre - nColsWidth;
   const size_t count = screenOrder_.size();
   const size_t first_scrollable = static_cast<size_t>(std::min(nFrozenCols, nColumns));
@@ -104,8 +119,9 @@ void TBrowse::PaintSeparatorRow(int row, bool heading) {
     std::string text = own.IsString() ? own.Str() : (heading ? cHeadSep : cFootSep);
     if (heading) {
       lastHeadSepText_ = text;
-    } else if (!text.empty() && text.size() < lastHeadSepText_.size()) {
-      text.append(lastHeadSepText_.size() - text.size(), text.back());
+    } else if (!text.empty() && CharacterCount(text) < CharacterCount(lastHeadSepText_)) {
+      text += Repeat(LastCharacter(text),
+                     static_cast<int>(CharacterCount(lastHeadSepText_) - CharacterCount(text)));
     }
     return text;
   };
@@ -114,7 +130,7 @@ void TBrowse::PaintSeparatorRow(int row, bool heading) {
   const auto fill = [&](int col, int n, const std::string& text) {
     if (n <= 0) return;
     if (!text.empty()) {
-      DispOutAt(row, col, Repeat(text.back(), n), cColorSpec);
+      DispOutAt(row, col, Repeat(LastCharacter(text), n), cColorSpec);
     } else if (own_seps) {
       DispOutAt(row, col, Blanks(n), cColorSpec);
     }
@@ -123,8 +139,8 @@ void TBrowse::PaintSeparatorRow(int row, bool heading) {
   const auto junction = [&](int col, const ColumnLayout& info, const std::string& text) {
     const Value& own_col_sep = info.column ? info.column->ColSep() : Value();
     const Value& col_sep = own_col_sep.IsNil() ? cColSep : own_col_sep;
-    const size_t sep_length = col_sep.IsString() ? col_sep.Str().size() : 0;
-    const int m = static_cast<int>(std::min(text.size(), sep_length));
+    const size_t sep_length = col_sep.IsString() ? CharacterCount(col_sep.Str()) : 0;
+    const int m = static_cast<int>(std::min(CharacterCount(text), sep_length));
     DispOutAt(row, col - m, text, cColorSpec);
   };
 

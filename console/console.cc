@@ -12,6 +12,7 @@
 
 #include "console/character_width.h"
 #include "core/control_bytes.h"
+#include "core/program_text.h"
 #include "core/raise.h"
 #include "core/settings.h"
 #include "core/trace.h"
@@ -24,7 +25,7 @@ std::string ScreenModel::Text(int row, int col, int count) const {
   std::string text;
   if (row < 0 || row >= rows) return text;
   for (int c = std::max(col, 0); c < std::min(col + count, cols); ++c) {
-    text.push_back(CodePage850Char(At(row, c).ch));
+    AppendProgramChar(At(row, c).ch, text);
   }
   return text;
 }
@@ -105,20 +106,27 @@ uint8_t AttributeOf(const Console& c, std::string_view colour) {
   return table.empty() ? uint8_t{7} : table.front().attr;
 }
 
-void WriteAt(Console& c, int row, int col, std::string_view text, uint8_t attr) noexcept {
-  for (size_t i = 0; i < text.size(); ++i) {
-    SetCell(c, row, col + static_cast<int>(i), ProgramCell(text[i], attr));
-  }
-  MoveCursor(c, row, col + static_cast<int>(text.size()));
+// The cell a character of outside text (or of program text in UTF-8) shows as: itself when
+// it takes one cell, else one "?".
+Cell ShownCell(char32_t ch, uint8_t attr) noexcept {
+  return Cell{CharacterWidth(ch) == 1 ? ch : U'?', attr};
 }
 
 void WriteUtf8At(Console& c, int row, int col, std::string_view utf8, uint8_t attr) noexcept {
   for (; !utf8.empty(); ++col) {
     const Utf8Char ch = DecodeUtf8(utf8);
     utf8.remove_prefix(ch.length);
-    SetCell(c, row, col, Cell{CharacterWidth(ch.code_point) == 1 ? ch.code_point : U'?', attr});
+    SetCell(c, row, col, ShownCell(ch.code_point, attr));
   }
   MoveCursor(c, row, col);
+}
+
+void WriteAt(Console& c, int row, int col, std::string_view text, uint8_t attr) noexcept {
+  if (ProgramTextEncoding() == TextEncoding::kUtf8) return WriteUtf8At(c, row, col, text, attr);
+  for (size_t i = 0; i < text.size(); ++i) {
+    SetCell(c, row, col + static_cast<int>(i), ProgramCell(text[i], attr));
+  }
+  MoveCursor(c, row, col + static_cast<int>(text.size()));
 }
 
 struct Position {
@@ -181,7 +189,9 @@ void WriteConsole(Console& c, std::string_view text) noexcept {
       ScrollRegion(c, 0, 0, s.rows - 1, s.cols - 1, 1, attr);
     }
   };
-  for (char byte : text) {
+  const bool utf8 = ProgramTextEncoding() == TextEncoding::kUtf8;
+  for (size_t at = 0; at < text.size(); ++at) {
+    const char byte = text[at];
     switch (byte) {
       case '\a':
         break;
@@ -199,7 +209,13 @@ void WriteConsole(Console& c, std::string_view text) noexcept {
           col = 0;
           new_line();
         }
-        SetCell(c, row, col, ProgramCell(byte, attr));
+        if (utf8 && static_cast<unsigned char>(byte) >= 0x80) {
+          const Utf8Char ch = DecodeUtf8(text.substr(at));
+          SetCell(c, row, col, ShownCell(ch.code_point, attr));
+          at += ch.length - 1;
+        } else {
+          SetCell(c, row, col, ProgramCell(byte, attr));
+        }
         if (++col >= s.cols) {
           col = 0;
           new_line();
@@ -267,6 +283,29 @@ const ScreenModel kNoScreen;
 const ColourTable kNoColours;
 
 }  // namespace
+
+std::optional<int> CharacterKeyCode(char32_t ch) noexcept {
+  if (ch < 0x20 || ch == 0x7F) return std::nullopt;
+  if (ProgramTextEncoding() == TextEncoding::kUtf8) {
+    return ch < 0x80 ? static_cast<int>(ch) : keys::kUnicodeBase + static_cast<int>(ch);
+  }
+  const std::optional<uint8_t> byte = CodePage850Byte(ch);
+  if (!byte) return std::nullopt;
+  return *byte;
+}
+
+std::string KeyCharacterText(int code) {
+  std::string text;
+  if (ProgramTextEncoding() == TextEncoding::kUtf8) {
+    if (code >= 0x20 && code < 0x7F) text.push_back(static_cast<char>(code));
+    if (code > keys::kUnicodeBase && code <= keys::kUnicodeBase + 0x10FFFF) {
+      AppendUtf8(static_cast<char32_t>(code - keys::kUnicodeBase), text);
+    }
+  } else if (code >= 0x20 && code <= 0xFF && code != 0x7F) {
+    text.push_back(static_cast<char>(code));
+  }
+  return text;
+}
 
 void InstallConsole(std::unique_ptr<ConsoleBackend> backend) {
   ReleaseConsole();
@@ -345,14 +384,25 @@ void DispBox(int top, int left, int bottom, int right, std::string_view frame,
   if (!c) return;
   if (top > bottom) std::swap(top, bottom);
   if (left > right) std::swap(left, right);
-  auto part = [&](size_t i) { return i < frame.size() ? frame[i] : ' '; };
+  // The frame's characters, each of program text.
+  char32_t parts[9];
+  size_t count = 0;
+  for (; count < 9 && !frame.empty(); ++count) {
+    const ProgramChar ch = DecodeProgramChar(frame);
+    parts[count] = ch.code_point;
+    frame.remove_prefix(ch.length);
+  }
+  auto part = [&](size_t i) { return i < count ? parts[i] : U' '; };
   const uint8_t attr = AttributeOf(*c, colour);
-  auto put = [&](int row, int col, char byte) { SetCell(*c, row, col, ProgramCell(byte, attr)); };
+  const bool utf8 = ProgramTextEncoding() == TextEncoding::kUtf8;
+  auto put = [&](int row, int col, char32_t ch) {
+    SetCell(*c, row, col, utf8 ? ShownCell(ch, attr) : Cell{ch, attr});
+  };
   const ScreenModel& s = c->screen;
   // Inner rows and columns, as far as they are on the screen.
   const int first_row = std::max(top + 1, 0), last_row = std::min(bottom - 1, s.rows - 1);
   const int first_col = std::max(left + 1, 0), last_col = std::min(right - 1, s.cols - 1);
-  if (frame.size() > 8) {
+  if (count > 8) {
     for (int row = first_row; row <= last_row; ++row) {
       for (int col = first_col; col <= last_col; ++col) put(row, col, part(8));
     }
@@ -381,7 +431,7 @@ void DispBox(int top, int left, int bottom, int right, int line_kind,
   static constexpr char kDouble[] = {'\xC9', '\xCD', '\xBB', '\xBA',
                                      '\xBC', '\xCD', '\xC8', '\xBA'};
   const char* frame = line_kind == 2 ? kDouble : kSingle;
-  DispBox(top, left, bottom, right, std::string_view(frame, 8), colour);
+  DispBox(top, left, bottom, right, CodePage850ToProgramText(std::string_view(frame, 8)), colour);
 }
 
 void Scroll() noexcept {

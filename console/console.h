@@ -1,11 +1,12 @@
 // The console: a screen of cells (one Unicode character and one attribute byte each), a
 // cursor with a shape, a colour table and a key queue. Rows and columns count from 0.
 //
-// The program's own text is code page 850 (core/code_page_850.h): the functions that take
-// it map each byte to its character, and those that give cells back as text map each
-// character back to its byte ("?" for one the code page lacks). Text from outside (the data
-// files' text, which is Unicode) is drawn from UTF-8 by the functions named so, where every
-// character that takes one cell is held as itself (console/character_width.h).
+// The program's own text is in the process's program text encoding (core/program_text.h).
+// In code page 850 the functions that take it map each byte to its character, and those
+// that give cells back as text map each character back to its byte ("?" for one the code
+// page lacks). Text from outside (the data files' text, which is Unicode) is drawn from
+// UTF-8 by the functions named so, where every character that takes one cell is held as
+// itself (console/character_width.h); program text in UTF-8 is drawn the same way.
 //
 // All drawing goes to an in-memory screen model. Whenever the update depth (DispBegin /
 // DispEnd) is 0, the model reaches the backend, which shows only the cells that changed.
@@ -38,7 +39,7 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
-// The cell a byte of program text shows as.
+// The cell a byte of program text in code page 850 shows as.
 inline Cell ProgramCell(char byte, uint8_t attr) noexcept {
   return Cell{kCodePage850[static_cast<uint8_t>(byte)], attr};
 }
@@ -63,12 +64,23 @@ struct ScreenModel {
 namespace keys {
 inline constexpr int kEsc = 27, kEnter = 13, kUp = 5, kDown = 24, kLeft = 19, kRight = 4,
                      kPgUp = 18, kPgDn = 3, kCtrlHome = 29, kCtrlEnd = 23, kTab = 9,
-                     kShiftTab = 271, kHome = 1, kEnd = 6, kLeftButtonDown = 1002, kAltC = 302;
+                     kShiftTab = 271, kHome = 1, kEnd = 6, kLeftButtonDown = 1002, kAltC = 302,
+                     kCtrlLeft = 26, kCtrlRight = 2, kBackspace = 8, kDel = 7;
 // Not a key: the user asked to end the program (Ctrl+Break, the window closed, a
 // termination signal). Backends report it as an event; Inkey answers it, like Alt+C, by the
 // cancel path.
 inline constexpr int kCancelRequest = -1000;
+// Typed characters beyond ASCII, when the program's text is UTF-8: this plus the code point
+// (see CharacterKeyCode).
+inline constexpr int kUnicodeBase = 0x200000;
 }  // namespace keys
+
+// The key code of a typed character: as the program's text holds it, its byte in code page
+// 850 (none for a character the code page lacks); in UTF-8 ASCII as itself and every other
+// character as keys::kUnicodeBase plus its code point. None for a control character.
+std::optional<int> CharacterKeyCode(char32_t ch) noexcept;
+// The program text of a key code that is a typed printable character; "" for any other code.
+std::string KeyCharacterText(int code);
 
 // Inkey masks.
 inline constexpr int kMaskLeftDown = 2, kMaskKeys = 128, kMaskAll = 255;
@@ -158,7 +170,7 @@ int DispCount() noexcept;
 int SetCursor() noexcept;
 int SetCursor(int shape) noexcept;
 
-// A region as text, row by row, 2 bytes a cell (character as program text, attribute).
+// A region as text, row by row, 2 bytes a cell (character in code page 850, attribute).
 std::string SaveScreen(int top, int left, int bottom, int right);
 void RestScreen(int top, int left, int bottom, int right, std::string_view saved) noexcept;
 // A region's cells as they are, row by row, every character kept; and put back (as far as

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/object.h"
+#include "core/program_text.h"
 #include "core/raise.h"
 #include "core/settings.h"
 
@@ -242,17 +243,18 @@ std::string Transform(const Value& v, const Value& picture) {
   }
 }
 
+// Lengths count characters of program text (core/program_text.h): in code page 850 bytes.
 std::string PadR(std::string_view text, int n) {
   const size_t len = n < 0 ? 0 : static_cast<size_t>(n);
-  std::string s(text.substr(0, std::min(len, text.size())));
-  s.resize(len, ' ');
+  std::string s(text.substr(0, PrefixBytes(text, len)));
+  s.append(len - std::min(len, CharacterCount(s)), ' ');
   return s;
 }
 
 std::string PadL(std::string_view text, int n) {
   const size_t len = n < 0 ? 0 : static_cast<size_t>(n);
-  std::string s(text.substr(0, std::min(len, text.size())));
-  s.insert(0, len - s.size(), ' ');
+  std::string s(text.substr(0, PrefixBytes(text, len)));
+  s.insert(0, len - std::min(len, CharacterCount(s)), ' ');
   return s;
 }
 
@@ -272,7 +274,7 @@ int LenVal(const Value& v, const Value& kind, const Value& picture) {
   } else {
     text = DToC(v);
   }
-  return static_cast<int>(text.size());
+  return static_cast<int>(CharacterCount(text));
 }
 
 std::string CStr(const Value& v) {

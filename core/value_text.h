@@ -35,8 +35,8 @@ std::string DateText(const Date& date, std::string_view format);
 // substitutable: a string substitute is used as the text, anything else gives "".
 std::string Transform(const Value& v, const Value& picture);
 
-// The text followed (PadR) or preceded (PadL) by blanks up to n; a longer text is cut to its
-// first n characters, for both. n below 0 counts as 0.
+// The text followed (PadR) or preceded (PadL) by blanks up to n characters; a longer text is cut to
+// its first n characters, for both. n below 0 counts as 0.
 std::string PadR(std::string_view text, int n);
 std::string PadL(std::string_view text, int n);
 

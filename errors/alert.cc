@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "core/object.h"
+#include "core/program_text.h"
 #include "core/value_text.h"
 #include "errors/switches.h"
 
@@ -67,9 +68,10 @@ std::string MessageText(const Value& message) {
 // Appends 'line' cut into pieces of at most kAlertWrapWidth characters, at the last blank
 // or tab that leaves a piece short enough.
 void AppendWrapped(std::string line, std::vector<std::string>& lines) {
-  while (line.size() > kAlertWrapWidth) {
-    const size_t blank = line.find_last_of(" \t", kAlertWrapWidth - 1);
-    const size_t keep = blank == std::string::npos ? kAlertWrapWidth : blank + 1;
+  while (CharacterCount(line) > kAlertWrapWidth) {
+    const size_t limit = PrefixBytes(line, kAlertWrapWidth);
+    const size_t blank = line.find_last_of(" \t", limit - 1);
+    const size_t keep = blank == std::string::npos ? limit : blank + 1;
     lines.push_back(TrimRight(line.substr(0, keep)));
     line.erase(0, keep);
   }
@@ -116,10 +118,12 @@ struct Layout {
 Layout PlaceBox(const std::vector<std::string>& lines, const std::vector<std::string>& choices) {
   int message_width = 0;
   for (const std::string& line : lines)
-    message_width = std::max(message_width, static_cast<int>(line.size()));
+    message_width = std::max(message_width, static_cast<int>(CharacterCount(line)));
   if (lines.size() == 1) message_width += 4;
   int choices_width = 0;
-  for (const std::string& choice : choices) choices_width += static_cast<int>(choice.size()) + 4;
+  for (const std::string& choice : choices) {
+    choices_width += static_cast<int>(CharacterCount(choice)) + 4;
+  }
 
   Layout box;
   const int line_count = static_cast<int>(lines.size());
@@ -132,7 +136,7 @@ Layout PlaceBox(const std::vector<std::string>& lines, const std::vector<std::st
   int col = box.left + (box.width - choices_width) / 2 + 2;
   for (const std::string& choice : choices) {
     box.choice_cols.push_back(col);
-    col += static_cast<int>(choice.size()) + 4;
+    col += static_cast<int>(CharacterCount(choice)) + 4;
   }
   return box;
 }
@@ -150,7 +154,7 @@ int ClickedChoice(const Layout& box, const std::vector<std::string>& choices) {
   if (MRow() != box.choices_row) return 0;
   for (size_t i = 0; i < choices.size(); ++i) {
     const int start = box.choice_cols[i];
-    if (MCol() >= start && MCol() <= start + static_cast<int>(choices[i].size()) + 1)
+    if (MCol() >= start && MCol() <= start + static_cast<int>(CharacterCount(choices[i])) + 1)
       return static_cast<int>(i) + 1;
   }
   return 0;
@@ -159,9 +163,10 @@ int ClickedChoice(const Layout& box, const std::vector<std::string>& choices) {
 // The frame and the message lines.
 void DrawFrame(const Layout& box, const std::vector<std::string>& lines,
                const AlertColours& colours) {
-  DispBox(box.top, box.left, box.bottom, box.right, kFrame, colours.normal);
+  DispBox(box.top, box.left, box.bottom, box.right, CodePage850ToProgramText(kFrame),
+          colours.normal);
   for (size_t i = 0; i < lines.size(); ++i) {
-    const int length = static_cast<int>(lines[i].size());
+    const int length = static_cast<int>(CharacterCount(lines[i]));
     DispOutAt(box.top + 1 + static_cast<int>(i),
               box.left + 1 + WholePart((box.width - length) / 2.0 + 0.5), lines[i], colours.normal);
   }

@@ -162,8 +162,15 @@ std::string Centred(std::string_view text, int width, char fill) {
          std::string(static_cast<size_t>(room - before), fill);
 }
 
+namespace {
+bool g_keep_log = true;
+}  // namespace
+
+void KeepErrorLog(bool keep) noexcept { g_keep_log = keep; }
+
 bool LogError(const ErrorObject& error) {
   Routine routine("LOGERROR");
+  if (!g_keep_log) return false;
   const int max_col = MaxCol();
   std::optional<ScreenModel> screen;
   if (max_col > 0) screen = Screen();
@@ -182,14 +189,14 @@ bool LogError(const ErrorObject& error) {
   line("Date...............: " + TodayText(now));
   line("Time...............: " + TimeText(now));
   line("");
-  line("Application name...: " + InCodePage850(ProgramPath()));
-  line("Workstation name...: " + InCodePage850(HostName()));
+  line("Application name...: " + InProgramText(ProgramPath()));
+  line("Workstation name...: " + InProgramText(HostName()));
   line("Available memory...: " + std::to_string(AvailableMemoryKb()));
   line("Current disk.......: ");  // no drive letters on this system
-  line("Current directory..: " + InCodePage850(CurrentDirectoryText()));
+  line("Current directory..: " + InProgramText(CurrentDirectoryText()));
   line("Free disk space....: " + std::to_string(FreeDiskBytes()));
   line("");
-  line("Operating system...: " + InCodePage850(OperatingSystemText()));
+  line("Operating system...: " + InProgramText(OperatingSystemText()));
   line("Quavelin version...: " + VersionText());
   line("Quavelin built on..: " + BuildDateText());
   line("C/C++ compiler.....: " + CompilerText());

@@ -32,6 +32,10 @@ namespace clientes {
 // was running at the launch come first).
 bool LogError(const ErrorObject& error);
 
+// Whether LogError writes the report at all (true at the start). A program that keeps no log
+// unless its user asks for one turns it off at its start.
+void KeepErrorLog(bool keep) noexcept;
+
 // The text of a value in the log, in upper case: a string itself; a number its default text
 // without surrounding blanks; a date in the date format; a logical "ON"/"OFF" when 'on_off',
 // else ".T."/".F."; anything else "".

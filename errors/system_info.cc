@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "core/program_text.h"
 #include "errors/switches.h"
 
 #ifndef CLIENTES_VERSION
@@ -116,7 +117,7 @@ std::string LibrariesText() {
   return text.empty() ? "none known" : text;
 }
 
-std::string InCodePage850(std::string_view system_text) { return Utf8ToCodePage850(system_text); }
+std::string InProgramText(std::string_view system_text) { return Utf8ToProgramText(system_text); }
 
 void ShowRequestedInformation() {
   std::vector<std::string> lines;
@@ -132,7 +133,7 @@ void ShowRequestedInformation() {
     lines.push_back("Libraries: " + LibrariesText());
   }
   for (const std::string& line : lines) {
-    QOut(InCodePage850(line));
+    QOut(InProgramText(line));
     OutErr(line + "\n");
   }
 }

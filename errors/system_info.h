@@ -35,9 +35,9 @@ std::string CompilerText();
 // them ("ncursesw 6.4, SQLite 3.40.1, mdbtools 1.0.0").
 std::string LibrariesText();
 
-// The system's text (UTF-8: paths, names) in code page 850, the program's character set; a
-// character code page 850 lacks, or a byte that is not UTF-8, becomes "?".
-std::string InCodePage850(std::string_view system_text);
+// The system's text (UTF-8: paths, names) as program text (core/program_text.h): in code
+// page 850 a character the code page lacks, or a byte that is not UTF-8, becomes "?".
+std::string InProgramText(std::string_view system_text);
 
 // Prints on the console (QOut) the version, the system and its memory when the switch
 // "INFO" is on, and the build information when "BUILD" is on; then returns. The same lines

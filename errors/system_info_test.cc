@@ -53,14 +53,14 @@ TEST(SystemInfo, FormsOfTheFacts) {
   EXPECT_EQ(date.size() - date.rfind(' '), 9u) << date;
 }
 
-TEST(SystemInfo, TheSystemsTextInCodePage850) {
-  EXPECT_EQ(InCodePage850("/home/a\xC3\xB1o/Espa\xC3\xB1"
+TEST(SystemInfo, TheSystemsTextAsProgramText) {
+  EXPECT_EQ(InProgramText("/home/a\xC3\xB1o/Espa\xC3\xB1"
                           "a"),
             "/home/a\xA4o/Espa\xA4"
             "a");
-  EXPECT_EQ(InCodePage850("price \xE2\x82\xAC 5"), "price ? 5");  // no euro in code page 850
-  EXPECT_EQ(InCodePage850("bad \xFF byte"), "bad ? byte");
-  EXPECT_EQ(InCodePage850("plain ASCII"), "plain ASCII");
+  EXPECT_EQ(InProgramText("price \xE2\x82\xAC 5"), "price ? 5");  // no euro in code page 850
+  EXPECT_EQ(InProgramText("bad \xFF byte"), "bad ? byte");
+  EXPECT_EQ(InProgramText("plain ASCII"), "plain ASCII");
 }
 
 }  // namespace

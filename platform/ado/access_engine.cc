@@ -71,6 +71,31 @@ class AccessResultSet : public ResultSet {
 
   int64_t Count() override { return reader_->Count(table_); }
 
+  // The reader looks at the records; it answers after a slice of the search, and is asked to
+  // go on from where it stopped until it finds the record or meets the end.
+  std::optional<FoundRow> FindRow(const FindRequest& request) override {
+    FindInTable find{.forward = request.direction == Direction::kForward,
+                     .include_from = request.include_from,
+                     .column = static_cast<uint32_t>(request.column),
+                     .text = request.text};
+    if (request.from != nullptr) find.from = PositionOf(*request.from);
+    int64_t steps = 0;
+    for (;;) {
+      const FindOutcome outcome = reader_->Find(table_, find);
+      steps += static_cast<int64_t>(outcome.steps);
+      switch (outcome.kind) {
+        case FindOutcome::Kind::kNone:
+          return std::nullopt;
+        case FindOutcome::Kind::kFound:
+          return FoundRow{KeyOf(outcome.position), steps};
+        case FindOutcome::Kind::kLookedFarEnough:
+          find.from = outcome.position;
+          find.include_from = false;
+          break;
+      }
+    }
+  }
+
   // The reader keeps what it has read of the table's definition and pages for the whole
   // run, so a change by another program is not looked for.
   bool Changed() override { return false; }
@@ -95,6 +120,18 @@ class AccessDatabase : public Database {
  public:
   AccessDatabase(std::filesystem::path path, std::shared_ptr<AccessReader> reader)
       : path_(std::move(path)), reader_(std::move(reader)), tables_(reader_->Tables()) {}
+
+  // The catalogue's user tables, each opened in the reader for its fields and the records
+  // its definition states.
+  std::vector<TableEntry> Tables() override {
+    std::vector<TableEntry> entries;
+    for (const std::string& name : tables_) {
+      const AccessTable table = reader_->Open(name);
+      entries.push_back(
+          {.name = name, .field_count = table.columns.size(), .stated_rows = table.stated_rows});
+    }
+    return entries;
+  }
 
   std::unique_ptr<ResultSet> Query(std::string_view query) override {
     const std::optional<std::string> requested = WholeTableQuery(query);

@@ -77,4 +77,10 @@ int64_t AccessReader::Count(const AccessTable& table) {
   return Taken(count);
 }
 
+FindOutcome AccessReader::Find(const AccessTable& table, const FindInTable& find) {
+  std::optional<FindOutcome> outcome;
+  process_.Ask(AskFindFrame(table.number, find), TakeOne(FrameKind::kFound, outcome, DecodeFound));
+  return Taken(outcome);
+}
+
 }  // namespace clientes

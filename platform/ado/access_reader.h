@@ -48,6 +48,8 @@ class AccessReader {
   std::vector<ReaderRow> RowsBefore(const AccessTable& table, const RowsRequest& request);
   // The table's records, counted through all its pages.
   int64_t Count(const AccessTable& table);
+  // One answer of a search (the reader looks as far as one answer's time allows).
+  FindOutcome Find(const AccessTable& table, const FindInTable& find);
 
   // The reader process's id while it runs (for tests that end it from outside).
   pid_t child() const { return process_.child(); }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "platform/ado/access_values.h"
 #include "platform/ado/data_error.h"
 #include "platform/ado/file_end_watch.h"
+#include "platform/ado/find_text.h"
 #include "platform/ado/reader_frames.h"
 #include "platform/ado/reader_process.h"
 
@@ -27,6 +29,12 @@ namespace {
 constexpr size_t kLongestRequest = 64 * 1024;
 // The records of an answer are written to the program in parts of about this size.
 constexpr size_t kAnswerChunk = 64 * 1024;
+// How often a long walk over a table tells the program how far it has come, well within the
+// time the program waits for a sign of life.
+constexpr std::chrono::milliseconds kProgressInterval{250};
+// A search looks at records for about this long in one answer, well inside an answer's time
+// limit, then says how far it went; the program asks it to go on from there.
+constexpr std::chrono::milliseconds kSearchSlice{250};
 
 void WriteAll(int fd, const std::string& bytes) {
   size_t written = 0;
@@ -129,6 +137,7 @@ class Server {
   void Answer(const Frame& request) {
     if (!file_) return WriteAll(answers_, ErrorFrame(failure_));
     file_->Watch();
+    next_progress_ = std::chrono::steady_clock::now() + kProgressInterval;
     const OpenTable* table = nullptr;
     try {
       switch (request.kind) {
@@ -145,6 +154,11 @@ class Server {
         case FrameKind::kAskCount:
           table = &Table(DecodeCountRequest(request.payload));
           return Count(*table);
+        case FrameKind::kAskFind: {
+          const auto [number, find] = DecodeFindRequest(request.payload);
+          table = &Table(number);
+          return Find(*table, find);
+        }
         default:
           throw DataError("The Access reader was sent a request it does not know.");
       }
@@ -276,6 +290,7 @@ class Server {
     MdbTableDef* def = table.def.get();
     while (page) {
       const uint32_t rows = Load(table, *page);
+      ReportProgress(*page);
       if (forward) {
         for (uint32_t row = bound; row < rows; ++row) {
           if (mdb_read_row(def, row) && !visit(RowPosition{*page, row})) return;
@@ -334,6 +349,44 @@ class Server {
     answer_.clear();
   }
 
+  // Tells the program, now and then, the page a long walk has reached, so that it waits for
+  // as long as the walk goes on reading pages.
+  void ReportProgress(uint32_t page) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_progress_) return;
+    next_progress_ = now + kProgressInterval;
+    answer_ += ProgressFrame(page);
+    Flush();
+  }
+
+  // Looks for the first record whose field shows the text, for at most kSearchSlice.
+  void Find(const OpenTable& table, const FindInTable& find) {
+    if (find.column >= table.fields->Columns().size()) {
+      throw DataError("The Access reader was asked to search a field the table does not have.");
+    }
+    const auto until = std::chrono::steady_clock::now() + kSearchSlice;
+    FindOutcome outcome;
+    uint64_t looked = 0;
+    Walk(table, find.forward, find.from, find.include_from, [&](const RowPosition& position) {
+      if (!find.from || position != *find.from) ++outcome.steps;
+      outcome.position = position;
+      std::optional<std::vector<FieldValue>> values = table.fields->Values();
+      if (!values) throw DamagedTable{};
+      const std::optional<std::string> text = OwnText((*values)[find.column]);
+      if (text && HoldsText(*text, find.text)) {
+        outcome.kind = FindOutcome::Kind::kFound;
+        return false;
+      }
+      if (++looked % 256 == 0 && std::chrono::steady_clock::now() >= until) {
+        outcome.kind = FindOutcome::Kind::kLookedFarEnough;
+        return false;
+      }
+      return true;
+    });
+    if (!file_->Intact()) throw DamagedTable{};
+    WriteAll(answers_, FoundFrame(outcome) + EndFrame());
+  }
+
   // Counts the records libmdb reads, page by page, without converting any value.
   void Count(const OpenTable& table) {
     int64_t count = 0;
@@ -354,6 +407,7 @@ class Server {
   std::string failure_;  // why the file cannot be read, while file_ is null
   std::vector<std::unique_ptr<OpenTable>> tables_;
   std::string answer_;  // the records of an answer, written a good part at a time
+  std::chrono::steady_clock::time_point next_progress_;
 };
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include "platform/ado/connection_string.h"
 #include "platform/ado/data_error.h"
+#include "platform/ado/listed_result.h"
+#include "platform/ado/recordset.h"
+#include "platform/com/com_object.h"
 #include "platform/com/text_conversion.h"
 
 namespace clientes {
@@ -12,12 +15,32 @@ using com::HRESULT;
 
 // Asked of an IDispatch to learn whether it is one of our connections; answered with the
 // Connection itself rather than an interface.
-constexpr com::IID kIidConnectionIdentity = {0x636C6965, 0x6E74, 0x6573,
-                                             {0x81, 0, 0, 0, 0, 0, 1, 0x01}};
+constexpr com::IID kIidConnectionIdentity = {
+    0x636C6965, 0x6E74, 0x6573, {0x81, 0, 0, 0, 0, 0, 1, 0x01}};
 
-enum : com::DISPID {
-  kOpen = 1, kClose, kState, kConnectionString, kProvider, kMode
-};
+enum : com::DISPID { kOpen = 1, kClose, kState, kConnectionString, kProvider, kMode, kOpenSchema };
+
+// OpenSchema's QueryType for the tables and views.
+constexpr int32_t kSchemaTables = 20;
+
+// The tables rowset: the columns ADO gives it, then two of this data source's own, the
+// number of fields and the number of records where the file states it (null elsewhere).
+std::unique_ptr<ResultSet> TablesRowset(const std::vector<TableEntry>& tables) {
+  std::vector<ColumnInfo> columns;
+  for (const char* name : {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"}) {
+    columns.push_back({.name = name, .kind = FieldKind::kText, .defined_size = 255});
+  }
+  columns.push_back({.name = "FIELD_COUNT", .kind = FieldKind::kInt32, .defined_size = 4});
+  columns.push_back({.name = "ROW_COUNT", .kind = FieldKind::kInt64, .defined_size = 8});
+  std::vector<std::vector<FieldValue>> rows;
+  for (const TableEntry& table : tables) {
+    rows.push_back({std::monostate{}, std::monostate{}, table.name,
+                    std::string(table.view ? "VIEW" : "TABLE"),
+                    static_cast<int32_t>(table.field_count),
+                    table.stated_rows ? FieldValue(*table.stated_rows) : FieldValue()});
+  }
+  return MakeListedResult(std::move(columns), std::move(rows));
+}
 
 }  // namespace
 
@@ -71,6 +94,26 @@ Connection::Connection() : DataObject(u"adodb.connection") {
            [this, require_closed](DispatchCall& call) {
              require_closed("provider");
              return GetUtf8(call, call.ArgCount() - 1, &provider_);
+           }},
+      {.name = "OpenSchema",
+       .dispid = kOpenSchema,
+       .method =
+           [this](DispatchCall& call) {
+             if (HRESULT hr = call.RequireArgs(1, 3); com::FAILED(hr)) return hr;
+             int32_t query_type = 0;
+             if (HRESULT hr = call.GetInt32(0, &query_type); com::FAILED(hr)) return hr;
+             if (query_type != kSchemaTables) {
+               throw DataError("OpenSchema gives the tables (20) only, not the schema " +
+                               std::to_string(query_type) + ".");
+             }
+             if (!call.IsMissing(1) || !call.IsMissing(2)) {
+               throw DataError("OpenSchema takes no criteria: it gives every table and view.");
+             }
+             if (!database_) throw DataError("The connection is not open, so it has no schema.");
+             com::ComPtr<Recordset> tables = com::MakeCom<Recordset>();
+             tables->OpenOn("the tables of " + Quoted(connection_string_),
+                            TablesRowset(database_->Tables()));
+             return call.ReturnDispatch(tables.Get());
            }},
       {.name = "Mode",
        .dispid = kMode,

@@ -1,13 +1,18 @@
 // The connection object, ProgID "adodb.connection": opens a database file named by a
 // connection string.
 //
-// Members: Open([ConnectionString [, UserID [, Password [, Options]]]]) and Close (methods);
+// Members: Open([ConnectionString [, UserID [, Password [, Options]]]]), Close and
+// OpenSchema(QueryType) (methods);
 // State, ConnectionString, Provider and Mode (properties; the last three may be assigned
 // while the connection is closed). Open accepts the providers "Microsoft.Jet.OLEDB.4.0" and
 // "Microsoft.ACE.OLEDB.12.0", takes the file from "Data Source" (relative to the current
 // directory) and opens it read-only whatever the Mode says: nothing in this program writes.
-// The user, password and options are accepted and not used. Failures are DataErrors
-// reported as automation exceptions (data_object.h).
+// The user, password and options are accepted and not used. OpenSchema(20) (adSchemaTables)
+// gives a record set of the file's user tables and views in the order of its catalogue:
+// TABLE_CATALOG and TABLE_SCHEMA (null), TABLE_NAME, TABLE_TYPE ("TABLE" or "VIEW"), and this
+// data source's own FIELD_COUNT and ROW_COUNT (the records where the file states them without
+// counting: Access does, SQLite does not; null otherwise). Failures are DataErrors reported
+// as automation exceptions (data_object.h).
 //
 // A record set reaches the open database through ConnectionOf(); it keeps the connection
 // object alive by its own reference.
@@ -23,8 +28,8 @@
 
 namespace clientes {
 
-inline constexpr com::CLSID kClsidConnection = {0x636C6965, 0x6E74, 0x6573,
-                                                {0x81, 0, 0, 0, 0, 0, 0, 0x01}};
+inline constexpr com::CLSID kClsidConnection = {
+    0x636C6965, 0x6E74, 0x6573, {0x81, 0, 0, 0, 0, 0, 0, 0x01}};
 
 class Connection : public DataObject {
  public:

@@ -65,6 +65,10 @@ std::string ReadHeader(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::optional<FoundRow> ResultSet::FindRow(const FindRequest&) {
+  throw DataError("This record set cannot be searched.");
+}
+
 std::unique_ptr<Database> OpenDatabase(const std::filesystem::path& path) {
   switch (FormatOf(ReadHeader(path))) {
     case FileFormat::kSqlite:

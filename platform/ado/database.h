@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -72,6 +73,24 @@ struct RowBatch {
   bool reached_end = false;
 };
 
+// Which row FindRow looks for: the first one met in `direction` from `from` (from that end
+// of the result when there is none; the row at `from` itself counts with `include_from`)
+// whose field `column` shows `text`.
+struct FindRequest {
+  Direction direction = Direction::kForward;
+  const RowKey* from = nullptr;
+  bool include_from = false;
+  size_t column = 0;
+  std::string text;  // UTF-8, not empty
+};
+
+struct FoundRow {
+  RowKey key;
+  // Moves from `from` to the row (0 when it is `from` itself), or, from an end, the row's
+  // place counted from that end (1 for the first row met).
+  int64_t steps = 0;
+};
+
 class ResultSet {
  public:
   virtual ~ResultSet() = default;
@@ -97,8 +116,21 @@ class ResultSet {
   // was last asked. Cheap enough to ask before every move.
   virtual bool Changed() = 0;
 
-  // (Later, on this same footing: the next or previous row from a key whose field contains a
-  // text, searched for by the engine.)
+  // The nearest row in `request.direction` whose field shows the text (find_text.h), searched
+  // for by the engine without handing the rows it passes over to anyone; none when no row
+  // does. The default answers that this result cannot be searched (DataError). REQUIRES
+  // request.from, when given, is a key this ResultSet made, and request.column <
+  // Columns().size(). Throws DataError as ReadRows does.
+  virtual std::optional<FoundRow> FindRow(const FindRequest& request);
+};
+
+// A table or view of a database file.
+struct TableEntry {
+  std::string name;  // UTF-8, as the file names it
+  bool view = false;
+  size_t field_count = 0;
+  // The number of records where the file states it without their being counted.
+  std::optional<int64_t> stated_rows;
 };
 
 class Database {
@@ -109,7 +141,10 @@ class Database {
   // Throws DataError naming the query's table or the engine's complaint.
   virtual std::unique_ptr<ResultSet> Query(std::string_view query) = 0;
 
-  // (Later: the file's tables and views with their field counts.)
+  // The file's user tables and views (no system table), in the order of its catalogue, each
+  // of which "SELECT * FROM" and its name opens. Counts no records. Throws DataError when the
+  // catalogue cannot be read.
+  virtual std::vector<TableEntry> Tables() = 0;
 };
 
 // Opens the database file at path (absolute). Throws DataError when the file does not exist

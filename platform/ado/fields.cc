@@ -1,7 +1,10 @@
 #include "platform/ado/fields.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
+#include "platform/ado/data_error.h"
 #include "platform/ado/field_variant.h"
 #include "platform/ado/recordset.h"
 #include "platform/ado/register.h"
@@ -14,7 +17,26 @@ using com::DispatchCall;
 using com::HRESULT;
 
 enum : com::DISPID { kItem = com::DISPID_VALUE, kCount = 1 };
-enum : com::DISPID { kValue = com::DISPID_VALUE, kName = 1, kType, kDefinedSize };
+enum : com::DISPID {
+  kValue = com::DISPID_VALUE,
+  kName = 1,
+  kType,
+  kDefinedSize,
+  kActualSize,
+  kGetChunk
+};
+
+// The length of a value as ActualSize gives it.
+int64_t LengthOf(const FieldValue& value, int64_t defined_size) {
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    int64_t characters = 0;
+    for (unsigned char c : *text) characters += (c & 0xC0) != 0x80;
+    return characters;
+  }
+  if (const auto* bytes = std::get_if<Bytes>(&value)) return static_cast<int64_t>(bytes->size());
+  if (std::holds_alternative<std::monostate>(value)) return 0;
+  return defined_size;
+}
 
 // See LimitDeliveredFieldLength; 0 for no limit.
 size_t g_delivered_length = 0;
@@ -79,6 +101,30 @@ Field::Field(com::ComPtr<Recordset> recordset, size_t column)
        .get =
            [this](DispatchCall& call) {
              return call.ReturnInt32(static_cast<int32_t>(Info("Field.DefinedSize").defined_size));
+           }},
+      {.name = "ActualSize",
+       .dispid = kActualSize,
+       .get =
+           [this](DispatchCall& call) {
+             if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
+             const int64_t defined = Info("Field.ActualSize").defined_size;
+             const int64_t length = LengthOf(recordset_->CurrentValue(column_, 0), defined);
+             return call.ReturnInt32(static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX)));
+           }},
+      {.name = "GetChunk",
+       .dispid = kGetChunk,
+       .method =
+           [this](DispatchCall& call) {
+             if (HRESULT hr = call.RequireArgs(1, 1); com::FAILED(hr)) return hr;
+             int32_t size = 0;
+             if (HRESULT hr = call.GetInt32(0, &size); com::FAILED(hr)) return hr;
+             if (size <= 0) throw DataError("GetChunk takes a size above 0.");
+             com::VARIANT value{};
+             HRESULT hr = FieldValueToVariant(
+                 recordset_->CurrentValue(column_, static_cast<size_t>(size)), &value);
+             if (com::SUCCEEDED(hr)) hr = call.Return(value);
+             com::VariantClear(&value);
+             return hr;
            }},
   });
 }

@@ -2,7 +2,10 @@
 //
 // Fields: Count and Item(index or name) as its default member (DISPID_VALUE). Field:
 // Value (its default member; the value in the record set's current record, VT_NULL for a
-// null), Name, Type (the ADO data-type number) and DefinedSize. Each holds a reference to
+// null, a long one cut to what LimitDeliveredFieldLength allows), Name, Type (the ADO
+// data-type number), DefinedSize, ActualSize (the length of the whole value: characters of a
+// text, bytes of a binary value, 0 for a null, DefinedSize for others) and GetChunk(Size)
+// (the value's first Size characters or bytes, whatever that limit says). Each holds a reference to
 // its record set, so it stays usable as long as the caller keeps it; it reads the record
 // set's state at each call, and fails as the record set does when that is closed or has no
 // current record.

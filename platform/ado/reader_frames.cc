@@ -164,6 +164,12 @@ std::string CountFrame(int64_t rows) {
   return out.Finish(FrameKind::kCount);
 }
 
+std::string ProgressFrame(uint32_t page) {
+  Encoder out;
+  out.Put(page);
+  return out.Finish(FrameKind::kProgress);
+}
+
 std::string ErrorFrame(std::string_view description) {
   Encoder out;
   out.PutText(description);
@@ -200,6 +206,59 @@ std::string AskCountFrame(uint32_t table) {
   return out.Finish(FrameKind::kAskCount);
 }
 
+std::string FoundFrame(const FindOutcome& outcome) {
+  Encoder out;
+  out.Put(static_cast<uint8_t>(outcome.kind));
+  out.Put(outcome.position.page);
+  out.Put(outcome.position.row);
+  out.Put(outcome.steps);
+  return out.Finish(FrameKind::kFound);
+}
+
+std::string AskFindFrame(uint32_t table, const FindInTable& find) {
+  Encoder out;
+  out.Put(table);
+  out.Put<uint8_t>(find.forward ? 1 : 0);
+  out.Put<uint8_t>(find.from ? 1 : 0);
+  const RowPosition from = find.from.value_or(RowPosition{});
+  out.Put(from.page);
+  out.Put(from.row);
+  out.Put<uint8_t>(find.include_from ? 1 : 0);
+  out.Put(find.column);
+  out.PutText(find.text);
+  return out.Finish(FrameKind::kAskFind);
+}
+
+FindOutcome DecodeFound(std::string_view payload) {
+  Decoder in(payload);
+  FindOutcome outcome;
+  const auto kind = in.Get<uint8_t>();
+  if (kind > static_cast<uint8_t>(FindOutcome::Kind::kLookedFarEnough)) Malformed();
+  outcome.kind = static_cast<FindOutcome::Kind>(kind);
+  outcome.position.page = in.Get<uint32_t>();
+  outcome.position.row = in.Get<uint32_t>();
+  outcome.steps = in.Get<uint64_t>();
+  in.ExpectEnd();
+  return outcome;
+}
+
+std::pair<uint32_t, FindInTable> DecodeFindRequest(std::string_view payload) {
+  Decoder in(payload);
+  const auto table = in.Get<uint32_t>();
+  FindInTable find;
+  find.forward = in.Get<uint8_t>() != 0;
+  const bool has_position = in.Get<uint8_t>() != 0;
+  RowPosition from;
+  from.page = in.Get<uint32_t>();
+  from.row = in.Get<uint32_t>();
+  if (has_position) find.from = from;
+  find.include_from = in.Get<uint8_t>() != 0;
+  find.column = in.Get<uint32_t>();
+  find.text = std::string(in.GetBytes());
+  in.ExpectEnd();
+  return {table, find};
+}
+
 std::optional<Frame> FrameSplitter::Next(size_t max_payload) {
   if (pending_.size() - consumed_ < kHeaderSize) return std::nullopt;
   const auto kind = static_cast<FrameKind>(pending_[consumed_]);
@@ -209,6 +268,8 @@ std::optional<Frame> FrameSplitter::Next(size_t max_payload) {
     case FrameKind::kColumns:
     case FrameKind::kRow:
     case FrameKind::kCount:
+    case FrameKind::kProgress:
+    case FrameKind::kFound:
     case FrameKind::kError:
     case FrameKind::kEnd:
     case FrameKind::kAskTables:
@@ -216,6 +277,7 @@ std::optional<Frame> FrameSplitter::Next(size_t max_payload) {
     case FrameKind::kAskRowsAfter:
     case FrameKind::kAskRowsBefore:
     case FrameKind::kAskCount:
+    case FrameKind::kAskFind:
       break;
     default:
       Malformed();
@@ -295,6 +357,13 @@ int64_t DecodeCount(std::string_view payload) {
   if (rows < 0) Malformed();
   in.ExpectEnd();
   return rows;
+}
+
+uint32_t DecodeProgress(std::string_view payload) {
+  Decoder in(payload);
+  const auto page = in.Get<uint32_t>();
+  in.ExpectEnd();
+  return page;
 }
 
 std::string DecodeError(std::string_view payload) {

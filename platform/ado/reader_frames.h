@@ -11,6 +11,13 @@
 //                                      of them were cut short), fewer than asked only at
 //                                      the table's end
 //   kAskCount                       -> kCount (the records there are)
+//   kAskFind (a table, where from, a column and a text)
+//                                   -> kFound (the record found, or how far the search
+//                                      went without finding one: the end of the table, or
+//                                      as far as one answer's time allows)
+// A long answer (a count, a long skip) also holds a kProgress now and then: the data page the
+// reader has reached. The pages of one walk over a table come in one direction only, so a
+// reader that keeps reporting progress is one that keeps reading pages it had not read.
 // Decoding never trusts the stream: a malformed frame throws DataError, so a reader that went
 // astray cannot corrupt the program.
 #ifndef CLIENTES_PLATFORM_ADO_READER_FRAMES_H_
@@ -34,6 +41,8 @@ enum class FrameKind : uint8_t {
   kColumns = 'C',
   kRow = 'R',
   kCount = 'N',
+  kProgress = 'P',
+  kFound = 'F',
   kError = 'E',
   kEnd = 'Z',
   // Requests.
@@ -42,6 +51,7 @@ enum class FrameKind : uint8_t {
   kAskRowsAfter = 'a',
   kAskRowsBefore = 'b',
   kAskCount = 'n',
+  kAskFind = 'f',
 };
 
 // A record's place in its table: the data page that holds it and its number in that page's
@@ -78,12 +88,35 @@ struct RowsRequest {
   uint64_t longest = 0;
 };
 
+// A search of a table's records in one direction, from next to `from` (from `from` itself,
+// when `include_from` and it is still there) or from that end of the table, for the first
+// record whose field `column` shows `text` (find_text.h).
+struct FindInTable {
+  bool forward = true;
+  std::optional<RowPosition> from = std::nullopt;
+  bool include_from = false;
+  uint32_t column = 0;
+  std::string text;
+};
+
+// What one search answer says. `position` is the record found, or, for kLookedFarEnough,
+// the last record looked at, from which the search goes on; `steps` counts the records the
+// search met (the one found included, `from` itself not).
+struct FindOutcome {
+  enum class Kind : uint8_t { kNone = 0, kFound = 1, kLookedFarEnough = 2 };
+  Kind kind = Kind::kNone;
+  RowPosition position;
+  uint64_t steps = 0;
+};
+
 // Whole frames, ready to write.
 std::string TablesFrame(const std::vector<std::string>& names);
 std::string OpenedFrame(const OpenedTable& opened);
 std::string ColumnsFrame(const std::vector<ColumnInfo>& columns);
 std::string RowFrame(const ReaderRow& row);
 std::string CountFrame(int64_t rows);
+std::string ProgressFrame(uint32_t page);
+std::string FoundFrame(const FindOutcome& outcome);
 std::string ErrorFrame(std::string_view description);
 std::string EndFrame();
 std::string AskTablesFrame();
@@ -91,6 +124,7 @@ std::string AskOpenFrame(std::string_view table);
 // kind: kAskRowsAfter (forward) or kAskRowsBefore (backward); `table` as kOpened numbered it.
 std::string AskRowsFrame(FrameKind kind, uint32_t table, const RowsRequest& request);
 std::string AskCountFrame(uint32_t table);
+std::string AskFindFrame(uint32_t table, const FindInTable& find);
 
 struct Frame {
   FrameKind kind;
@@ -118,11 +152,14 @@ OpenedTable DecodeOpened(std::string_view payload);
 std::vector<ColumnInfo> DecodeColumns(std::string_view payload);
 ReaderRow DecodeRow(std::string_view payload, size_t column_count);
 int64_t DecodeCount(std::string_view payload);
+uint32_t DecodeProgress(std::string_view payload);
 std::string DecodeError(std::string_view payload);
 std::string DecodeOpenRequest(std::string_view payload);
 // The table's number and the request.
 std::pair<uint32_t, RowsRequest> DecodeRowsRequest(std::string_view payload);
 uint32_t DecodeCountRequest(std::string_view payload);
+FindOutcome DecodeFound(std::string_view payload);
+std::pair<uint32_t, FindInTable> DecodeFindRequest(std::string_view payload);
 
 }  // namespace clientes
 

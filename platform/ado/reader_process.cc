@@ -120,6 +120,33 @@ bool WriteRequest(int fd, const std::string& bytes) {
   return written;
 }
 
+// The pages one answer says its walk has reached: each must lie beyond the one before, in one
+// direction, and within the file. So a reader can only keep the program waiting for as long
+// as it goes on reading pages it had not read, which a file of so many pages bounds.
+class WalkProgress {
+ public:
+  explicit WalkProgress(uint64_t pages_in_file) : pages_in_file_(pages_in_file) {}
+
+  bool Advances(uint32_t page) {
+    if (page >= pages_in_file_ || page == last_) return false;
+    if (last_ >= 0) {
+      const int direction = page > last_ ? 1 : -1;
+      if (direction_ != 0 && direction != direction_) return false;
+      direction_ = direction;
+    }
+    last_ = page;
+    return true;
+  }
+
+ private:
+  uint64_t pages_in_file_;
+  int64_t last_ = -1;  // none yet
+  int direction_ = 0;
+};
+
+// The smallest page of any Access file: no file holds more pages than its size in these.
+constexpr uint64_t kSmallestPage = 2048;
+
 }  // namespace
 
 ReaderProcess::ReaderProcess(std::filesystem::path file, const ReaderLimits& limits,
@@ -212,7 +239,9 @@ std::string ReaderProcess::EndedEarly(std::chrono::steady_clock::time_point dead
 void ReaderProcess::Ask(const std::string& request,
                         const std::function<void(const Frame&)>& on_frame) {
   if (failure_) throw DataError(*failure_);
-  const auto deadline = std::chrono::steady_clock::now() + limits_.time;
+  auto deadline = std::chrono::steady_clock::now() + limits_.time;
+  std::error_code no_size;
+  WalkProgress progress(std::filesystem::file_size(file_, no_size) / kSmallestPage);
   if (!WriteRequest(requests_, request)) Fail(EndedEarly(deadline));
   FrameSplitter splitter;
   size_t delivered = 0;
@@ -236,6 +265,14 @@ void ReaderProcess::Ask(const std::string& request,
     }
     splitter.Append(std::string_view(buffer, static_cast<size_t>(n)));
     while (std::optional<Frame> frame = Guarded([&] { return splitter.Next(limits_.bytes); })) {
+      if (frame->kind == FrameKind::kProgress) {
+        // A walk that goes on reading new pages has as long again for what follows.
+        if (!progress.Advances(Guarded([&] { return DecodeProgress(frame->payload); }))) {
+          Fail("The Access reader sent data that could not be understood.");
+        }
+        deadline = std::chrono::steady_clock::now() + limits_.time;
+        continue;
+      }
       if (frame->kind != FrameKind::kEnd && frame->kind != FrameKind::kError) {
         Guarded([&] { on_frame(*frame); });
         continue;

@@ -12,6 +12,8 @@
 // DataError names the file as damaged and says how the reader ended (crashed by a signal, out
 // of its memory, stopped, too slow, too much); every later request fails with that error. An
 // error frame ends one answer with a DataError of its text, and the reader goes on serving.
+// A long answer that reports its progress (reader_frames.h) gets limits.time again from each
+// page it reports reaching, so a count over a large table is not taken for a damaged file.
 #ifndef CLIENTES_PLATFORM_ADO_READER_PROCESS_H_
 #define CLIENTES_PLATFORM_ADO_READER_PROCESS_H_
 
@@ -30,7 +32,7 @@ namespace clientes {
 
 // What one reader may take. The defaults are the program's; tests pass smaller ones.
 struct ReaderLimits {
-  // For each answer. An Access table's first screen takes three requests (the file's table
+  // For each answer, or since its last report of progress. An Access table's first screen takes three requests (the file's table
   // list, the table, its first records), so that a damaged file ends in a clear error within
   // 5 seconds in all.
   std::chrono::milliseconds time{1500};

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/ado/data_error.h"
+#include "platform/ado/files_for_test.h"
 
 namespace clientes {
 namespace {
@@ -164,6 +165,34 @@ TEST(ReaderProcess, EachAnswerHasItsLimits) {
   EXPECT_NE(late.find("took longer"), std::string::npos);
   EXPECT_EQ(reader.child(), -1) << "the late reader was ended";
   EXPECT_EQ(Delivered(reader), late);
+}
+
+// A long answer that keeps reporting new pages of the file is waited for past the time limit;
+// one whose reports stand still, turn back or name a page the file does not have is not.
+TEST(ReaderProcess, ProgressOverNewPagesExtendsTheWait) {
+  testing::ScratchDir dir;
+  const std::filesystem::path file = dir / "x.mdb";
+  testing::WriteFileBytes(file, std::string(100 * 2048, '\0'));  // 100 pages at the least
+  const ReaderLimits small{.time = milliseconds(300)};
+  const auto reporting = [](std::vector<uint32_t> pages) {
+    return [pages](FrameKind, int fd) {
+      for (uint32_t page : pages) {
+        std::this_thread::sleep_for(milliseconds(150));
+        Write(fd, ProgressFrame(page));
+      }
+      std::this_thread::sleep_for(milliseconds(150));
+      Write(fd, TablesFrame({}) + EndFrame());
+    };
+  };
+  const auto delivered = [&](std::vector<uint32_t> pages) {
+    ReaderProcess reader(file, small, Answering(reporting(std::move(pages))));
+    return Delivered(reader);
+  };
+  EXPECT_EQ(delivered({3, 9, 10, 40, 41, 90}), "T") << "six reports, about a second in all";
+  EXPECT_EQ(delivered({90, 50, 4}), "T") << "a walk backwards";
+  for (const std::vector<uint32_t>& pages : {std::vector<uint32_t>{3, 3}, {3, 9, 4}, {3, 100}}) {
+    EXPECT_NE(delivered(pages).find("could not be understood"), std::string::npos) << pages.back();
+  }
 }
 
 TEST(ReaderProcess, AReaderKilledBetweenRequestsIsTheClearError) {

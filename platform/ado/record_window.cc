@@ -345,6 +345,48 @@ bool RecordWindow::MoveTo(int64_t ordinal) {
   return true;
 }
 
+bool RecordWindow::Find(size_t column, const std::string& text, Direction direction,
+                        bool include_current) {
+  const bool forward = direction == Direction::kForward;
+  Reread(forward ? 1 : -1);
+  if (empty_) return false;
+  RowKey key;
+  FindRequest request{.direction = direction, .column = column, .text = text};
+  int64_t ordinal = 0;
+  if (s_.place == Place::kRecord && s_.current < s_.window.size()) {
+    key = s_.window[s_.current].row.key;
+    request.from = &key;
+    // Where the current record vanished, the record after it is the first one forward.
+    request.include_from = s_.between ? forward : include_current;
+    ordinal = Ordinal();
+  } else if ((forward && s_.place == Place::kEof) || (!forward && s_.place == Place::kBof)) {
+    return false;
+  }
+  const std::optional<FoundRow> found = result_->FindRow(request);
+  if (found) {
+    const int64_t found_ordinal = request.from ? ordinal + (forward ? found->steps : -found->steps)
+                                  : forward    ? found->steps
+                                               : Count() - found->steps + 1;
+    RowBatch near = Read(Direction::kForward, &found->key, 0, kBatchRows, /*include_from=*/true);
+    if (!near.rows.empty() && near.rows.front().key == found->key) {
+      const bool end = near.reached_end;
+      Fill(std::move(near.rows));
+      s_.first_ordinal = found_ordinal;
+      s_.at_start = found_ordinal == 1;
+      s_.at_end = end;
+      s_.place = Place::kRecord;
+      s_.current = 0;
+      s_.between = false;
+      KeepOrdinalsPositive();
+      return true;
+    }
+  }
+  // None, or the one found went before it could be read.
+  s_.place = forward ? Place::kEof : Place::kBof;
+  s_.between = false;
+  return false;
+}
+
 int64_t RecordWindow::Count() {
   if (result_->Changed()) {
     stale_ = true;

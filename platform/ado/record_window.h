@@ -24,6 +24,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/ado/database.h"
@@ -55,6 +56,14 @@ class RecordWindow {
   void Move(int64_t rows);
   // Moves to the record of `ordinal`; false, leaving the place as it was, when there is none.
   bool MoveTo(int64_t ordinal);
+  // Moves to the nearest record in `direction` whose field `column` shows `text`
+  // (find_text.h), found by the result set: the current record itself when
+  // `include_current`, else one next to it; forward from before the first record or backward
+  // from after the last, the first met from that end. When there is none, the place is after
+  // the last record (forward) or before the first (backward) and the window stays as it was,
+  // so a move to a record it holds reads nothing. Answers whether one was found. REQUIRES
+  // !Empty() and column < Columns().size().
+  bool Find(size_t column, const std::string& text, Direction direction, bool include_current);
 
   // The number of records (read once, until the file changes).
   int64_t Count();

@@ -4,6 +4,7 @@
 
 #include "platform/ado/data_error.h"
 #include "platform/ado/fields.h"
+#include "platform/ado/find_criteria.h"
 #include "platform/com/com_object.h"
 #include "platform/com/text_conversion.h"
 
@@ -30,8 +31,13 @@ enum : com::DISPID {
   kBof,
   kAbsolutePosition,
   kRecordCount,
-  kFields
+  kFields,
+  kFind
 };
+
+// Find's SearchDirection and Start.
+constexpr int32_t kSearchForward = 1, kSearchBackward = -1;
+constexpr int32_t kBookmarkCurrent = 0, kBookmarkFirst = 1, kBookmarkLast = 2;
 
 // AbsolutePosition's answers when there is no current record.
 constexpr int32_t kPositionBof = -2;
@@ -181,6 +187,26 @@ Recordset::Recordset() : DataObject(u"adodb.recordset") {
            [this](DispatchCall& call) {
              return call.ReturnInt32(static_cast<int32_t>(Result("RecordCount").Count()));
            }},
+      {.name = "Find",
+       .dispid = kFind,
+       .method =
+           [this](DispatchCall& call) {
+             if (HRESULT hr = call.RequireArgs(1, 4); com::FAILED(hr)) return hr;
+             std::string criteria;
+             if (HRESULT hr = GetUtf8(call, 0, &criteria); com::FAILED(hr)) return hr;
+             int32_t skip = 0, direction = kSearchForward, start = kBookmarkCurrent;
+             if (!call.IsMissing(1)) {
+               if (HRESULT hr = call.GetInt32(1, &skip); com::FAILED(hr)) return hr;
+             }
+             if (!call.IsMissing(2)) {
+               if (HRESULT hr = call.GetInt32(2, &direction); com::FAILED(hr)) return hr;
+             }
+             if (!call.IsMissing(3)) {
+               if (HRESULT hr = call.GetInt32(3, &start); com::FAILED(hr)) return hr;
+             }
+             Find(criteria, skip, direction, start);
+             return com::S_OK;
+           }},
       {.name = "Fields",
        .dispid = kFields,
        .get =
@@ -308,6 +334,49 @@ void Recordset::Open() {
     throw DataError("The record set cannot open " + QueryName() + ": its connection is not open.");
   }
   result_ = std::make_unique<RecordWindow>(database->Query(source_), DeliveredFieldLength());
+}
+
+void Recordset::OpenOn(std::string name, std::unique_ptr<ResultSet> result) {
+  RequireClosed("record set");
+  source_ = std::move(name);
+  result_ = std::make_unique<RecordWindow>(std::move(result), DeliveredFieldLength());
+}
+
+void Recordset::Find(const std::string& criteria, int32_t skip, int32_t direction, int32_t start) {
+  RecordWindow& window = Result("Find");
+  const std::optional<FindCriteria> parsed = ParseFindCriteria(criteria);
+  if (!parsed) {
+    throw DataError("The criteria " + Quoted(criteria) +
+                    " cannot be searched for: Find understands \"Field LIKE '*text*'\".");
+  }
+  const std::vector<ColumnInfo>& columns = window.Columns();
+  const auto same = [&](const ColumnInfo& c) {
+    return std::equal(c.name.begin(), c.name.end(), parsed->field.begin(), parsed->field.end(),
+                      [](char a, char b) {
+                        return std::tolower(static_cast<unsigned char>(a)) ==
+                               std::tolower(static_cast<unsigned char>(b));
+                      });
+  };
+  const auto column = std::find_if(columns.begin(), columns.end(), same);
+  if (column == columns.end()) {
+    throw DataError("There is no field named " + Quoted(parsed->field) + " in the query " +
+                    QueryName() + " to search.");
+  }
+  if (direction != kSearchForward && direction != kSearchBackward) {
+    throw DataError("Find searches forward (1) or backward (-1), not " + std::to_string(direction) +
+                    ".");
+  }
+  if (skip < 0) throw DataError("Find cannot skip a negative number of records.");
+  if (window.Empty()) return;
+  if (start == kBookmarkFirst || start == kBookmarkLast) {
+    MoveToEnd(start == kBookmarkLast, "Find");
+  } else if (start != kBookmarkCurrent) {
+    throw DataError("Find starts at the current (0), first (1) or last (2) record only.");
+  }
+  // The search starts `skip` records away from the record it starts at.
+  if (skip > 1 && window.OnRecord()) window.Move((skip - 1) * direction);
+  window.Find(static_cast<size_t>(column - columns.begin()), parsed->text,
+              direction == kSearchForward ? Direction::kForward : Direction::kBackward, skip == 0);
 }
 
 void Recordset::FailNoRecords(std::string_view operation) const {

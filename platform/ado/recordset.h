@@ -6,7 +6,15 @@
 // string), State, EOF, BOF, AbsolutePosition (read and assign), RecordCount and Fields
 // (without an argument the fields collection; with one, the field of that 0-based index or
 // name). Methods: Open([Source [, ActiveConnection [, CursorType [, LockType [, Options]]]]]),
-// Close, MoveFirst, MoveLast, MoveNext, MovePrevious and Move(n). There is no default member.
+// Close, MoveFirst, MoveLast, MoveNext, MovePrevious, Move(n) and
+// Find(Criteria [, SkipRecords [, SearchDirection [, Start]]]). There is no default member.
+//
+// Find looks for the record whose field shows a text (find_criteria.h: "Field LIKE
+// '*text*'"), searched for by the engine: forward (SearchDirection 1) or backward (-1) from
+// the current record (Start 0), the first (1) or the last (2), the record it starts at
+// included when SkipRecords is 0 and passed over when it is 1 (n: n - 1 more). When none is
+// found the record set is after its last record (EOF) or before its first (BOF); a move back
+// to where it was (AbsolutePosition) then reads nothing again.
 //
 // Positions: 0 is before the first row (BOF), 1..N the rows in the query's order, N+1 after
 // the last (EOF); an empty result is both BOF and EOF. Move past either end stops just
@@ -51,10 +59,14 @@ class Recordset : public DataObject {
   // Answers a call whose argument `arg` chooses a field (a 0-based index or a name) with
   // that field object. Throws DataError when no field answers to it.
   com::HRESULT ReturnField(com::DispatchCall& call, size_t arg);
+  // Opens the record set on a result of the data source's own making (a connection's
+  // schema), named `name` in messages. Throws DataError when it is open.
+  void OpenOn(std::string name, std::unique_ptr<ResultSet> result);
 
  private:
   void Open();
   void MoveBy(int64_t rows, std::string_view operation);
+  void Find(const std::string& criteria, int32_t skip, int32_t direction, int32_t start);
   // Moves to the first or last record; throws DataError naming `operation` when there are
   // none.
   void MoveToEnd(bool last, std::string_view operation);

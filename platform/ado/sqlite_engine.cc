@@ -79,6 +79,35 @@ class SqliteDatabase : public Database {
     return OpenStreamedResult(file_, query, PrepareQuery(query));
   }
 
+  // The schema's tables and views in the order it holds them, SQLite's own tables left out.
+  std::vector<TableEntry> Tables() override {
+    file_->StartClock();
+    Statement list = file_->Prepare(
+        "SELECT name, type FROM sqlite_schema WHERE type IN ('table', 'view') "
+        "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid");
+    std::vector<TableEntry> tables;
+    int code;
+    while ((code = sqlite3_step(list.get())) == SQLITE_ROW) {
+      tables.push_back({.name = ColumnText(list.get(), 0),
+                        .view = ColumnText(list.get(), 1) == "view",
+                        .field_count = 0,
+                        .stated_rows = std::nullopt});
+    }
+    if (code != SQLITE_DONE) file_->Fail(code, "read");
+    list.reset();
+    // The fields "SELECT *" shows; a view that cannot be run shows none.
+    Statement fields = file_->Prepare("SELECT count(*) FROM pragma_table_info(?1)");
+    for (TableEntry& table : tables) {
+      StatementRun run(fields.get());
+      sqlite3_bind_text(fields.get(), 1, table.name.data(), static_cast<int>(table.name.size()),
+                        SQLITE_TRANSIENT);
+      if (sqlite3_step(fields.get()) == SQLITE_ROW) {
+        table.field_count = static_cast<size_t>(sqlite3_column_int64(fields.get(), 0));
+      }
+    }
+    return tables;
+  }
+
  private:
   // The table or view named `name` (without regard to case).
   std::optional<SchemaEntry> FindEntry(const std::string& name) const {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/ado/data_error.h"
+#include "platform/ado/find_text.h"
 #include "platform/ado/sqlite_values.h"
 
 namespace clientes {
@@ -144,7 +145,64 @@ class KeyedResult : public ResultSet {
 
   bool Changed() override { return watch_.Changed(); }
 
+  std::optional<FoundRow> FindRow(const FindRequest& request) override {
+    if (source_.columns.empty()) return ResultSet::FindRow(request);
+    file_->StartClock();
+    const bool forward = request.direction == Direction::kForward;
+    // Forward in the b-tree's order is towards greater keys, unless it runs from the greatest.
+    const bool greater = forward != source_.descending;
+    const int keys = static_cast<int>(source_.key.size());
+    std::string where;
+    if (request.from != nullptr) {
+      where = KeyCompare(std::string(greater ? ">" : "<") + (request.include_from ? "=" : ""), 1) +
+              " AND ";
+    }
+    const int pattern = request.from != nullptr ? keys + 1 : 1;
+    Statement find =
+        file_->Prepare("SELECT " + KeyList() + " FROM " + source_.from + " WHERE " + where +
+                       source_.columns[request.column] + " LIKE ?" + std::to_string(pattern) +
+                       " ESCAPE '\\' AND typeof(" + source_.columns[request.column] +
+                       ") <> 'blob' ORDER BY " + Order(forward) + " LIMIT 1");
+    if (request.from != nullptr) BindKey(find.get(), *request.from, 0);
+    const std::string like = HoldsTextPattern(request.text);
+    sqlite3_bind_text(find.get(), pattern, like.data(), static_cast<int>(like.size()),
+                      SQLITE_TRANSIENT);
+    FoundRow found;
+    {
+      StatementRun run(find.get());
+      const int code = sqlite3_step(find.get());
+      if (code == SQLITE_DONE) return std::nullopt;
+      if (code != SQLITE_ROW) file_->Fail(code, "search");
+      for (int i = 0; i < keys; ++i) found.key.parts.push_back(RawSqliteValue(find.get(), i));
+    }
+    // The rows passed on the way: those after `from` up to the row found (from an end, every
+    // row up to it).
+    std::string range = KeyCompare(greater ? "<=" : ">=", 1);
+    if (request.from != nullptr) range += " AND " + KeyCompare(greater ? ">" : "<", keys + 1);
+    Statement count = file_->Prepare("SELECT count(*) FROM " + source_.from + " WHERE " + range);
+    BindKey(count.get(), found.key, 0);
+    if (request.from != nullptr) BindKey(count.get(), *request.from, keys);
+    found.steps = file_->ScalarInteger(count.get()).value_or(0);
+    return found;
+  }
+
  private:
+  // The key's columns as a comparison with parameters first.. ("(a, b) >= (?1, ?2)").
+  std::string KeyCompare(const std::string& op, int first) const {
+    std::string tuple, parameters;
+    for (size_t i = 0; i < source_.key.size(); ++i) {
+      tuple += (i ? ", " : "") + source_.key[i];
+      parameters += (i ? ", ?" : "?") + std::to_string(first + static_cast<int>(i));
+    }
+    return "(" + tuple + ") " + op + " (" + parameters + ")";
+  }
+
+  std::string KeyList() const {
+    std::string list;
+    for (const std::string& column : source_.key) list += (list.empty() ? "" : ", ") + column;
+    return list;
+  }
+
   // A UTF-8 character takes at most this many bytes.
   static constexpr size_t kMaxUtf8Bytes = 4;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ado/data_error.h"
+#include "platform/ado/find_text.h"
 #include "platform/ado/sqlite_values.h"
 
 namespace clientes {
@@ -97,6 +98,46 @@ class StreamedResult : public ResultSet {
   }
 
   bool Changed() override { return watch_.Changed(); }
+
+  // The query's rows in its own order, looked at by SQLite's text of the one field.
+  std::optional<FoundRow> FindRow(const FindRequest& request) override {
+    file_->StartClock();
+    const int column = static_cast<int>(request.column);
+    const auto holds = [&](sqlite3_stmt* statement) {
+      if (sqlite3_column_type(statement, column) == SQLITE_BLOB) return false;
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+      return text != nullptr &&
+             HoldsText(std::string_view(
+                           text, static_cast<size_t>(sqlite3_column_bytes(statement, column))),
+                       request.text);
+    };
+    std::optional<int64_t> found;
+    if (request.direction == Direction::kForward) {
+      const int64_t first =
+          request.from ? Ordinal(*request.from) + (request.include_from ? 0 : 1) : 1;
+      int64_t ordinal = first;
+      Run(first, -1, [&](sqlite3_stmt* statement) {
+        if (holds(statement)) found = ordinal;
+        ++ordinal;
+        return !found;
+      });
+      if (!found) return std::nullopt;
+      return FoundRow{{{*found}}, request.from ? *found - Ordinal(*request.from) : *found};
+    }
+    const int64_t last =
+        request.from ? Ordinal(*request.from) - (request.include_from ? 0 : 1) : Count();
+    int64_t ordinal = 1;
+    if (last >= 1) {
+      Run(1, last, [&](sqlite3_stmt* statement) {
+        if (holds(statement)) found = ordinal;
+        ++ordinal;
+        return true;
+      });
+    }
+    if (!found) return std::nullopt;
+    return FoundRow{{{*found}},
+                    request.from ? Ordinal(*request.from) - *found : Count() - *found + 1};
+  }
 
  private:
   static int64_t Ordinal(const RowKey& key) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/code_page_850.h"
+#include "core/program_text.h"
 #include "core/utf8.h"
 
 namespace clientes::com {
@@ -18,6 +19,7 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 // here, a character at a time through push_back would cost them dearly.
 
 std::u16string AnsiToUtf16(std::string_view ansi) {
+  if (ProgramTextEncoding() == TextEncoding::kUtf8) return Utf8ToUtf16(ansi);
   std::u16string text(ansi.size(), u'\0');
   for (size_t k = 0; k < ansi.size(); ++k) {
     text[k] = static_cast<char16_t>(kCodePage850[static_cast<unsigned char>(ansi[k])]);
@@ -26,6 +28,7 @@ std::u16string AnsiToUtf16(std::string_view ansi) {
 }
 
 std::string Utf16ToAnsi(std::u16string_view text) {
+  if (ProgramTextEncoding() == TextEncoding::kUtf8) return Utf16ToUtf8(text);
   std::string ansi(text.size(), '\0');
   char* out = ansi.data();
   const char16_t* units = text.data();

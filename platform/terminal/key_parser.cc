@@ -46,6 +46,12 @@ const std::vector<KeySequence>& BuiltinSequences() {
       {"\x1b[8^", keys::kCtrlEnd},
       {"\x1b[4^", keys::kCtrlEnd},
       {"\x1bO5F", keys::kCtrlEnd},
+      {"\x1b[1;5D", keys::kCtrlLeft},
+      {"\x1bO5D", keys::kCtrlLeft},
+      {"\x1bOd", keys::kCtrlLeft},
+      {"\x1b[1;5C", keys::kCtrlRight},
+      {"\x1bO5C", keys::kCtrlRight},
+      {"\x1bOc", keys::kCtrlRight},
       {"\x1b[Z", keys::kShiftTab},
       {"\x1bOM", keys::kEnter},
       {"\x1bOP", kF1},
@@ -131,6 +137,8 @@ const std::vector<KeyCapability>& KeyCapabilities() {
       {"kent", keys::kEnter},
       {"kHOM5", keys::kCtrlHome},
       {"kEND5", keys::kCtrlEnd},
+      {"kLFT5", keys::kCtrlLeft},
+      {"kRIT5", keys::kCtrlRight},
       {"kf1", kF1},
       {"kf2", -1},
       {"kf3", -2},
@@ -220,9 +228,11 @@ KeyParser::Result KeyParser::ParseText(std::string_view input, bool final) const
     ch = decoded.code_point;
     length = decoded.length;
   }
-  const std::optional<uint8_t> byte = CodePage850Byte(ch);
-  if (!byte) return Nothing(length);
-  return Key(length, *byte);
+  // Control characters keep their codes (Ctrl+C reads as 3, Enter as 13).
+  if (ch < 0x20 || ch == 0x7F) return Key(length, static_cast<int>(ch));
+  const std::optional<int> code = CharacterKeyCode(ch);
+  if (!code) return Nothing(length);
+  return Key(length, *code);
 }
 
 }  // namespace clientes

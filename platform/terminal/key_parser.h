@@ -35,12 +35,13 @@ const std::vector<KeyCapability>& KeyCapabilities();
 class KeyParser {
  public:
   // 'utf8': input text arrives as UTF-8 (otherwise as Latin-1); characters are turned into
-  // their code page 850 bytes. 'extra' adds sequences (from terminfo) to the built-in ones.
+  // their key codes (CharacterKeyCode, console/console.h). 'extra' adds sequences (from
+  // terminfo) to the built-in ones.
   explicit KeyParser(bool utf8, const std::vector<KeySequence>& extra = {});
 
   struct Result {
-    size_t used = 0;                   // 0: the input is the start of a longer sequence
-    std::optional<InputEvent> event;   // none: the bytes mean nothing to the program
+    size_t used = 0;                  // 0: the input is the start of a longer sequence
+    std::optional<InputEvent> event;  // none: the bytes mean nothing to the program
   };
   // Reads the front of 'input' (not empty). With 'final' set no more bytes are coming soon,
   // so a lone Esc is the Esc key and a cut sequence is dropped.

@@ -1,0 +1,79 @@
+#include "tabla/arguments.h"
+
+namespace clientes::tabla {
+
+Arguments ParseArguments(const std::vector<std::string>& args) {
+  Arguments parsed;
+  std::vector<std::string> operands;
+  bool options_ended = false;
+  for (const std::string& arg : args) {
+    if (!options_ended && arg.starts_with("//")) continue;  // a switch of the error system
+    if (!options_ended && arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (!options_ended && (arg == "--help" || arg == "-h")) {
+      parsed.action = Arguments::Action::kHelp;
+      return parsed;
+    }
+    if (!options_ended && arg == "--version") {
+      parsed.action = Arguments::Action::kVersion;
+      return parsed;
+    }
+    if (!options_ended && arg.size() > 1 && arg[0] == '-') {
+      parsed.refusal = "unknown option " + arg + " (see tabla --help)";
+      return parsed;
+    }
+    operands.push_back(arg);
+  }
+  if (operands.empty()) {
+    parsed.refusal = "no file given: tabla FILE [TABLE] (see tabla --help)";
+    return parsed;
+  }
+  if (operands.size() > 2) {
+    parsed.refusal = "too many arguments: tabla FILE [TABLE] (see tabla --help)";
+    return parsed;
+  }
+  if (operands[0].empty()) {
+    parsed.refusal = "the file name is empty";
+    return parsed;
+  }
+  parsed.action = Arguments::Action::kBrowse;
+  parsed.file = operands[0];
+  if (operands.size() == 2) parsed.table = operands[1];
+  return parsed;
+}
+
+std::string UsageText() {
+  return "Usage: tabla FILE [TABLE]\n"
+         "       tabla --help | --version\n"
+         "\n"
+         "Browses the tables and views of FILE, an SQLite 3 database or an Access file\n"
+         "(Jet 3, Jet 4 or ACE: .mdb or .accdb), told apart by their content. The file is\n"
+         "only read. Without TABLE a list of the file's tables comes first.\n"
+         "\n"
+         "The list of tables:\n"
+         "  Up, Down, PgUp, PgDn       move          Home, End    first / last table\n"
+         "  Enter                      open the table\n"
+         "  c                          count the table's records\n"
+         "  Esc, q                     end\n"
+         "\n"
+         "A table:\n"
+         "  Up, Down, PgUp, PgDn       records       Ctrl+Home, Ctrl+End   first / last record\n"
+         "  Left, Right                fields        Home, End    first / last field\n"
+         "  Ctrl+Left, Ctrl+Right      a screen of fields\n"
+         "  / text Enter               find the next record whose field holds the text\n"
+         "  n, N                       find the next / previous one again\n"
+         "  Enter                      the whole value of the field\n"
+         "  a click                    move to that field of that record\n"
+         "  Esc                        back to the list (or end, when TABLE was given)\n"
+         "  q                          end\n"
+         "\n"
+         "Exit codes: 0 at the end, 1 after a reported error, 2 for a wrong command line, a\n"
+         "file that cannot be read or is no database, or a TABLE the file does not have.\n"
+         "TABLA_LOG=PATH writes the report of an error to PATH.\n";
+}
+
+std::string VersionText() { return std::string("tabla ") + CLIENTES_VERSION + "\n"; }
+
+}  // namespace clientes::tabla

@@ -1,0 +1,367 @@
+// The real tabla in a real terminal (tmux), on every real Access file of the fixtures and
+// on SQLite files of every shape of table: what the list of tables and each table's first
+// screen show, read cell by cell against what mdb-tables, mdb-export and SQLite itself read
+// of the same files; the keys; the command line; the failures.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/ado/files_for_test.h"
+#include "tabla/e2e/tabla_e2e_support.h"
+
+namespace clientes::tabla::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using clientes::testing::RunSql;
+using clientes::testing::ScratchDir;
+
+#define TABLA_SKIP_WITHOUT_TMUX()                                           \
+  do {                                                                      \
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed"; \
+  } while (0)
+
+constexpr int kStatusRow = 24;
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  const size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? "" : text.substr(first);
+}
+
+// The list of tables: name and field count of each entry on rows 3...
+struct Listed {
+  std::string name, kind, fields, records;
+};
+std::vector<Listed> ListedTables(const Snapshot& screen) {
+  std::vector<Listed> listed;
+  for (size_t r = 3; r + 1 < screen.rows.size(); ++r) {
+    std::vector<std::string> parts;
+    std::string row = screen.rows[r];
+    size_t at = 0;
+    for (size_t bar; (bar = row.find("\xE2\x94\x82", at)) != std::string::npos; at = bar + 3) {
+      parts.push_back(Trimmed(row.substr(at, bar - at)));
+    }
+    parts.push_back(Trimmed(row.substr(std::min(at, row.size()))));
+    if (parts.size() < 4 || parts[0].empty()) continue;
+    listed.push_back({parts[0], parts[1], parts[2], parts[3]});
+  }
+  return listed;
+}
+
+// The status line shows the table `name` (it opened).
+bool ShowsTable(const Snapshot& screen, const std::string& name) {
+  return screen.rows.size() > kStatusRow &&
+         screen.rows[kStatusRow].rfind(" " + name + "  ", 0) == 0;
+}
+
+bool ShowsList(const Snapshot& screen) {
+  return !screen.rows.empty() && screen.rows[0].rfind(" tabla  ", 0) == 0;
+}
+
+// Checks tabla's first screen of a table against the rows another reader gives, cell by
+// cell, for the columns on screen (the first one frozen, then the rest in order).
+void ExpectFirstScreen(const Snapshot& screen, const Table& expected, const std::string& what) {
+  const std::vector<std::string> headings = ScreenHeadings(screen);
+  const std::vector<int> widths = ScreenWidths(screen);
+  const std::vector<std::vector<std::string>> cells = ScreenCells(screen);
+  ASSERT_FALSE(expected.names.empty()) << what;
+  // Every column on screen but a last one cut at the edge is whole: its heading is a
+  // field's name in order.
+  size_t shown = 0;
+  for (; shown < headings.size() && shown < expected.names.size(); ++shown) {
+    if (headings[shown].empty()) break;
+    EXPECT_EQ(expected.names[shown].rfind(headings[shown], 0), 0u)
+        << what << ": heading " << shown << " " << headings[shown] << "\n"
+        << screen.Dump();
+  }
+  ASSERT_GT(shown, 0u) << what << "\n" << screen.Dump();
+  const size_t rows = std::min<size_t>(expected.rows.size(), 22);
+  ASSERT_EQ(cells.size(), rows) << what << "\n" << screen.Dump();
+  for (size_t r = 0; r < rows; ++r) {
+    for (size_t c = 0; c < shown && c < cells[r].size(); ++c) {
+      std::string why;
+      EXPECT_TRUE(ShowsField(cells[r][c], expected.rows[r][c], widths[c], &why))
+          << what << " row " << r + 1 << " field " << expected.names[c] << ": " << why << "\n"
+          << screen.Dump();
+    }
+  }
+}
+
+fs::path AccessFolder() {
+  const std::optional<fs::path> folder = clientes::testing::AccessFixtures();
+  return folder ? *folder : fs::path();
+}
+
+// What mdb-export reads of a table; for the file of characters outside the Basic
+// Multilingual Plane, which mdb-export writes as "??", the second reader's CSV beside it.
+Table ExpectedTable(const fs::path& file, const std::string& table) {
+  const fs::path independent = file.parent_path() / "expected" / file.stem() / (table + ".csv");
+  if (file.stem() == "ace2010-emoticons" && fs::exists(independent)) {
+    return CsvTable(independent);
+  }
+  return MdbExport(file, table);
+}
+
+TEST(TablaAccess, EveryFixtureListsItsTablesAndShowsEachTablesFirstScreen) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  const fs::path folder = AccessFolder();
+  if (folder.empty()) GTEST_SKIP() << "no Access fixtures";
+  ScratchDir dir;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".mdb" && extension != ".accdb") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::vector<std::string> names = MdbTables(entry.path());
+    ASSERT_FALSE(names.empty());
+    TmuxSession tmux(TablaWith({entry.path().string()}, dir.path()));
+    ASSERT_TRUE(tmux.Started());
+    Snapshot screen;
+    ASSERT_TRUE(tmux.WaitUntil(ShowsList, &screen)) << screen.Dump();
+    const std::vector<Listed> listed = ListedTables(screen);
+    ASSERT_EQ(listed.size(), names.size()) << screen.Dump();
+    for (size_t i = 0; i < names.size(); ++i) {
+      const Table table = ExpectedTable(entry.path(), names[i]);
+      EXPECT_EQ(listed[i].name, names[i].substr(0, 40));
+      EXPECT_EQ(listed[i].kind, "table");
+      EXPECT_EQ(listed[i].fields, std::to_string(table.names.size())) << names[i];
+      EXPECT_EQ(listed[i].records, std::to_string(table.rows.size())) << names[i];
+      if (i > 0) tmux.SendKeys({"Down"});
+      tmux.SendKeys({"Enter"});
+      ASSERT_TRUE(
+          tmux.WaitUntil([&](const Snapshot& s) { return ShowsTable(s, names[i]); }, &screen))
+          << screen.Dump();
+      ExpectFirstScreen(screen, table, names[i]);
+      tmux.SendKeys({"Escape"});
+      ASSERT_TRUE(tmux.WaitUntil(ShowsList, &screen)) << screen.Dump();
+    }
+    tmux.SendKeys({"q"});
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+  }
+}
+
+// One SQLite file with a table of every shape, in this order in its schema.
+void MakeShapes(const fs::path& file) {
+  RunSql(file,
+         "CREATE TABLE numeros (id INTEGER PRIMARY KEY, nombre TEXT(30), alta DATE, "
+         "saldo REAL, activo BOOLEAN, foto BLOB);"
+         "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 60) "
+         "INSERT INTO numeros SELECT i * 7, CASE i % 4 WHEN 0 THEN 'Peña ' || i WHEN 1 THEN "
+         "'Мир ' || i WHEN 2 THEN NULL ELSE '漢字 ' || i END, '2024-02-' || printf('%02d', 1 + i % "
+         "28),"
+         " i * 2.25, i % 2, CASE WHEN i % 3 = 0 THEN x'00FF7A' END FROM c;"
+         "CREATE TABLE claves (a TEXT, b INTEGER, v TEXT, PRIMARY KEY (a, b)) WITHOUT ROWID;"
+         "INSERT INTO claves SELECT 'k' || (id % 5), id, nombre FROM numeros;"
+         "CREATE VIEW vista AS SELECT id, nombre, saldo FROM numeros;"
+         "CREATE VIEW ordenada AS SELECT nombre, saldo FROM numeros ORDER BY saldo DESC;"
+         "CREATE TABLE vacia (x INTEGER, y TEXT);"
+         "CREATE TABLE \"año\" (\"mes número\" INTEGER, \"descripción\" TEXT);"
+         "INSERT INTO \"año\" VALUES (1, 'enero'), (2, NULL);");
+}
+
+TEST(TablaSqlite, EveryShapeIsListedInSchemaOrderAndShowsItsFirstScreen) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = dir / "formas.db";
+  MakeShapes(file);
+  struct Shape {
+    const char* name;
+    const char* kind;
+    int fields;
+  };
+  const Shape shapes[] = {{"numeros", "table", 6}, {"claves", "table", 3}, {"vista", "view", 3},
+                          {"ordenada", "view", 2}, {"vacia", "table", 2},  {"año", "table", 2}};
+  TmuxSession tmux(TablaWith({file.string()}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(tmux.WaitUntil(ShowsList, &screen)) << screen.Dump();
+  const std::vector<Listed> listed = ListedTables(screen);
+  ASSERT_EQ(listed.size(), std::size(shapes)) << screen.Dump();
+  for (size_t i = 0; i < std::size(shapes); ++i) {
+    EXPECT_EQ(listed[i].name, shapes[i].name);
+    EXPECT_EQ(listed[i].kind, shapes[i].kind);
+    EXPECT_EQ(listed[i].fields, std::to_string(shapes[i].fields));
+    EXPECT_EQ(listed[i].records, "") << "SQLite records are counted only on a key";
+    const std::string quoted = std::string("\"") + shapes[i].name + "\"";
+    const Table table = SqliteRows(file, "SELECT * FROM " + quoted, 22);
+    if (i > 0) tmux.SendKeys({"Down"});
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(
+        tmux.WaitUntil([&](const Snapshot& s) { return ShowsTable(s, shapes[i].name); }, &screen))
+        << screen.Dump();
+    if (table.rows.empty()) {
+      EXPECT_TRUE(screen.Contains("no records")) << screen.Dump();
+      EXPECT_TRUE(ScreenCells(screen).empty()) << screen.Dump();
+    } else {
+      ExpectFirstScreen(screen, table, shapes[i].name);
+    }
+    tmux.SendKeys({"Escape"});
+    ASSERT_TRUE(tmux.WaitUntil(ShowsList, &screen)) << screen.Dump();
+  }
+  // c counts the current table's records (the last one, año).
+  tmux.SendKeys({"c"});
+  ASSERT_TRUE(tmux.WaitUntil(
+      [](const Snapshot& s) {
+        return ListedTables(s).size() == 6 && ListedTables(s)[5].records == "2";
+      },
+      &screen))
+      << screen.Dump();
+  tmux.SendKeys({"Escape"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+// A table wider than the screen, of 1,000 records, given on the command line.
+class TablaKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file_ = dir_ / "ancha.db";
+    std::string columns, values;
+    for (int k = 1; k <= 12; ++k) {
+      columns += ", c" + std::to_string(k) + " TEXT(10)";
+      values += ", 'f" + std::to_string(k) + "-' || i";
+    }
+    RunSql(file_,
+           "CREATE TABLE ancha (n INTEGER PRIMARY KEY" + columns +
+               ", nota TEXT);"
+               "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1000) "
+               "INSERT INTO ancha SELECT i" +
+               values + ", CASE WHEN i = 1 THEN printf('%.300c', 'w') || ' fin' END FROM c;");
+  }
+  ScratchDir dir_;
+  fs::path file_;
+};
+
+TEST_F(TablaKeys, ColumnsRecordsFindTheValueBoxAndTheWaysOut) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  TmuxSession tmux(TablaWith({file_.string(), "ancha"}, dir_.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  const auto status = [&](const std::string& text) {
+    return tmux.WaitUntil(
+        [&](const Snapshot& s) {
+          return s.rows.size() > kStatusRow && s.rows[kStatusRow].find(text) != std::string::npos;
+        },
+        &screen);
+  };
+  ASSERT_TRUE(status("record 1  ")) << screen.Dump();
+  EXPECT_TRUE(status("n: Long Integer")) << screen.Dump();
+  EXPECT_FALSE(screen.Contains("nota")) << "the last field is off the screen at first";
+  // End: the last field, scrolled into view beside the frozen first one; Home: back.
+  tmux.SendKeys({"End"});
+  ASSERT_TRUE(status("nota: Memo")) << screen.Dump();
+  EXPECT_TRUE(screen.rows[0].rfind("n ", 0) == 0) << screen.Dump();
+  EXPECT_NE(screen.rows[0].find("nota"), std::string::npos) << screen.Dump();
+  // Enter: the whole of the long value; Esc closes the box.
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForText("nota (Memo)", &screen)) << screen.Dump();
+  EXPECT_TRUE(screen.Contains("w fin")) << screen.Dump();
+  tmux.SendKeys({"Escape"});
+  ASSERT_TRUE(
+      tmux.WaitUntil([](const Snapshot& s) { return !s.Contains("nota (Memo)"); }, &screen));
+  tmux.SendKeys({"Home"});
+  ASSERT_TRUE(status("n: Long Integer")) << screen.Dump();
+  // Ctrl+Right: the next screen of fields; Ctrl+Left: back.
+  tmux.SendKeys({"C-Right"});
+  ASSERT_TRUE(tmux.WaitUntil(
+      [](const Snapshot& s) { return s.rows[0].find("c1 ") == std::string::npos; }, &screen))
+      << screen.Dump();
+  tmux.SendKeys({"C-Left"});
+  ASSERT_TRUE(tmux.WaitUntil(
+      [](const Snapshot& s) { return s.rows[0].find("c1 ") != std::string::npos; }, &screen))
+      << screen.Dump();
+  // Ctrl+Left came back to the first screen of fields, on its first scrollable one, c1.
+  // Find in c1: / text Enter, n again, N back.
+  ASSERT_TRUE(status("c1: Text (10)")) << screen.Dump();
+  tmux.SendKeys({"/"});
+  ASSERT_TRUE(status("Find in c1:")) << screen.Dump();
+  tmux.SendText("1-50");
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(status("record 50  ")) << screen.Dump();
+  tmux.SendKeys({"n"});
+  ASSERT_TRUE(status("record 500  ")) << screen.Dump();
+  tmux.SendKeys({"N"});
+  ASSERT_TRUE(status("record 50  ")) << screen.Dump();
+  tmux.SendKeys({"N"});
+  ASSERT_TRUE(status("not found above")) << screen.Dump();
+  EXPECT_TRUE(status("record 50  ")) << screen.Dump();
+  // Ctrl+End: the last record, and now the count.
+  tmux.SendKeys({"C-End"});
+  ASSERT_TRUE(status("record 1000 of 1000")) << screen.Dump();
+  EXPECT_NE(screen.rows[kStatusRow - 1].find("f1-1000"), std::string::npos) << screen.Dump();
+  // A click on a cell moves there (the terminal reports it 1-based): screen row 14 shows
+  // record 991 (the window shows 979 to 1000 from row 2).
+  tmux.SendBytes("\x1b[<0;3;15M");
+  ASSERT_TRUE(status("record 991 of 1000")) << screen.Dump();
+  EXPECT_TRUE(status("n: Long Integer")) << screen.Dump();
+  // Esc ends a table given on the command line.
+  tmux.SendKeys({"Escape"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+TEST(TablaCommandLine, HelpVersionAndEachWrongArgumentEndBeforeTheScreenIsTaken) {
+  const Outcome help = RunTabla({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("Usage: tabla FILE [TABLE]"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("Ctrl+End"), std::string::npos);
+  const Outcome version = RunTabla({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out.rfind("tabla ", 0), 0u) << version.out;
+
+  ScratchDir dir;
+  RunSql(dir / "ok.db", "CREATE TABLE t (x);");
+  clientes::testing::WriteFileBytes(dir / "notes.txt", "just some text, not a database\n");
+  clientes::testing::WriteFileBytes(dir / "empty.db", "");
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* line_part;
+  };
+  const Case cases[] = {
+      {{}, "no file given"},
+      {{"-z"}, "unknown option -z"},
+      {{"a", "b", "c"}, "too many arguments"},
+      {{(dir / "missing.db").string()}, "does not exist"},
+      {{dir.path().string()}, "is not a file"},
+      {{(dir / "notes.txt").string()}, "not a database"},
+      {{(dir / "empty.db").string()}, "is empty"},
+      {{(dir / "ok.db").string(), "nothere"}, "no table or view named nothere"},
+      {{(AccessFolder() / "jet4-test.mdb").string(), "Table9"}, "no table or view named Table9"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = RunTabla(c.arguments);
+    EXPECT_EQ(outcome.exit_code, 2) << c.line_part << ": " << outcome.err;
+    EXPECT_EQ(outcome.err.rfind("tabla: ", 0), 0u) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.line_part), std::string::npos) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_EQ(outcome.out, "") << "nothing drawn";
+  }
+}
+
+TEST(TablaFailures, AnErrorIsReportedAndEndsWithOneAndTheLogGoesOnlyWhereTablaLogSays) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = dir / "roto.db";
+  RunSql(file, "CREATE TABLE b (x); CREATE VIEW rota AS SELECT * FROM b; DROP TABLE b;");
+  for (const bool with_log : {false, true}) {
+    SCOPED_TRACE(with_log ? "TABLA_LOG" : "no log");
+    TmuxOptions options = TablaWith({file.string()}, dir.path());
+    const fs::path log = dir / "informe.txt";
+    if (with_log) options.environment.push_back({"TABLA_LOG", log.string()});
+    TmuxSession tmux(options);
+    ASSERT_TRUE(tmux.Started());
+    Snapshot screen;
+    ASSERT_TRUE(tmux.WaitUntil(ShowsList, &screen)) << screen.Dump();
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitForText("Quit", &screen)) << screen.Dump();
+    EXPECT_TRUE(screen.Contains("adodb.recordset")) << screen.Dump();
+    tmux.SendKeys({"Enter"});
+    EXPECT_EQ(tmux.WaitForExit(), 1);
+    EXPECT_FALSE(fs::exists(dir / "error.log"));
+    EXPECT_EQ(fs::exists(log), with_log);
+  }
+}
+
+}  // namespace
+}  // namespace clientes::tabla::e2e

@@ -1,0 +1,3 @@
+#include "tabla/program.h"
+
+int main(int argc, char** argv) { return clientes::tabla::RunTabla(argc, argv); }

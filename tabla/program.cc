@@ -1,0 +1,123 @@
+#include "tabla/program.h"
+
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "automation/ole_lifetime.h"
+#include "automation/tole_auto.h"
+#include "core/object.h"
+#include "core/program_text.h"
+#include "core/raise.h"
+#include "core/settings.h"
+#include "core/trace.h"
+#include "errors/default_handler.h"
+#include "errors/error_log.h"
+#include "errors/launch.h"
+#include "errors/switches.h"
+#include "errors/system_info.h"
+#include "platform/ado/register.h"
+#include "platform/terminal/terminal.h"
+#include "tabla/arguments.h"
+#include "tabla/field_display.h"
+#include "tabla/file_check.h"
+#include "tabla/table_chooser.h"
+#include "tabla/table_view.h"
+
+namespace clientes::tabla {
+namespace {
+
+// The connection string for a file, its path quoted so that any character may stand in it.
+std::string ConnectionStringFor(const std::string& path) {
+  std::string quoted = "\"";
+  for (char c : path) quoted += c == '"' ? "\"\"" : std::string(1, c);
+  return "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + quoted + "\";Mode=Read";
+}
+
+// The entry routine: the list of tables, or the one given, until the user ends.
+void TABLA(const std::string& file, const std::optional<std::string>& table) {
+  Routine routine("TABLA");
+  try {
+    Value connection = NewOleAuto({Value::String("adodb.connection")});
+    Send(connection, "OPEN", {Value::String(ConnectionStringFor(file))});
+    if (table) {
+      BrowseTable(connection, *table, std::nullopt);
+    } else {
+      ChooseTables(connection, file);
+    }
+    Scroll();
+    SetPos(0, 0);
+  } catch (const std::exception& thrown) {
+    // As in clientes: a C++ exception from beneath the error road is reported with its text.
+    RuntimeError error;
+    error.description = thrown.what();
+    RaiseError(std::move(error));
+  }
+}
+
+}  // namespace
+
+int RunTabla(int argc, char** argv) {
+  UseProgramTextEncoding(TextEncoding::kUtf8);
+  const Arguments arguments = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+  switch (arguments.action) {
+    case Arguments::Action::kHelp:
+      OutStd(UsageText());
+      return 0;
+    case Arguments::Action::kVersion:
+      OutStd(VersionText());
+      return 0;
+    case Arguments::Action::kRefused:
+      OutErr("tabla: " + arguments.refusal + "\n");
+      return 2;
+    case Arguments::Action::kBrowse:
+      break;
+  }
+  const CheckedFile checked = CheckFile(arguments.file, arguments.table);
+  if (!checked.refusal.empty()) {
+    OutErr("tabla: " + checked.refusal + "\n");
+    return 2;
+  }
+  SetProgramArguments(argc, argv);
+  std::string refusal, notice;
+  std::unique_ptr<ConsoleBackend> terminal = OpenTerminal(&refusal, &notice);
+  if (!terminal) {
+    OutErr("tabla: " + refusal + "\n");
+    return 1;
+  }
+  if (!notice.empty()) OutErr("tabla: " + notice + "\n");
+  const int exit_code = RunTablaOn(std::move(terminal), checked.path.string(), checked.table);
+  return TerminationRequested() ? 1 : exit_code;
+}
+
+int RunTablaOn(std::unique_ptr<ConsoleBackend> console, const std::string& file,
+               const std::optional<std::string>& table) {
+  UseProgramTextEncoding(TextEncoding::kUtf8);
+  // The report of an error goes where TABLA_LOG says, and nowhere without it.
+  const char* log = std::getenv("TABLA_LOG");
+  KeepErrorLog(log != nullptr && *log != '\0');
+  if (log != nullptr && *log != '\0') {
+    SetSetting("ERRORLOG", Value::MakeArray({Value::String(log), Value::Logical(false)}));
+  }
+  InstallConsole(std::move(console));
+  InstallErrorSystem();
+  ErrorSys();
+  ShowRequestedInformation();
+
+  StartAutomation();
+  RegisterDataAccessClasses();
+  // A cell shows at most this much of a text, or half as many bytes in hex; the value box
+  // reads more itself.
+  LimitDeliveredFieldLength(kMaxTextWidth);
+  try {
+    TABLA(file, table);
+  } catch (const ProgramEnd&) {
+    RequestQuit();
+  }
+  StopAutomation();
+  ReleaseConsole();
+  return Cancelled() ? 1 : ErrorLevel();
+}
+
+}  // namespace clientes::tabla

@@ -1,0 +1,61 @@
+#include "tabla/recordset_source.h"
+
+#include <algorithm>
+
+#include "browse/tbcolumn.h"
+#include "core/object.h"
+#include "core/trace.h"
+
+namespace clientes::tabla {
+namespace {
+
+int64_t NumberOr0(const Value& v) { return v.IsNumber() ? v.Int() : 0; }
+
+}  // namespace
+
+bool IsTrue(const Value& v) { return v.IsLogical() && v.Bool(); }
+
+int64_t RecordsetSkip(const Value& recordset, int64_t n) {
+  Routine routine("RECORDSETSKIP");
+  const int64_t old_position = NumberOr0(Send(recordset, "ABSOLUTEPOSITION"));
+  Send(recordset, "MOVE", {Value::Integer(n)});
+  if (IsTrue(Send(recordset, "EOF"))) Send(recordset, "MOVELAST");
+  if (IsTrue(Send(recordset, "BOF"))) Send(recordset, "MOVEFIRST");
+  return NumberOr0(Send(recordset, "ABSOLUTEPOSITION")) - old_position;
+}
+
+void AttachRecordset(TBrowse& browse, const Value& recordset, bool empty) {
+  browse.goTopBlock = MakeBlock("TABLA", [recordset, empty](std::span<Value>) {
+    return empty ? Value() : Send(recordset, "MOVEFIRST");
+  });
+  browse.goBottomBlock = MakeBlock("TABLA", [recordset, empty](std::span<Value>) {
+    return empty ? Value() : Send(recordset, "MOVELAST");
+  });
+  browse.skipBlock = MakeBlock("TABLA", [recordset, empty](std::span<Value> args) {
+    const int64_t n = !args.empty() && args[0].IsNumber() ? args[0].Int() : 0;
+    return Value::Integer(empty ? 0 : RecordsetSkip(recordset, n));
+  });
+}
+
+bool IsEmptyRecordset(const Value& recordset) {
+  return IsTrue(Send(recordset, "BOF")) && IsTrue(Send(recordset, "EOF"));
+}
+
+Value FieldValue(const Value& recordset, int field) {
+  return Send(Send(recordset, "FIELDS", {Value::Integer(field)}), "VALUE");
+}
+
+Value FieldColumn(const Value& recordset, int field, const std::string& heading, bool empty,
+                  std::function<Value(const Value&)> show) {
+  Value block = MakeBlock("TABLA", [recordset, field, empty, show](std::span<Value>) {
+    return empty ? Value() : show(FieldValue(recordset, field));
+  });
+  return Value::MakeObject(TBColumnNew(Value::String(heading), block));
+}
+
+int64_t Position(const Value& recordset) {
+  // Before the first record and after the last the record set answers below 0.
+  return std::max<int64_t>(NumberOr0(Send(recordset, "ABSOLUTEPOSITION")), 0);
+}
+
+}  // namespace clientes::tabla

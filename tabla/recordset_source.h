@@ -1,0 +1,44 @@
+// A record set as a browse's data source: the three positioning callbacks that move an
+// "adodb.recordset" automation object, and the columns that read its fields.
+//
+// The record set is reached only by messages through the automation bridge, as clientes
+// reaches its own. An empty record set (no records when it was opened) is neither moved nor
+// read: its columns give nil. The callbacks hold the record set; it lives as long as they do.
+#ifndef CLIENTES_TABLA_RECORDSET_SOURCE_H_
+#define CLIENTES_TABLA_RECORDSET_SOURCE_H_
+
+#include <functional>
+#include <string>
+
+#include "browse/tbrowse.h"
+#include "core/value.h"
+
+namespace clientes::tabla {
+
+// Moves `recordset` n records and answers the records moved, with the same sign: a move past
+// either end is pulled back onto the last or first record and counts only the records passed.
+int64_t RecordsetSkip(const Value& recordset, int64_t n);
+
+// Sets the browse's goTopBlock, goBottomBlock and skipBlock to move `recordset`; `empty`
+// (read once at the start) keeps them from moving a record set without records.
+void AttachRecordset(TBrowse& browse, const Value& recordset, bool empty);
+
+// Whether a record set has no records (it is both before its first and after its last).
+bool IsEmptyRecordset(const Value& recordset);
+
+// A column headed `heading` whose value is `show` applied to field `field` (0-based) of the
+// record set's current record; nil while the record set is empty.
+Value FieldColumn(const Value& recordset, int field, const std::string& heading, bool empty,
+                  std::function<Value(const Value&)> show);
+
+// Field `field` of the current record, or nil for a record set that is empty.
+Value FieldValue(const Value& recordset, int field);
+
+// The record set's AbsolutePosition, 0 when it is on no record.
+int64_t Position(const Value& recordset);
+
+bool IsTrue(const Value& v);
+
+}  // namespace clientes::tabla
+
+#endif  // CLIENTES_TABLA_RECORDSET_SOURCE_H_

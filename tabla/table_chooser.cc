@@ -1,0 +1,185 @@
+#include "tabla/table_chooser.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "browse/tbcolumn.h"
+#include "browse/tbrowse.h"
+#include "console/console.h"
+#include "core/object.h"
+#include "core/program_text.h"
+#include "core/trace.h"
+#include "tabla/field_display.h"
+#include "tabla/recordset_source.h"
+#include "tabla/screen_lines.h"
+#include "tabla/table_view.h"
+
+namespace clientes::tabla {
+namespace {
+
+// OpenSchema's tables rowset and the fields tabla shows of it.
+constexpr int kSchemaTables = 20;
+constexpr int kTableName = 2, kTableType = 3, kFieldCount = 4, kRowCount = 5;
+
+class TableChooser {
+ public:
+  TableChooser(const Value& connection, const std::string& file)
+      : connection_(connection), file_(file) {
+    schema_ = Send(connection_, "OPENSCHEMA", {Value::Integer(kSchemaTables)});
+    empty_ = IsEmptyRecordset(schema_);
+    int name_width = 5;
+    if (!empty_) {
+      // The list is short: its longest name sets the first column's width.
+      for (Send(schema_, "MOVEFIRST"); !IsTrue(Send(schema_, "EOF")); Send(schema_, "MOVENEXT")) {
+        const Value name = FieldValue(schema_, kTableName);
+        if (name.IsString()) {
+          name_width = std::max(name_width, static_cast<int>(CharacterCount(name.Str())));
+        }
+      }
+      Send(schema_, "MOVEFIRST");
+    }
+    browse_ = TBrowseNew(1, 0, MaxRow() - 1, MaxCol());
+    browse_->alignLeft = true;
+    browse_->SetColSep(Value::String("\xE2\x94\x82"));
+    browse_->SetHeadSep(Value::String("\xE2\x94\xBC\xE2\x94\x80"));
+    AttachRecordset(*browse_, schema_, empty_);
+    const auto text = [](const Value& v) { return v; };
+    AddColumn(FieldColumn(schema_, kTableName, "Table", empty_, text),
+              std::min(name_width, kMaxTextWidth));
+    AddColumn(
+        FieldColumn(schema_, kTableType, "Kind", empty_,
+                    [](const Value& v) {
+                      return Value::String(v.IsString() && v.Str() == "VIEW" ? "view" : "table");
+                    }),
+        5);
+    AddColumn(FieldColumn(schema_, kFieldCount, "Fields", empty_,
+                          [](const Value& v) { return CellValue(v, ado::kInteger, 6); }),
+              6);
+    Value records = Value::MakeObject(
+        TBColumnNew(Value::String("Records"), MakeBlock("TABLA", [this](std::span<Value>) {
+                      return empty_ ? Value() : CellValue(RecordsOfCurrent(), ado::kBigInt, 12);
+                    })));
+    AddColumn(records, 12);
+  }
+
+  void Run() {
+    for (;;) {
+      DispBegin();
+      ShowLine(0, " tabla  " + file_);
+      ShowLine(MaxRow(), empty_ ? " The file has no tables.  Esc, q end"
+                                : " Enter open  \xE2\x94\x82 c count the records  \xE2\x94\x82 "
+                                  "Esc, q end" +
+                                      (message_.empty() ? "" : "  \xE2\x94\x82 " + message_));
+      browse_->ForceStable();
+      DispEnd();
+      browse_->SetHitBottom(false);
+      browse_->SetHitTop(false);
+      const int key = Inkey(0, kMaskKeys);
+      message_.clear();
+      switch (key) {
+        case 0:
+        case keys::kEsc:
+        case 'q':
+        case 'Q':
+          return;
+        case keys::kUp:
+          Navigate(&TBrowse::Up);
+          break;
+        case keys::kDown:
+          Navigate(&TBrowse::Down);
+          break;
+        case keys::kPgUp:
+          Navigate(&TBrowse::PageUp);
+          break;
+        case keys::kPgDn:
+          Navigate(&TBrowse::PageDown);
+          break;
+        case keys::kHome:
+        case keys::kCtrlHome:
+          Navigate(&TBrowse::GoTop);
+          break;
+        case keys::kEnd:
+        case keys::kCtrlEnd:
+          Navigate(&TBrowse::GoBottom);
+          break;
+        case 'c':
+        case 'C':
+          CountCurrent();
+          break;
+        case keys::kEnter:
+          if (Open() == Leave::kEnd) return;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+ private:
+  void AddColumn(const Value& column, int width) {
+    static_cast<TBColumn&>(*column.Obj()).Width(Value::Integer(width));
+    browse_->AddColumn(column);
+  }
+
+  void Navigate(TBrowse& (TBrowse::*movement)()) {
+    browse_->RefreshCurrent();
+    (browse_.get()->*movement)();
+  }
+
+  std::string CurrentName() const {
+    const Value name = FieldValue(schema_, kTableName);
+    return name.IsString() ? name.Str() : "";
+  }
+
+  // The current table's records: stated by the file, or counted here.
+  Value RecordsOfCurrent() const {
+    const Value stated = FieldValue(schema_, kRowCount);
+    if (stated.IsNumber()) return stated;
+    const auto counted = counted_.find(CurrentName());
+    return counted == counted_.end() ? Value() : Value::Integer(counted->second);
+  }
+
+  std::optional<int64_t> KnownCount() const {
+    const Value records = RecordsOfCurrent();
+    if (!records.IsNumber()) return std::nullopt;
+    return records.Int();
+  }
+
+  void CountCurrent() {
+    if (empty_) return;
+    const std::string name = CurrentName();
+    ShowLine(MaxRow(), " Counting the records of " + name + "...");
+    const Value recordset = OpenRecordset(connection_, WholeTableQueryOf(name));
+    const Value count = Send(recordset, "RECORDCOUNT");
+    if (count.IsNumber()) counted_[name] = count.Int();
+    browse_->RefreshCurrent();
+  }
+
+  Leave Open() {
+    if (empty_) return Leave::kBack;
+    const Leave leave = BrowseTable(connection_, CurrentName(), KnownCount());
+    // The table drew over the whole screen.
+    browse_->Invalidate();
+    return leave;
+  }
+
+  Value connection_;
+  std::string file_;
+  Value schema_;
+  bool empty_ = false;
+  std::shared_ptr<TBrowse> browse_;
+  std::map<std::string, int64_t> counted_;
+  std::string message_;
+};
+
+}  // namespace
+
+void ChooseTables(const Value& connection, const std::string& file) {
+  Routine routine("CHOOSETABLES");
+  TableChooser chooser(connection, file);
+  chooser.Run();
+}
+
+}  // namespace clientes::tabla

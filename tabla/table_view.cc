@@ -1,0 +1,321 @@
+#include "tabla/table_view.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "automation/tole_auto.h"
+#include "browse/tbcolumn.h"
+#include "browse/tbrowse.h"
+#include "console/console.h"
+#include "core/object.h"
+#include "core/program_text.h"
+#include "core/trace.h"
+#include "core/value_text.h"
+#include "tabla/field_display.h"
+#include "tabla/recordset_source.h"
+#include "tabla/screen_lines.h"
+
+namespace clientes::tabla {
+namespace {
+
+// The most of a long value the value box reads.
+constexpr int32_t kBoxCharacters = 64 * 1024;
+constexpr int32_t kBoxBytes = 4 * 1024;
+constexpr int kHexPerLine = 16;
+
+struct FieldInfo {
+  std::string name;
+  int type = 0;
+  int64_t defined_size = 0;
+};
+
+// The record set's fields, as the table's columns.
+std::vector<FieldInfo> FieldsOf(const Value& recordset) {
+  std::vector<FieldInfo> fields;
+  const Value count = Send(Send(recordset, "FIELDS"), "COUNT");
+  for (int64_t k = 0; count.IsNumber() && k < count.Int(); ++k) {
+    const Value field = Send(recordset, "FIELDS", {Value::Integer(k)});
+    const Value name = Send(field, "NAME");
+    const Value type = Send(field, "TYPE");
+    const Value size = Send(field, "DEFINEDSIZE");
+    fields.push_back({name.IsString() ? name.Str() : "",
+                      type.IsNumber() ? static_cast<int>(type.Int()) : ado::kVariant,
+                      size.IsNumber() ? size.Int() : 0});
+  }
+  return fields;
+}
+
+// A text in single quotes for the Find criteria, quotes doubled.
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? "''" : std::string(1, c);
+  return quoted + "'";
+}
+
+class TableView {
+ public:
+  TableView(const Value& connection, const std::string& table, std::optional<int64_t> count)
+      : table_(table), count_(count) {
+    recordset_ = OpenRecordset(connection, WholeTableQueryOf(table));
+    empty_ = IsEmptyRecordset(recordset_);
+    if (!empty_) Send(recordset_, "MOVEFIRST");
+    if (empty_) count_ = 0;
+    fields_ = FieldsOf(recordset_);
+    browse_ = TBrowseNew(0, 0, MaxRow() - 1, MaxCol());
+    browse_->alignLeft = true;
+    browse_->SetColSep(Value::String("\xE2\x94\x82"));               // │
+    browse_->SetHeadSep(Value::String("\xE2\x94\xBC\xE2\x94\x80"));  // ┼─
+    AttachRecordset(*browse_, recordset_, empty_);
+    for (size_t k = 0; k < fields_.size(); ++k) {
+      const FieldInfo& info = fields_[k];
+      const int width = ColumnWidth(info.type, info.defined_size, info.name);
+      const int type = info.type;
+      Value column =
+          FieldColumn(recordset_, static_cast<int>(k), info.name, empty_,
+                      [type, width](const Value& v) { return CellValue(v, type, width); });
+      static_cast<TBColumn&>(*column.Obj()).Width(Value::Integer(width));
+      browse_->AddColumn(column);
+    }
+    if (!fields_.empty()) browse_->SetFreeze(1);
+  }
+
+  Leave Run() {
+    for (;;) {
+      browse_->ForceStable();
+      AfterStable();
+      const int key = Inkey(0, kMaskAll);
+      if (key == 0) return Leave::kEnd;  // no key can come any more
+      if (key == keys::kEsc) return Leave::kBack;
+      if (key == 'q' || key == 'Q') return Leave::kEnd;
+      Dispatch(key);
+    }
+  }
+
+ private:
+  void Navigate(TBrowse& (TBrowse::*movement)()) {
+    browse_->RefreshCurrent();
+    (browse_.get()->*movement)();
+  }
+
+  void Dispatch(int key) {
+    message_.clear();
+    switch (key) {
+      case keys::kUp:
+        return Navigate(&TBrowse::Up);
+      case keys::kDown:
+        return Navigate(&TBrowse::Down);
+      case keys::kPgUp:
+        return Navigate(&TBrowse::PageUp);
+      case keys::kPgDn:
+        return Navigate(&TBrowse::PageDown);
+      case keys::kLeft:
+        return Navigate(&TBrowse::Left);
+      case keys::kRight:
+        return Navigate(&TBrowse::Right);
+      case keys::kCtrlHome:
+        return Navigate(&TBrowse::GoTop);
+      case keys::kCtrlEnd:
+        count_after_stable_ = true;
+        return Navigate(&TBrowse::GoBottom);
+      case keys::kHome:
+        return Navigate(&TBrowse::PanHome);
+      case keys::kEnd:
+        return Navigate(&TBrowse::PanEnd);
+      case keys::kCtrlRight:
+        return ScreenOfColumns(true);
+      case keys::kCtrlLeft:
+        return ScreenOfColumns(false);
+      case '/':
+        return AskAndFind();
+      case 'n':
+        return Find(1);
+      case 'N':
+        return Find(-1);
+      case keys::kEnter:
+        return ShowValue();
+      case keys::kLeftButtonDown:
+        return Click(MRow(), MCol());
+      default:
+        return;
+    }
+  }
+
+  // After each stabilisation: the hit flags are cleared, the count noted once it is known,
+  // and the status line drawn.
+  void AfterStable() {
+    if (browse_->HitBottom() && !empty_) count_ = Position(recordset_);
+    browse_->SetHitBottom(false);
+    browse_->SetHitTop(false);
+    if (count_after_stable_ && !empty_) {
+      const Value count = Send(recordset_, "RECORDCOUNT");  // known now: nothing is read
+      if (count.IsNumber()) count_ = count.Int();
+    }
+    count_after_stable_ = false;
+    ShowLine(MaxRow(), StatusText());
+    browse_->Hilite();  // the cursor back on the current cell
+  }
+
+  std::string StatusText() const {
+    std::string text = " " + table_ + "  \xE2\x94\x82 ";
+    if (empty_) {
+      text += "no records";
+    } else {
+      text += "record " + std::to_string(Position(recordset_));
+      if (count_) text += " of " + std::to_string(*count_);
+    }
+    if (const FieldInfo* field = CurrentField()) {
+      text += "  \xE2\x94\x82 " + field->name + ": " + TypeName(field->type, field->defined_size);
+    }
+    if (!message_.empty()) text += "  \xE2\x94\x82 " + message_;
+    return text;
+  }
+
+  const FieldInfo* CurrentField() const {
+    const int column = browse_->colPos();
+    if (column < 1 || column > static_cast<int>(fields_.size())) return nullptr;
+    return &fields_[static_cast<size_t>(column - 1)];
+  }
+
+  // Ctrl+Right: the columns after those on screen come into it, the first of them current;
+  // Ctrl+Left the same the other way.
+  void ScreenOfColumns(bool right) {
+    const int columns = browse_->ColCount();
+    const int frozen = browse_->freeze();
+    const int left = browse_->leftVisible, last = browse_->rightVisible;
+    if (right) {
+      if (last >= columns) return Navigate(&TBrowse::PanEnd);
+      browse_->SetColPos(Value::Integer(std::min(last + (last - left + 1), columns)));
+      browse_->SetColPos(Value::Integer(last + 1));
+    } else {
+      if (left <= frozen + 1) return Navigate(&TBrowse::PanHome);
+      const int target = std::max(left - (last - left + 1), frozen + 1);
+      browse_->SetColPos(Value::Integer(target));
+    }
+  }
+
+  void Click(int row, int col) {
+    // Data rows lie below the heading and its separator, above the status line.
+    const int data_row = row - 1;
+    if (data_row < 1 || data_row > browse_->rowCount) return;
+    std::vector<int> shown;
+    for (int i = 1; i <= browse_->freeze(); ++i) shown.push_back(i);
+    for (int i = std::max(browse_->leftVisible, browse_->freeze() + 1); i <= browse_->rightVisible;
+         ++i) {
+      shown.push_back(i);
+    }
+    size_t k = 0;
+    while (k < browse_->aColumnsSep.size() && browse_->aColumnsSep[k] < col) ++k;
+    if (k >= shown.size()) return;
+    browse_->RefreshCurrent();
+    browse_->SetRowPos(Value::Integer(data_row));
+    browse_->ForceStable();
+    browse_->SetColPos(Value::Integer(shown[k]));
+  }
+
+  void AskAndFind() {
+    const FieldInfo* field = CurrentField();
+    if (field == nullptr || empty_) return;
+    const std::optional<std::string> text = ReadLine(MaxRow(), " Find in " + field->name + ": ");
+    if (!text || text->empty()) return;
+    search_ = *text;
+    Find(1);
+  }
+
+  // From the record after the current one (before it, backward) through the engine; when no
+  // record holds the text the record set goes back to the current record.
+  // `forward` is 1, or -1 for backward.
+  void Find(int forward) {
+    const FieldInfo* field = CurrentField();
+    if (field == nullptr || empty_ || search_.empty()) return;
+    const std::string name =
+        field->name.find(']') == std::string::npos ? "[" + field->name + "]" : field->name;
+    const int64_t old_position = Position(recordset_);
+    ShowLine(MaxRow(), " Looking for " + search_ + " in " + field->name + "...");
+    Send(recordset_, "FIND",
+         {Value::String(name + " LIKE " + Quoted("*" + search_ + "*")), Value::Integer(1),
+          Value::Integer(forward)});
+    if (IsTrue(Send(recordset_, "EOF")) || IsTrue(Send(recordset_, "BOF"))) {
+      Send(recordset_, "_ABSOLUTEPOSITION", {Value::Integer(old_position)});
+      message_ = "\"" + search_ + "\" not found " + (forward > 0 ? "below" : "above");
+      return;
+    }
+    browse_->RefreshAll();
+  }
+
+  void ShowValue() {
+    const FieldInfo* field = CurrentField();
+    if (field == nullptr || empty_) return;
+    const Value object = Send(recordset_, "FIELDS", {Value::Integer(browse_->colPos() - 1)});
+    const Value size = Send(object, "ACTUALSIZE");
+    const int64_t length = size.IsNumber() ? size.Int() : 0;
+    const std::string title = field->name + " (" + TypeName(field->type, field->defined_size) + ")";
+    const Value value = Send(object, "VALUE");
+    std::vector<std::string> lines;
+    if (value.IsString() && value.ElementTag() != 0) {
+      const Value chunk =
+          Send(object, "GETCHUNK", {Value::Integer(std::min<int64_t>(length, kBoxBytes))});
+      const std::string bytes = chunk.IsString() ? chunk.Str() : "";
+      lines.push_back(std::to_string(length) + " bytes" +
+                      (static_cast<int64_t>(bytes.size()) < length
+                           ? ", the first " + std::to_string(bytes.size()) + ":"
+                           : ":"));
+      for (size_t at = 0; at < bytes.size(); at += kHexPerLine) {
+        std::string line = PadL(std::to_string(at), 6) + " ";
+        const std::string_view part = std::string_view(bytes).substr(at, kHexPerLine);
+        for (unsigned char byte : part)
+          line += " " + HexDigits(std::string(1, static_cast<char>(byte)));
+        lines.push_back(line);
+      }
+    } else if (value.IsString() && length > 0) {
+      const Value chunk =
+          Send(object, "GETCHUNK", {Value::Integer(std::min<int64_t>(length, kBoxCharacters))});
+      lines = WrapText(chunk.IsString() ? chunk.Str() : "", TextBoxWidth());
+      if (length > kBoxCharacters) {
+        lines.push_back("(the first " + std::to_string(kBoxCharacters) + " of " +
+                        std::to_string(length) + " characters)");
+      }
+    } else {
+      lines = WrapText(WholeValueText(value), TextBoxWidth());
+    }
+    ShowTextBox(title, lines);
+  }
+
+  std::string table_;
+  std::optional<int64_t> count_;
+  Value recordset_;
+  bool empty_ = false;
+  std::vector<FieldInfo> fields_;
+  std::shared_ptr<TBrowse> browse_;
+  bool count_after_stable_ = false;
+  std::string search_;
+  std::string message_;
+};
+
+}  // namespace
+
+std::string WholeTableQueryOf(const std::string& table) {
+  if (table.find(']') == std::string::npos) return "SELECT * FROM [" + table + "]";
+  std::string quoted = "\"";
+  for (char c : table) quoted += c == '"' ? "\"\"" : std::string(1, c);
+  return "SELECT * FROM " + quoted + "\"";
+}
+
+Value OpenRecordset(const Value& connection, const std::string& query) {
+  Value recordset = NewOleAuto({Value::String("adodb.recordset")});
+  Send(recordset, "_LOCKTYPE", {Value::Integer(1)});
+  Send(recordset, "_CURSORTYPE", {Value::Integer(1)});
+  Send(recordset, "ACTIVECONNECTION", {connection});
+  Send(recordset, "_SOURCE", {Value::String(query)});
+  Send(recordset, "OPEN");
+  return recordset;
+}
+
+Leave BrowseTable(const Value& connection, const std::string& table,
+                  std::optional<int64_t> known_count) {
+  Routine routine("BROWSETABLE");
+  TableView view(connection, table, known_count);
+  return view.Run();
+}
+
+}  // namespace clientes::tabla
