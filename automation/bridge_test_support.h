@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/ole_functions.h"
-#include "automation/ole_lifetime.h"
+#include "automation/ole_bridge.h"
 #include "automation/scripted_dispatch_for_test.h"
 #include "automation/tole_auto.h"
 #include "automation/trace_log.h"

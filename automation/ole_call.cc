@@ -1,6 +1,6 @@
 #include "automation/ole_call.h"
 
-#include "automation/ole_state.h"
+#include "automation/ole_bridge.h"
 #include "automation/tole_auto.h"
 #include "automation/var_ref.h"
 #include "automation/variant_conversion.h"

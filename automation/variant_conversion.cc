@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "automation/bstr_text.h"
-#include "automation/ole_state.h"
+#include "automation/ole_bridge.h"
 #include "automation/tole_auto.h"
 #include "automation/trace_log.h"
 #include "automation/vt_wrapper.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/ole_lifetime.h"
+#include "automation/ole_bridge.h"
 #include "automation/tole_auto.h"
 #include "core/object.h"
 #include "core/program_text.h"

@@ -1,0 +1,224 @@
+#include "automation/ole_bridge.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "automation/bstr_text.h"
+#include "automation/pointer_number.h"
+#include "automation/tole_auto.h"
+#include "automation/trace_log.h"
+#include "platform/com/bstr.h"
+#include "platform/com/hresult.h"
+#include "platform/com/registry.h"
+#include "platform/com/text_conversion.h"
+
+namespace clientes {
+
+namespace {
+bool g_initialised = false;  // OleInitialize answered S_OK
+int32_t g_last_code = 0;
+com::EXCEPINFO g_exception{};
+
+struct NamedCode {
+  com::HRESULT code;
+  std::string_view name;
+};
+constexpr NamedCode kCodeNames[] = {
+    {com::S_OK, "S_OK"},
+    {com::E_NOTIMPL, "E_NOTIMPL"},
+    {com::E_FAIL, "E_FAIL"},
+    {com::E_UNEXPECTED, "E_UNEXPECTED"},
+    {com::DISP_E_UNKNOWNINTERFACE, "DISP_E_UNKNOWNINTERFACE"},
+    {com::DISP_E_MEMBERNOTFOUND, "DISP_E_MEMBERNOTFOUND"},
+    {com::DISP_E_PARAMNOTFOUND, "DISP_E_PARAMNOTFOUND"},
+    {com::DISP_E_TYPEMISMATCH, "DISP_E_TYPEMISMATCH"},
+    {com::DISP_E_UNKNOWNNAME, "DISP_E_UNKNOWNNAME"},
+    {com::DISP_E_NONAMEDARGS, "DISP_E_NONAMEDARGS"},
+    {com::DISP_E_BADVARTYPE, "DISP_E_BADVARTYPE"},
+    {com::DISP_E_EXCEPTION, "DISP_E_EXCEPTION"},
+    {com::DISP_E_OVERFLOW, "DISP_E_OVERFLOW"},
+    {com::DISP_E_UNKNOWNLCID, "DISP_E_UNKNOWNLCID"},
+    {com::DISP_E_BADPARAMCOUNT, "DISP_E_BADPARAMCOUNT"},
+    {com::DISP_E_PARAMNOTOPTIONAL, "DISP_E_PARAMNOTOPTIONAL"},
+    {com::OLE_E_WRONGCOMPOBJ, "OLE_E_WRONGCOMPOBJ"},
+    {com::REGDB_E_WRITEREGDB, "REGDB_E_WRITEREGDB"},
+    {com::REGDB_E_CLASSNOTREG, "REGDB_E_CLASSNOTREG"},
+    {com::MK_E_UNAVAILABLE, "MK_E_UNAVAILABLE"},
+    {com::CO_E_CLASSSTRING, "CO_E_CLASSSTRING"},
+    {com::E_OUTOFMEMORY, "E_OUTOFMEMORY"},
+    {com::E_INVALIDARG, "E_INVALIDARG"},
+    {com::CO_E_SERVER_EXEC_FAILURE, "CO_E_SERVER_EXEC_FAILURE"},
+};
+
+// Runs one call into a server. A C++ exception it throws ends the call as an automation
+// exception (DISP_E_EXCEPTION) whose description is the exception's text, so that nothing a
+// server throws crosses into the program: it becomes an error object like any refusal.
+template <class Call>
+com::HRESULT CallServer(const Call& call) noexcept {
+  try {
+    return call();
+  } catch (const std::exception& thrown) {
+    com::ClearExcepInfo(&g_exception);
+    try {
+      const std::u16string text = com::Utf8ToUtf16(thrown.what());
+      g_exception.bstrDescription =
+          com::SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size()));
+    } catch (const std::bad_alloc&) {  // the error goes without its text
+    }
+    g_exception.scode = com::DISP_E_EXCEPTION;
+    return com::DISP_E_EXCEPTION;
+  }
+}
+
+bool IsBraced(const std::string& text) noexcept { return !text.empty() && text[0] == '{'; }
+
+Value ExceptionText(com::BSTR text) {
+  if (g_last_code != com::DISP_E_EXCEPTION) return Value();
+  return Value::String(BstrToString(text));
+}
+}  // namespace
+
+int32_t OleError() noexcept { return g_last_code; }
+void SetOleError(int32_t code) noexcept { g_last_code = code; }
+
+std::string_view ResultCodeText(int32_t code) noexcept {
+  for (const NamedCode& named : kCodeNames) {
+    if (named.code == code) return named.name;
+  }
+  TraceUnnamedResult(code);
+  return "Unknown error";
+}
+
+std::string Ole2TxtError() { return std::string(ResultCodeText(g_last_code)); }
+
+Value OleExceptionSource() { return ExceptionText(g_exception.bstrSource); }
+Value OleExceptionDescription() { return ExceptionText(g_exception.bstrDescription); }
+
+const com::EXCEPINFO& LastExceptionInfo() noexcept { return g_exception; }
+
+void ResetOleState() noexcept {
+  com::ClearExcepInfo(&g_exception);
+  g_last_code = 0;
+}
+
+com::HRESULT LookUpName(com::IDispatch* target, const com::OLECHAR* name, com::LCID lcid,
+                        com::DISPID* dispid) noexcept {
+  const com::OLECHAR* names[] = {name};
+  g_last_code =
+      CallServer([&] { return target->GetIDsOfNames(com::IID_NULL, names, 1, lcid, dispid); });
+  return g_last_code;
+}
+
+com::HRESULT InvokeMember(com::IDispatch* target, com::DISPID dispid, uint16_t flags,
+                          com::DISPPARAMS* params, com::VARIANT* result) noexcept {
+  com::ClearExcepInfo(&g_exception);
+  uint32_t arg_error = 0;
+  g_last_code = CallServer([&] {
+    return target->Invoke(dispid, com::IID_NULL, com::LOCALE_SYSTEM_DEFAULT, flags, params, result,
+                          &g_exception, &arg_error);
+  });
+  return g_last_code;
+}
+
+void StartAutomation() noexcept {
+  if (com::OleInitialize(nullptr) == com::S_OK) g_initialised = true;
+  ResetOleState();
+}
+
+void StopAutomation() noexcept {
+  ResetOleState();  // frees the strings of the last exception information
+  if (g_initialised) com::OleUninitialize();
+  g_initialised = false;
+}
+
+com::HRESULT ClassIdOf(const Value& name, com::CLSID* clsid) {
+  if (!name.IsString()) {
+    SetOleError(com::E_INVALIDARG);
+    return com::E_INVALIDARG;
+  }
+  ScopedBstr text(name.Str());
+  com::HRESULT hr = IsBraced(name.Str()) ? com::CLSIDFromString(text.get(), clsid)
+                                         : com::CLSIDFromProgID(text.get(), clsid);
+  SetOleError(hr);
+  return hr;
+}
+
+com::HRESULT InterfaceIdOf(const Value& iface, com::IID* iid) {
+  *iid = com::IID_IDispatch;
+  if (!iface.IsString()) return com::S_OK;
+  const std::string& text = iface.Str();
+  com::HRESULT hr = com::S_OK;
+  if (IsBraced(text)) {
+    ScopedBstr wide(text);
+    hr = com::CLSIDFromString(wide.get(), iid);
+  } else if (text.size() >= sizeof(com::IID)) {
+    std::memcpy(iid, text.data(), sizeof(com::IID));
+  } else {
+    hr = com::E_INVALIDARG;  // too short to hold an identifier
+  }
+  SetOleError(hr);
+  return hr;
+}
+
+Value CreateOleObject(const Value& name, const Value& iface) {
+  com::CLSID clsid{};
+  com::IID iid{};
+  if (com::FAILED(ClassIdOf(name, &clsid)) || com::FAILED(InterfaceIdOf(iface, &iid))) {
+    return Value::Integer(0);
+  }
+  void* object = nullptr;
+  com::HRESULT hr = com::CoCreateInstance(clsid, nullptr, com::CLSCTX_SERVER, iid, &object);
+  SetOleError(hr);
+  return com::SUCCEEDED(hr) ? PointerNumber(object) : Value::Integer(0);
+}
+
+Value GetOleObject(const Value& name, const Value& iface) {
+  com::CLSID clsid{};
+  com::IID iid{};
+  if (com::FAILED(ClassIdOf(name, &clsid)) || com::FAILED(InterfaceIdOf(iface, &iid))) {
+    return Value();
+  }
+  com::IUnknown* running = nullptr;
+  com::HRESULT hr = com::GetActiveObject(clsid, nullptr, &running);
+  SetOleError(hr);
+  if (com::FAILED(hr) || running == nullptr) return Value();
+  void* object = nullptr;
+  hr = running->QueryInterface(iid, &object);
+  SetOleError(hr);
+  running->Release();
+  return com::SUCCEEDED(hr) ? PointerNumber(object) : Value();
+}
+
+Value OleAddRef(const Value& n) {
+  com::IUnknown* p = PointerFromNumber(n);
+  auto count = static_cast<int32_t>(p != nullptr ? p->AddRef() : 0);
+  SetOleError(count);
+  return Value::Integer(count);
+}
+
+Value OleReleaseObject(const Value& n) {
+  com::IUnknown* p = PointerFromNumber(n);
+  auto count = static_cast<int32_t>(p != nullptr ? p->Release() : 0);
+  SetOleError(count);
+  return Value::Integer(count);
+}
+
+Value CreateObject(const Value& progid) { return NewOleAuto({progid}); }
+
+Value GetActiveObject(const Value& progid) {
+  Value object = Value::MakeObject(std::make_shared<TOleAuto>());
+  return Send(object, "GETACTIVEOBJECT", {progid});
+}
+
+Value MessageBox(const Value&, const Value& text, const Value& caption, const Value&) {
+  std::string line = caption.IsString() && !caption.Str().empty() ? caption.Str() + ": " : "";
+  line += text.IsString() ? text.Str() : std::string();
+  std::fprintf(stderr, "%s\n", line.c_str());
+  return Value::Integer(1);
+}
+
+}  // namespace clientes
