@@ -99,9 +99,8 @@ void BrowseCustomers() {
        {MakeBlock("MAIN", [](std::span<Value>) { return Send(ORECORDSET(), "MOVELAST"); })});
   Send(OBRW(), "_GOTOPBLOCK",
        {MakeBlock("MAIN", [](std::span<Value>) { return Send(ORECORDSET(), "MOVEFIRST"); })});
-  Send(OBRW(), "_SKIPBLOCK", {MakeBlock("MAIN", [](std::span<Value> args) {
-         return RecordsetSkip(args.empty() ? Value() : args[0]);
-       })});
+  Send(OBRW(), "_SKIPBLOCK",
+       {MakeBlock("MAIN", [](std::span<Value> args) { return RecordsetSkip(Arg(args, 0)); })});
   for (int k = 1; k <= 6; ++k) {
     Value column = Value::MakeObject(TBColumnNew(Value::String(kHeadings[k - 1]), FieldBlock(k)));
     Send(OBRW(), "ADDCOLUMN", {column});
