@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/utf8.h"
+
 namespace clientes {
 namespace {
 
@@ -163,15 +165,14 @@ void Shorten(FieldValue& value, size_t characters) {
   }
   auto* text = std::get_if<std::string>(&value);
   if (text == nullptr || text->size() <= characters) return;
-  // The cut falls before the lead byte of character number `characters` + 1.
-  size_t count = 0;
-  for (size_t at = 0; at < text->size(); ++at) {
-    const bool lead = (static_cast<unsigned char>((*text)[at]) & 0xC0) != 0x80;
-    if (lead && count++ == characters) {
-      text->resize(at);
-      return;
-    }
+  // The cut falls after character number `characters`, counted as the text is shown: a
+  // byte that begins no well-formed sequence is a character of its own.
+  const std::string_view whole(*text);
+  size_t at = 0;
+  for (size_t count = 0; count < characters && at < whole.size(); ++count) {
+    at += DecodeUtf8(whole.substr(at)).length;
   }
+  text->resize(at);
 }
 
 int64_t DefaultDefinedSize(FieldKind kind) {
