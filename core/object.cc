@@ -59,6 +59,7 @@ Value Send(const Value& receiver, std::string_view name, std::span<Value> args,
     return RaiseSubstitutable(std::move(e), at);
   }
   // Keep the receiver alive for the whole send, whatever the message does to its owner.
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is the reference
   ObjectRef target = receiver.Obj();
   return target->Dispatch(upper, args);
 }

@@ -63,8 +63,8 @@ std::string Delivered(ReaderProcess& reader) {
   return kinds;
 }
 
-std::string Delivered(std::function<void(FrameKind, int)> answer, ReaderLimits limits = {}) {
-  ReaderProcess reader("/data/x.mdb", limits, Answering(std::move(answer)));
+std::string Delivered(const std::function<void(FrameKind, int)>& answer, ReaderLimits limits = {}) {
+  ReaderProcess reader("/data/x.mdb", limits, Answering(answer));
   return Delivered(reader);
 }
 
@@ -174,7 +174,7 @@ TEST(ReaderProcess, ProgressOverNewPagesExtendsTheWait) {
   const std::filesystem::path file = dir / "x.mdb";
   testing::WriteFileBytes(file, std::string(100 * 2048, '\0'));  // 100 pages at the least
   const ReaderLimits small{.time = milliseconds(300)};
-  const auto reporting = [](std::vector<uint32_t> pages) {
+  const auto reporting = [](const std::vector<uint32_t>& pages) {
     return [pages](FrameKind, int fd) {
       for (uint32_t page : pages) {
         std::this_thread::sleep_for(milliseconds(150));
@@ -184,8 +184,8 @@ TEST(ReaderProcess, ProgressOverNewPagesExtendsTheWait) {
       Write(fd, TablesFrame({}) + EndFrame());
     };
   };
-  const auto delivered = [&](std::vector<uint32_t> pages) {
-    ReaderProcess reader(file, small, Answering(reporting(std::move(pages))));
+  const auto delivered = [&](const std::vector<uint32_t>& pages) {
+    ReaderProcess reader(file, small, Answering(reporting(pages)));
     return Delivered(reader);
   };
   EXPECT_EQ(delivered({3, 9, 10, 40, 41, 90}), "T") << "six reports, about a second in all";
