@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "automation/bridge_test_support.h"
+#include "automation/bridge_fixture_for_test.h"
 #include "automation/var_ref.h"
 #include "automation/vt_wrapper.h"
 #include "core/value_text.h"

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "automation/bridge_test_support.h"
+#include "automation/bridge_fixture_for_test.h"
 #include "automation/pointer_number.h"
 #include "core/trace.h"
 #include "core/value_text.h"

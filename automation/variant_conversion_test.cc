@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "automation/bridge_test_support.h"
+#include "automation/bridge_fixture_for_test.h"
 #include "automation/pointer_number.h"
 #include "automation/vt_wrapper.h"
 #include "core/value_text.h"

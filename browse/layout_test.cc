@@ -2,7 +2,7 @@
 // list and the property writers.
 #include <gtest/gtest.h>
 
-#include "browse/browse_test_support.h"
+#include "browse/browse_for_test.h"
 
 namespace clientes {
 namespace {

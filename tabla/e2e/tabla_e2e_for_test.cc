@@ -1,4 +1,4 @@
-#include "tabla/e2e/tabla_e2e_support.h"
+#include "tabla/e2e/tabla_e2e_for_test.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>

@@ -48,7 +48,7 @@ int WriterFigures(const std::string& term) {
   std::string error;
   std::unique_ptr<TerminalCaps> caps = TerminalCaps::Load(term, &error);
   if (!caps) {
-    std::fprintf(stderr, "terminal_benchmark: %s\n", error.c_str());
+    std::fprintf(stderr, "terminal_backend_bench: %s\n", error.c_str());
     return 1;
   }
   FrameWriter writer(*caps, true);

@@ -1,4 +1,4 @@
-#include "browse/browse_test_support.h"
+#include "browse/browse_for_test.h"
 
 #include <algorithm>
 
