@@ -16,12 +16,12 @@ constexpr com::LCID kPlainLcid = 0;
 constexpr const char* kCreationSubsystem = "TOleAuto";
 
 Value LaunchCreationError(std::span<const Value> args, std::string_view operation, int gen_code,
-                          Value description, Value subsystem) {
-  return LaunchSubstitutableError({.SubSystem = std::move(subsystem),
+                          const Value& description, const Value& subsystem) {
+  return LaunchSubstitutableError({.SubSystem = subsystem,
                                    .GenCode = Value::Integer(gen_code),
                                    .SubCode = Value::Integer(-1),
                                    .Operation = Value::String(std::string(operation)),
-                                   .Description = std::move(description),
+                                   .Description = description,
                                    .Args = Value::MakeArray(Array(args.begin(), args.end()))});
 }
 

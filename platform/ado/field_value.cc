@@ -72,6 +72,13 @@ bool ReadDigits(std::string_view text, size_t& pos, size_t count, int& out) {
   return true;
 }
 
+// Takes the character c at text[pos]; advances pos past it.
+bool ReadChar(std::string_view text, size_t& pos, char c) {
+  if (pos >= text.size() || text[pos] != c) return false;
+  ++pos;
+  return true;
+}
+
 // A 96-bit unsigned number as three 32-bit words, least significant first.
 struct Mantissa {
   uint32_t words[3] = {0, 0, 0};
@@ -190,7 +197,6 @@ int64_t DefaultDefinedSize(FieldKind kind) {
     case FieldKind::kSingle:
       return 4;
     case FieldKind::kDouble:
-      return 8;
     case FieldKind::kCurrency:
       return 8;
     case FieldKind::kDecimal:
@@ -275,15 +281,15 @@ std::optional<DateTime> ParseIsoDateTime(std::string_view text) {
   size_t pos = 0;
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   double fraction = 0.0;
-  if (!ReadDigits(text, pos, 4, year) || pos >= text.size() || text[pos++] != '-' ||
-      !ReadDigits(text, pos, 2, month) || pos >= text.size() || text[pos++] != '-' ||
+  if (!ReadDigits(text, pos, 4, year) || !ReadChar(text, pos, '-') ||
+      !ReadDigits(text, pos, 2, month) || !ReadChar(text, pos, '-') ||
       !ReadDigits(text, pos, 2, day)) {
     return std::nullopt;
   }
   if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return std::nullopt;
   if (pos < text.size() && (text[pos] == ' ' || text[pos] == 'T')) {
     ++pos;
-    if (!ReadDigits(text, pos, 2, hour) || pos >= text.size() || text[pos++] != ':' ||
+    if (!ReadDigits(text, pos, 2, hour) || !ReadChar(text, pos, ':') ||
         !ReadDigits(text, pos, 2, minute)) {
       return std::nullopt;
     }
