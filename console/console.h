@@ -15,6 +15,12 @@
 //
 // One console exists per process, installed with InstallConsole. The functions below act on
 // it; none of them raises an error.
+//
+// Thread safety: the console and its screen model belong to the program's thread; nothing
+// here is guarded. Signal safety: no function here is async-signal-safe, and no signal
+// handler calls one. A termination request, a resize or a continue after a stop reaches the
+// console as a flag that a handler sets and the backend reads on the program's thread (the
+// next Inkey, WaitForEvent or flush), so a handler never draws.
 #ifndef CLIENTES_CONSOLE_CONSOLE_H_
 #define CLIENTES_CONSOLE_CONSOLE_H_
 
