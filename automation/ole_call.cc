@@ -113,9 +113,8 @@ Value RaiseDispatchError(const TOleAuto& self, std::string_view operation,
 
 Value RaiseCreationError(std::span<const Value> constructor_args, std::string_view operation) {
   if (OleError() == com::DISP_E_EXCEPTION) {
-    Value source = OleExceptionSource();
     return LaunchCreationError(constructor_args, operation, 1001, OleExceptionDescription(),
-                               std::move(source));
+                               OleExceptionSource());
   }
   return LaunchCreationError(constructor_args, operation, 1001, Value::String(Ole2TxtError()),
                              Value::String(kCreationSubsystem));
