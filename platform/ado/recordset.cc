@@ -50,7 +50,7 @@ bool IsText(const com::VARIANT& v) {
 }  // namespace
 
 Recordset::Recordset() : DataObject(u"adodb.recordset") {
-  const auto int_property = [this](std::string name, com::DISPID dispid, int32_t* value) {
+  const auto int_property = [this](const std::string& name, com::DISPID dispid, int32_t* value) {
     return Member{.name = name,
                   .dispid = dispid,
                   .get = [value](DispatchCall& call) { return call.ReturnInt32(*value); },
@@ -60,7 +60,7 @@ Recordset::Recordset() : DataObject(u"adodb.recordset") {
                         return call.GetInt32(call.ArgCount() - 1, value);
                       }};
   };
-  const auto move = [this](std::string name, com::DISPID dispid, auto how) {
+  const auto move = [this](const std::string& name, com::DISPID dispid, auto how) {
     return Member{.name = name, .dispid = dispid, .method = [this, name, how](DispatchCall& call) {
                     if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
                     how(name);
