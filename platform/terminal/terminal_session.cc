@@ -30,7 +30,11 @@ constexpr int kOutput = STDOUT_FILENO;
 constexpr time_t kUnansweredCancelSeconds = 2;
 
 // Everything the signal handlers touch is plain data set up before they are installed.
-std::atomic<bool> taken_over{false};
+// Whether the program holds the terminal. kGivingBack lasts from the start of giving it back
+// until the modes and the error output are back, so that a signal in between neither ends the
+// process before that is done nor takes the terminal again.
+enum Hold : int { kFree, kTaken, kGivingBack };
+std::atomic<int> hold{kFree};
 std::atomic<pid_t> owner{0};  // the process holding the terminal; a forked child is not it
 termios saved_modes;
 termios raw_modes;
@@ -107,12 +111,20 @@ void GiveBackStderr() noexcept {
 
 // Async-signal-safe; does its work once, and only in the process holding the terminal.
 // 'abandoned': the program did not come to its own end (a signal, a crash).
+// A process that ends while the program is giving the terminal back (a crash or the cancel
+// timer in the middle of it) puts the modes back itself, as that may not finish.
 void GiveBack(bool abandoned) noexcept {
-  if (!InOwner() || !taken_over.exchange(false)) return;
+  if (!InOwner()) return;
+  int was = kTaken;
+  if (!hold.compare_exchange_strong(was, kGivingBack)) {
+    if (was == kGivingBack && abandoned) tcsetattr(kInput, TCSANOW, &saved_modes);
+    return;
+  }
   WriteAll(kOutput, restore_bytes, restore_length);
   if (abandoned) WriteAll(kOutput, abandon_bytes, abandon_length);
   tcsetattr(kInput, TCSADRAIN, &saved_modes);
   GiveBackStderr();
+  hold.store(kFree);
 }
 
 void GiveBackAtDeath() { GiveBack(true); }
@@ -168,8 +180,9 @@ void DisarmCancelTimer() noexcept {
 void OnCancelSignal(int signal_number) {
   if (!InOwner()) return TakeEarlierCourse(signal_number);
   // The terminal is back: nothing is left to give back or to draw, and a wait that may
-  // follow (the unrecoverable error's box) must not outlast the request.
-  if (!taken_over.load()) _exit(1);
+  // follow (the unrecoverable error's box) must not outlast the request. While it is being
+  // given back the request is only noted: the program is ending and ends with 1.
+  if (hold.load() == kFree) _exit(1);
   const SavedErrno keep;
   cancel_requested = 1;
   Wake();
@@ -205,7 +218,7 @@ void StopHere() noexcept {
 void OnStop(int signal_number) {
   if (!InOwner()) return TakeEarlierCourse(signal_number);
   const SavedErrno keep;
-  const bool give_back = taken_over.load() && !stopped_by_us;
+  const bool give_back = hold.load() == kTaken && !stopped_by_us;
   if (give_back) {
     stopped_by_us = 1;
     WriteAll(kOutput, restore_bytes, restore_length);
@@ -224,7 +237,7 @@ void OnStop(int signal_number) {
 
 // A stop by someone else (SIGSTOP) left the terminal to whoever took it meanwhile.
 void OnContinue(int) {
-  if (!InOwner() || !taken_over.load() || stopped_by_us) return;
+  if (!InOwner() || hold.load() != kTaken || stopped_by_us) return;
   const SavedErrno keep;
   TakeAgain();
 }
@@ -324,7 +337,7 @@ bool Begin(const Sequences& sequences, std::string* error) {
     if (error) *error = text;
     return false;
   };
-  if (taken_over.load()) return fail("the terminal is already in use by this program");
+  if (hold.load() != kFree) return fail("the terminal is already in use by this program");
   if (enter.size() > sizeof enter_bytes || restore.size() > sizeof restore_bytes ||
       sequences.abandon.size() > sizeof abandon_bytes) {
     return fail("the terminal's start or restore sequence is too long");
@@ -357,7 +370,7 @@ bool Begin(const Sequences& sequences, std::string* error) {
   stopped_by_us = 0;
   owner.store(getpid());
   InstallHandlersOnce();
-  taken_over.store(true);
+  hold.store(kTaken);
   if (tcsetattr(kInput, TCSADRAIN, &raw_modes) != 0) {
     End();
     return fail("cannot put the terminal into raw mode");
