@@ -19,17 +19,7 @@ namespace clientes {
 int RunProgram(int argc, char** argv) {
   SetProgramArguments(argc, argv);
 
-  std::string refusal, notice;
-  std::unique_ptr<ConsoleBackend> terminal = OpenTerminal(&refusal, &notice);
-  if (!terminal) {
-    OutErr("clientes: " + refusal + "\n");
-    return 1;
-  }
-  // Held with the error output while the terminal is taken: it shows after the end.
-  if (!notice.empty()) OutErr("clientes: " + notice + "\n");
-  const int exit_code = RunProgramOn(std::move(terminal));
-  // A termination that came during the shutdown still asked for a cancel.
-  return TerminationRequested() ? 1 : exit_code;
+  return RunOnTerminal("clientes", RunProgramOn);
 }
 
 int RunProgramOn(std::unique_ptr<ConsoleBackend> console) {

@@ -80,15 +80,9 @@ int RunTabla(int argc, char** argv) {
     return 2;
   }
   SetProgramArguments(argc, argv);
-  std::string refusal, notice;
-  std::unique_ptr<ConsoleBackend> terminal = OpenTerminal(&refusal, &notice);
-  if (!terminal) {
-    OutErr("tabla: " + refusal + "\n");
-    return 1;
-  }
-  if (!notice.empty()) OutErr("tabla: " + notice + "\n");
-  const int exit_code = RunTablaOn(std::move(terminal), checked.path.string(), checked.table);
-  return TerminationRequested() ? 1 : exit_code;
+  return RunOnTerminal("tabla", [&](std::unique_ptr<ConsoleBackend> terminal) {
+    return RunTablaOn(std::move(terminal), checked.path.string(), checked.table);
+  });
 }
 
 int RunTablaOn(std::unique_ptr<ConsoleBackend> console, const std::string& file,

@@ -13,8 +13,10 @@
 #define CLIENTES_PLATFORM_TERMINAL_TERMINAL_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 
@@ -29,6 +31,13 @@ uint64_t TerminalBytesWritten() noexcept;
 // True from the first termination signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) on, also one
 // that came after the terminal was given back: the run then ends with exit code 1.
 bool TerminationRequested() noexcept;
+
+// A program's run on the terminal: takes it (a refusal is one line "PROGRAM: ..." on the
+// error output and exit code 1; a notice is such a line too, shown after the end), runs `run`
+// on the backend and returns its exit code, or 1 when a termination was asked for meanwhile
+// (also one that came during the shutdown).
+int RunOnTerminal(std::string_view program,
+                  const std::function<int(std::unique_ptr<ConsoleBackend>)>& run);
 
 }  // namespace clientes
 

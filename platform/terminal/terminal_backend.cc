@@ -37,7 +37,8 @@ bool LocaleIsUtf8() {
 
 bool TerminalSize(int& rows, int& cols) {
   winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+    return false;
   rows = size.ws_row;
   cols = size.ws_col;
   return true;
@@ -47,8 +48,13 @@ class TerminalBackend final : public ConsoleBackend {
  public:
   // Takes ownership of 'caps'; the session must have begun.
   TerminalBackend(std::unique_ptr<TerminalCaps> caps, bool utf8, int rows, int cols)
-      : caps_(std::move(caps)), writer_(*caps_, utf8), parser_(utf8, caps_->keys), rows_(rows),
-        cols_(cols), term_rows_(rows), term_cols_(cols) {}
+      : caps_(std::move(caps)),
+        writer_(*caps_, utf8),
+        parser_(utf8, caps_->keys),
+        rows_(rows),
+        cols_(cols),
+        term_rows_(rows),
+        term_cols_(cols) {}
   ~TerminalBackend() override { Release(); }
 
   int Rows() const noexcept override { return rows_; }
@@ -220,11 +226,12 @@ std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message, std::st
   int rows = 0, cols = 0;
   if (!TerminalSize(rows, cols)) return refuse("the size of the terminal cannot be read");
   if (rows < kMinRows || cols < kMinCols) {
-    return refuse("the terminal has " + std::to_string(cols) + " columns and " + std::to_string(rows) +
-                  " rows; 80 by 25 is needed");
+    return refuse("the terminal has " + std::to_string(cols) + " columns and " +
+                  std::to_string(rows) + " rows; 80 by 25 is needed");
   }
   const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') return refuse("TERM is not set: the terminal type is unknown");
+  if (term == nullptr || *term == '\0')
+    return refuse("TERM is not set: the terminal type is unknown");
   std::string error;
   std::unique_ptr<TerminalCaps> caps = LoadCaps(term, &error, notice);
   if (!caps) return refuse(error);
@@ -247,5 +254,20 @@ std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message, std::st
 uint64_t TerminalBytesWritten() noexcept { return terminal_session::BytesWritten(); }
 
 bool TerminationRequested() noexcept { return terminal_session::CancelRequested(); }
+
+int RunOnTerminal(std::string_view program,
+                  const std::function<int(std::unique_ptr<ConsoleBackend>)>& run) {
+  const std::string prefix = std::string(program) + ": ";
+  std::string refusal, notice;
+  std::unique_ptr<ConsoleBackend> terminal = OpenTerminal(&refusal, &notice);
+  if (!terminal) {
+    OutErr(prefix + refusal + "\n");
+    return 1;
+  }
+  // Held with the error output while the terminal is taken: it shows after the end.
+  if (!notice.empty()) OutErr(prefix + notice + "\n");
+  const int exit_code = run(std::move(terminal));
+  return TerminationRequested() ? 1 : exit_code;
+}
 
 }  // namespace clientes
