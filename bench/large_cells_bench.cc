@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "bench/process_figures.h"
 #include "bench/timed_headless.h"
 #include "console/console.h"
 #include "errors/switches.h"
@@ -23,14 +24,6 @@ namespace clientes {
 namespace {
 
 using Clock = BenchClock;
-
-double PeakMegabytes() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
 
 double Milliseconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
@@ -54,7 +47,7 @@ int Run(const char* directory, const std::string& prefix) {
   }
   std::printf("%s_first_screen_ms %.0f\n", prefix.c_str(), Milliseconds(start, polls[0]));
   std::printf("%s_page_down_ms %.0f\n", prefix.c_str(), Milliseconds(polls[0], polls[1]));
-  std::printf("%s_peak_mb %.0f\n", prefix.c_str(), PeakMegabytes());
+  std::printf("%s_peak_mb %.0f\n", prefix.c_str(), PeakRssMegabytes("self"));
   return 0;
 }
 

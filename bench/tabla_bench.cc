@@ -7,15 +7,13 @@
 //                 Ctrl+Home
 // Usage: bench_tabla TABLA FILE TABLE ROWS; prints "name value" lines; exit code 1 when a
 // step does not show on the screen.
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "app/e2e/tmux_session.h"
+#include "bench/process_figures.h"
 
 namespace clientes::e2e {
 namespace {
@@ -35,20 +33,7 @@ bool Fail(const char* step, const Snapshot& screen) {
 }
 
 bool StatusHolds(const Snapshot& screen, const std::string& text) {
-  return screen.rows.size() > kStatusRow &&
-         screen.rows[kStatusRow].find(text) != std::string::npos;
-}
-
-double PeakRssMegabytes(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
-
-double Seconds(const struct timespec& t) {
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+  return screen.rows.size() > kStatusRow && screen.rows[kStatusRow].find(text) != std::string::npos;
 }
 
 bool Run(const fs::path& tabla, const fs::path& file, const std::string& table, long rows) {
@@ -66,14 +51,10 @@ bool Run(const fs::path& tabla, const fs::path& file, const std::string& table, 
            s.rows[kLastDataRow].find_first_not_of(' ') != std::string::npos;
   };
   if (!tmux.WaitUntil(first_screen, &screen, kLongWait)) return Fail("the first screen", screen);
-  struct timespec shown;
-  clock_gettime(CLOCK_REALTIME, &shown);
-  struct stat pid_file;
+  const std::optional<double> startup = MillisecondsSinceWritten(tmux.control_directory() / "pid");
   const std::optional<int> pid = tmux.ProgramPid();
-  if (!pid || stat((tmux.control_directory() / "pid").c_str(), &pid_file) != 0) {
-    return Fail("the program's process id", screen);
-  }
-  std::printf("startup_ms %.0f\n", (Seconds(shown) - Seconds(pid_file.st_mtim)) * 1000);
+  if (!pid || !startup) return Fail("the program's process id", screen);
+  std::printf("startup_ms %.0f\n", *startup);
 
   for (int i = 1; i <= kPageDowns; ++i) tmux.SendKeys({"NPage"});
   if (!tmux.WaitUntil([](const Snapshot& s) { return !StatusHolds(s, "record 1 "); }, &screen)) {
@@ -87,15 +68,15 @@ bool Run(const fs::path& tabla, const fs::path& file, const std::string& table, 
                       kLongWait)) {
     return Fail("Ctrl+End", screen);
   }
-  std::printf("ctrl_end_ms %.0f\n", std::chrono::duration<double, std::milli>(
-                                        std::chrono::steady_clock::now() - pressed)
-                                        .count());
+  std::printf("ctrl_end_ms %.0f\n",
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pressed)
+                  .count());
   tmux.SendKeys({"C-Home"});
   if (!tmux.WaitUntil([](const Snapshot& s) { return StatusHolds(s, "record 1 "); }, &screen,
                       kLongWait)) {
     return Fail("Ctrl+Home", screen);
   }
-  std::printf("peak_rss_mb %.1f\n", PeakRssMegabytes(*pid));
+  std::printf("peak_rss_mb %.1f\n", PeakRssMegabytes(std::to_string(*pid)));
   tmux.SendKeys({"q"});
   if (tmux.WaitForExit() != 0) return Fail("the end after q", tmux.Capture());
   return true;

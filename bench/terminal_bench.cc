@@ -15,20 +15,16 @@
 // its effect awaited on the screen. The records must be numbered 1..ROWS in the first column.
 // Usage: bench_terminal CLIENTES DIRECTORY ROWS [--idle]: the idle figures only with --idle;
 // prints "name value" lines; exit code 1 when a step does not show on the screen.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "app/e2e/screen_reading.h"
 #include "app/e2e/tmux_session.h"
+#include "bench/process_figures.h"
 
 namespace clientes::e2e {
 namespace {
@@ -47,36 +43,6 @@ bool Fail(const char* step, const Snapshot& screen) {
   return false;
 }
 
-// utime + stime of a process, in seconds.
-double CpuSeconds(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; fields >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) {
-      stime = std::stoull(field);
-      break;
-    }
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// A number of /proc/PID/status ("VmHWM", "voluntary_ctxt_switches"), or 0.
-double StatusNumber(int pid, const std::string& name) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with(name + ":")) return std::stod(line.substr(name.size() + 1));
-  }
-  return 0;
-}
-
-double PeakRssMegabytes(int pid) { return StatusNumber(pid, "VmHWM") / 1024.0; }
-
 // The size of a file once it has stopped growing (the pipe copies asynchronously).
 uintmax_t SettledSize(const fs::path& file) {
   std::error_code error;
@@ -88,10 +54,6 @@ uintmax_t SettledSize(const fs::path& file) {
     size = now;
   }
   return size;
-}
-
-double SecondsSinceEpoch(const struct timespec& t) {
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 bool Run(const fs::path& program, const fs::path& directory, int rows, bool idle) {
@@ -107,15 +69,11 @@ bool Run(const fs::path& program, const fs::path& directory, int rows, bool idle
           &screen, milliseconds(60'000))) {
     return Fail("the first screen", screen);
   }
-  struct timespec shown;
-  clock_gettime(CLOCK_REALTIME, &shown);
-  struct stat pid_file;
+  const std::optional<double> startup = MillisecondsSinceWritten(tmux.control_directory() / "pid");
   const std::optional<int> pid = tmux.ProgramPid();
-  if (!pid || stat((tmux.control_directory() / "pid").c_str(), &pid_file) != 0) {
-    return Fail("the program's process id", screen);
-  }
-  std::printf("startup_ms %.0f\n",
-              (SecondsSinceEpoch(shown) - SecondsSinceEpoch(pid_file.st_mtim)) * 1000);
+  if (!pid || !startup) return Fail("the program's process id", screen);
+  std::printf("startup_ms %.0f\n", *startup);
+  const std::string process = std::to_string(*pid);
 
   const fs::path output = tmux.control_directory() / "output.bytes";
   tmux.PipeOutputTo(output);
@@ -125,10 +83,10 @@ bool Run(const fs::path& program, const fs::path& directory, int rows, bool idle
   if (idle) {
     // Nothing happens; the key loop should sleep.
     const double cpu_before = CpuSeconds(*pid);
-    const double wakeups_before = StatusNumber(*pid, "voluntary_ctxt_switches");
+    const double wakeups_before = StatusNumber(process, "voluntary_ctxt_switches");
     std::this_thread::sleep_for(kIdlePeriod);
     const double cpu_after = CpuSeconds(*pid);
-    const double wakeups_after = StatusNumber(*pid, "voluntary_ctxt_switches");
+    const double wakeups_after = StatusNumber(process, "voluntary_ctxt_switches");
     std::printf("idle_cpu_percent %.2f\n", (cpu_after - cpu_before) * 100.0 /
                                                std::chrono::duration<double>(kIdlePeriod).count());
     std::printf("idle_wakeups %.0f\n", wakeups_after - wakeups_before);
@@ -185,7 +143,7 @@ bool Run(const fs::path& program, const fs::path& directory, int rows, bool idle
     return Fail("Ctrl+Home", screen);
   }
 
-  std::printf("peak_rss_mb %.1f\n", PeakRssMegabytes(*pid));
+  std::printf("peak_rss_mb %.1f\n", PeakRssMegabytes(process));
   tmux.SendKeys({"Escape"});
   if (tmux.WaitForExit() != 0) return Fail("the end after Esc", tmux.Capture());
   return true;
