@@ -3,7 +3,7 @@
 #include "platform/ado/connection_string.h"
 #include "platform/ado/data_error.h"
 #include "platform/ado/listed_result.h"
-#include "platform/ado/recordset.h"
+#include "platform/ado/open_database.h"
 #include "platform/com/com_object.h"
 #include "platform/com/text_conversion.h"
 
@@ -44,7 +44,8 @@ std::unique_ptr<ResultSet> TablesRowset(const std::vector<TableEntry>& tables) {
 
 }  // namespace
 
-Connection::Connection() : DataObject(u"adodb.connection") {
+Connection::Connection(RowsetMaker make_rowset)
+    : DataObject(u"adodb.connection"), make_rowset_(make_rowset) {
   const auto require_closed = [this](std::string_view what) {
     if (database_) {
       throw DataError("The " + std::string(what) +
@@ -110,9 +111,8 @@ Connection::Connection() : DataObject(u"adodb.connection") {
                throw DataError("OpenSchema takes no criteria: it gives every table and view.");
              }
              if (!database_) throw DataError("The connection is not open, so it has no schema.");
-             com::ComPtr<Recordset> tables = com::MakeCom<Recordset>();
-             tables->OpenOn("the tables of " + Quoted(connection_string_),
-                            TablesRowset(database_->Tables()));
+             com::ComPtr<com::IDispatch> tables = make_rowset_(
+                 "the tables of " + Quoted(connection_string_), TablesRowset(database_->Tables()));
              return call.ReturnDispatch(tables.Get());
            }},
       {.name = "Mode",

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/ado/data_error.h"
-#include "platform/ado/fields.h"
 #include "platform/ado/find_criteria.h"
 #include "platform/com/com_object.h"
 #include "platform/com/text_conversion.h"
@@ -49,7 +48,7 @@ bool IsText(const com::VARIANT& v) {
 
 }  // namespace
 
-Recordset::Recordset() : DataObject(u"adodb.recordset") {
+Recordset::Recordset() : FieldSource(u"adodb.recordset") {
   const auto int_property = [this](std::string name, com::DISPID dispid, int32_t* value) {
     return Member{.name = name,
                   .dispid = dispid,
@@ -215,7 +214,7 @@ Recordset::Recordset() : DataObject(u"adodb.recordset") {
              if (call.ArgCount() == 1) return ReturnField(call, 0);
              Result("Fields");
              com::ComPtr<Fields> fields =
-                 com::MakeCom<Fields>(com::ComPtr<Recordset>::Retain(this));
+                 com::MakeCom<Fields>(com::ComPtr<FieldSource>::Retain(this));
              return call.ReturnDispatch(fields.Get());
            }},
   });
@@ -286,7 +285,7 @@ HRESULT Recordset::ReturnField(DispatchCall& call, size_t arg) {
     }
     column = static_cast<size_t>(number);
   }
-  com::ComPtr<Field> field = com::MakeCom<Field>(com::ComPtr<Recordset>::Retain(this), column);
+  com::ComPtr<Field> field = com::MakeCom<Field>(com::ComPtr<FieldSource>::Retain(this), column);
   return call.ReturnDispatch(field.Get());
 }
 
@@ -325,7 +324,7 @@ void Recordset::Open() {
     if (connection_string_.empty()) {
       throw DataError("The record set has no ActiveConnection to open " + QueryName() + " on.");
     }
-    com::ComPtr<Connection> own = com::MakeCom<Connection>();
+    com::ComPtr<Connection> own = com::MakeCom<Connection>(&Recordset::OpenOn);
     own->Open(connection_string_);
     connection_ = std::move(own);
   }
@@ -336,10 +335,11 @@ void Recordset::Open() {
   result_ = std::make_unique<RecordWindow>(database->Query(source_), DeliveredFieldLength());
 }
 
-void Recordset::OpenOn(std::string name, std::unique_ptr<ResultSet> result) {
-  RequireClosed("record set");
-  source_ = std::move(name);
-  result_ = std::make_unique<RecordWindow>(std::move(result), DeliveredFieldLength());
+com::ComPtr<com::IDispatch> Recordset::OpenOn(std::string name, std::unique_ptr<ResultSet> result) {
+  com::ComPtr<Recordset> recordset = com::MakeCom<Recordset>();
+  recordset->source_ = std::move(name);
+  recordset->result_ = std::make_unique<RecordWindow>(std::move(result), DeliveredFieldLength());
+  return recordset;
 }
 
 void Recordset::Find(const std::string& criteria, int32_t skip, int32_t direction, int32_t start) {
