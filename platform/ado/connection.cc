@@ -65,37 +65,20 @@ Connection::Connection(RowsetMaker make_rowset)
              Open(text);
              return com::S_OK;
            }},
-      {.name = "Close",
-       .dispid = kClose,
-       .method =
-           [this](DispatchCall& call) {
-             if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
-             if (!database_) throw DataError("The connection is not open, so it cannot be closed.");
-             database_.reset();
-             return com::S_OK;
-           }},
+      Procedure("Close", kClose,
+                [this] {
+                  if (!database_) {
+                    throw DataError("The connection is not open, so it cannot be closed.");
+                  }
+                  database_.reset();
+                }),
       {.name = "State",
        .dispid = kState,
        .get = [this](DispatchCall& call) { return call.ReturnInt32(database_ ? 1 : 0); }},
-      {.name = "ConnectionString",
-       .dispid = kConnectionString,
-       .get =
-           [this](DispatchCall& call) {
-             return call.ReturnString(com::Utf8ToUtf16(connection_string_));
-           },
-       .put =
-           [this, require_closed](DispatchCall& call) {
-             require_closed("connection string");
-             return GetUtf8(call, call.ArgCount() - 1, &connection_string_);
-           }},
-      {.name = "Provider",
-       .dispid = kProvider,
-       .get = [this](DispatchCall& call) { return call.ReturnString(com::Utf8ToUtf16(provider_)); },
-       .put =
-           [this, require_closed](DispatchCall& call) {
-             require_closed("provider");
-             return GetUtf8(call, call.ArgCount() - 1, &provider_);
-           }},
+      TextProperty("ConnectionString", kConnectionString, &connection_string_,
+                   [require_closed] { require_closed("connection string"); }),
+      TextProperty("Provider", kProvider, &provider_,
+                   [require_closed] { require_closed("provider"); }),
       {.name = "OpenSchema",
        .dispid = kOpenSchema,
        .method =
@@ -115,14 +98,7 @@ Connection::Connection(RowsetMaker make_rowset)
                  "the tables of " + Quoted(connection_string_), TablesRowset(database_->Tables()));
              return call.ReturnDispatch(tables.Get());
            }},
-      {.name = "Mode",
-       .dispid = kMode,
-       .get = [this](DispatchCall& call) { return call.ReturnInt32(mode_); },
-       .put =
-           [this, require_closed](DispatchCall& call) {
-             require_closed("mode");
-             return call.GetInt32(call.ArgCount() - 1, &mode_);
-           }},
+      Int32Property("Mode", kMode, &mode_, [require_closed] { require_closed("mode"); }),
   });
 }
 
