@@ -301,6 +301,47 @@ TEST_F(TablaKeys, ColumnsRecordsFindTheValueBoxAndTheWaysOut) {
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
 
+// The keys on an Access table: the search is the reader's, in the file's own Unicode text.
+TEST(TablaAccessKeys, FindTheValueBoxTheLastRecordAndTheEnd) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  const fs::path file = AccessFolder() / "jet4-unicode-compressed.mdb";
+  if (!fs::exists(file)) GTEST_SKIP() << "no Access fixtures";
+  ScratchDir dir;
+  TmuxSession tmux(TablaWith({file.string(), "Table"}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  const auto status = [&](const std::string& text) {
+    return tmux.WaitUntil(
+        [&](const Snapshot& s) {
+          return s.rows.size() > kStatusRow && s.rows[kStatusRow].find(text) != std::string::npos;
+        },
+        &screen);
+  };
+  ASSERT_TRUE(status("record 1 ")) << screen.Dump();
+  tmux.SendKeys({"Right"});
+  ASSERT_TRUE(status("Unicode: Text (255)")) << screen.Dump();
+  tmux.SendKeys({"/"});
+  ASSERT_TRUE(status("Find in Unicode:")) << screen.Dump();
+  tmux.SendText("Мир");
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(status("record 3 ")) << screen.Dump();
+  tmux.SendKeys({"n"});
+  ASSERT_TRUE(status("not found below")) << screen.Dump();
+  EXPECT_TRUE(status("record 3 ")) << screen.Dump();
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForText("Unicode (Text (255))", &screen)) << screen.Dump();
+  EXPECT_TRUE(screen.Contains("║ Мир ")) << screen.Dump();
+  tmux.SendKeys({"Escape"});
+  ASSERT_TRUE(
+      tmux.WaitUntil([](const Snapshot& s) { return !s.Contains("Unicode (Text"); }, &screen));
+  tmux.SendKeys({"C-End"});
+  ASSERT_TRUE(status("record 8 of 8")) << screen.Dump();
+  tmux.SendKeys({"C-Home"});
+  ASSERT_TRUE(status("record 1 of 8")) << screen.Dump();
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
 TEST(TablaCommandLine, HelpVersionAndEachWrongArgumentEndBeforeTheScreenIsTaken) {
   const Outcome help = RunTabla({"--help"});
   EXPECT_EQ(help.exit_code, 0);
