@@ -60,7 +60,7 @@ bool IsText(const com::VARIANT& v) {
 }  // namespace
 
 Recordset::Recordset() : FieldSource(u"adodb.recordset") {
-  const auto move = [](std::string name, com::DISPID dispid, auto how) {
+  const auto move = [](const std::string& name, com::DISPID dispid, auto how) {
     return Procedure(name, dispid, [name, how] { how(name); });
   };
   AddDataMembers({
