@@ -45,8 +45,8 @@ void Navigate(const char* movement) {
   Send(OBRW(), movement);
 }
 
-// The key loop's dispatch table; false when the key ends the loop.
-bool Dispatch(int64_t key) {
+// What the key loop does with a key; false when the key ends the loop.
+bool HandleKey(int64_t key) {
   switch (key) {
     case keys::kEsc: return false;
     case keys::kUp: Navigate("UP"); break;
@@ -99,9 +99,8 @@ void BrowseCustomers() {
        {MakeBlock("MAIN", [](std::span<Value>) { return Send(ORECORDSET(), "MOVELAST"); })});
   Send(OBRW(), "_GOTOPBLOCK",
        {MakeBlock("MAIN", [](std::span<Value>) { return Send(ORECORDSET(), "MOVEFIRST"); })});
-  Send(OBRW(), "_SKIPBLOCK", {MakeBlock("MAIN", [](std::span<Value> args) {
-         return RecordsetSkip(args.empty() ? Value() : args[0]);
-       })});
+  Send(OBRW(), "_SKIPBLOCK",
+       {MakeBlock("MAIN", [](std::span<Value> args) { return RecordsetSkip(Arg(args, 0)); })});
   for (int k = 1; k <= 6; ++k) {
     Value column = Value::MakeObject(TBColumnNew(Value::String(kHeadings[k - 1]), FieldBlock(k)));
     Send(OBRW(), "ADDCOLUMN", {column});
@@ -122,7 +121,7 @@ void BrowseCustomers() {
       Send(OBRW(), "_HITBOTTOM", {Value::Logical(false)});
       Send(OBRW(), "_HITTOP", {Value::Logical(false)});
     }
-    if (!Dispatch(TECLA().Int())) break;
+    if (!HandleKey(TECLA().Int())) break;
   }
 
   Scroll();
@@ -140,7 +139,7 @@ void MAIN() {
     // answer but the end: the abandoned key loop cannot resume.
     RuntimeError error;
     error.description = thrown.what();
-    RaiseError(std::move(error));
+    RaiseError(error);
   }
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/clientes.h"
-#include "automation/ole_lifetime.h"
+#include "automation/ole_bridge.h"
 #include "console/console.h"
 #include "core/raise.h"
 #include "errors/default_handler.h"

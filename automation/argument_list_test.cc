@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "automation/bridge_test_support.h"
+#include "automation/bridge_fixture_for_test.h"
 #include "automation/var_ref.h"
 #include "automation/vt_wrapper.h"
 #include "core/value_text.h"
@@ -19,7 +19,7 @@ using ::testing::StartsWith;
 // A member "Change" whose method call runs 'change' on its arguments (rgvarg[0] is the last).
 class WriteBack : public BridgeTest {
  protected:
-  Value Changing(std::function<void(com::DISPPARAMS&)> change) {
+  Value Changing(const std::function<void(com::DISPPARAMS&)>& change) {
     object_ = Scripted();
     object_->Member("Change", 70);
     object_->On(70, com::DISPATCH_METHOD,

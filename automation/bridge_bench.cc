@@ -13,8 +13,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "automation/ole_functions.h"
-#include "automation/ole_lifetime.h"
+#include "automation/ole_bridge.h"
 #include "automation/pointer_number.h"
 #include "automation/tole_auto.h"
 #include "errors/launch.h"

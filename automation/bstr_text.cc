@@ -1,6 +1,5 @@
 #include "automation/bstr_text.h"
 
-#include <cstring>
 #include <new>
 
 #include "platform/com/text_conversion.h"
@@ -29,12 +28,9 @@ com::BSTR StringToBstr(std::string_view bytes) noexcept {
 }
 
 std::string BstrToString(const com::OLECHAR* text) {
-  // Up to the first NUL: U+0000 is the only character that becomes a NUL byte, and memchr
-  // finds that fastest.
+  // Up to the first NUL: U+0000 is the only character that becomes a NUL byte.
   std::string bytes = com::Utf16ToAnsi(com::BstrView(text));
-  if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size())) {
-    bytes.resize(static_cast<size_t>(static_cast<const char*>(nul) - bytes.data()));
-  }
+  if (const size_t nul = bytes.find('\0'); nul != std::string::npos) bytes.resize(nul);
   return bytes;
 }
 

@@ -1,6 +1,6 @@
 #include "automation/ole_call.h"
 
-#include "automation/ole_state.h"
+#include "automation/ole_bridge.h"
 #include "automation/tole_auto.h"
 #include "automation/var_ref.h"
 #include "automation/variant_conversion.h"
@@ -16,12 +16,12 @@ constexpr com::LCID kPlainLcid = 0;
 constexpr const char* kCreationSubsystem = "TOleAuto";
 
 Value LaunchCreationError(std::span<const Value> args, std::string_view operation, int gen_code,
-                          Value description, Value subsystem) {
-  return LaunchSubstitutableError({.SubSystem = std::move(subsystem),
+                          const Value& description, const Value& subsystem) {
+  return LaunchSubstitutableError({.SubSystem = subsystem,
                                    .GenCode = Value::Integer(gen_code),
                                    .SubCode = Value::Integer(-1),
                                    .Operation = Value::String(std::string(operation)),
-                                   .Description = std::move(description),
+                                   .Description = description,
                                    .Args = Value::MakeArray(Array(args.begin(), args.end()))});
 }
 
@@ -113,9 +113,8 @@ Value RaiseDispatchError(const TOleAuto& self, std::string_view operation,
 
 Value RaiseCreationError(std::span<const Value> constructor_args, std::string_view operation) {
   if (OleError() == com::DISP_E_EXCEPTION) {
-    Value source = OleExceptionSource();
     return LaunchCreationError(constructor_args, operation, 1001, OleExceptionDescription(),
-                               std::move(source));
+                               OleExceptionSource());
   }
   return LaunchCreationError(constructor_args, operation, 1001, Value::String(Ole2TxtError()),
                              Value::String(kCreationSubsystem));

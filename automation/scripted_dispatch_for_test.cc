@@ -298,7 +298,7 @@ ScriptedDispatch::ScriptedDispatch() { ++g_live; }
 ScriptedDispatch::~ScriptedDispatch() { --g_live; }
 int ScriptedDispatch::Live() noexcept { return g_live; }
 
-void ScriptedDispatch::Member(std::string name, com::DISPID dispid) {
+void ScriptedDispatch::Member(const std::string& name, com::DISPID dispid) {
   dispids_[Upper(name)] = dispid;
 }
 

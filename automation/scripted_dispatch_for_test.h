@@ -70,7 +70,7 @@ class ScriptedDispatch : public com::ComObject<com::IDispatch> {
   // Objects of this class alive now.
   static int Live() noexcept;
 
-  void Member(std::string name, com::DISPID dispid);
+  void Member(const std::string& name, com::DISPID dispid);
   void On(com::DISPID dispid, uint16_t flags, Answer answer);
 
   const std::vector<std::string>& log() const noexcept { return log_; }

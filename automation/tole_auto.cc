@@ -4,9 +4,8 @@
 #include <string_view>
 
 #include "automation/argument_list.h"
+#include "automation/ole_bridge.h"
 #include "automation/ole_call.h"
-#include "automation/ole_functions.h"
-#include "automation/ole_state.h"
 #include "automation/pointer_number.h"
 #include "automation/send_routine.h"
 #include "automation/var_ref.h"
@@ -17,8 +16,6 @@ namespace clientes {
 namespace {
 
 using com::VARIANT;
-
-Value Arg(std::span<Value> args, size_t i) { return i < args.size() ? args[i] : Value(); }
 
 enum class Outcome { kFailed, kConverted, kAssigned };
 

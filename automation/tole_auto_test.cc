@@ -8,7 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "automation/bridge_test_support.h"
+#include "automation/bridge_fixture_for_test.h"
 #include "automation/pointer_number.h"
 #include "core/trace.h"
 #include "core/value_text.h"
@@ -192,9 +192,9 @@ TEST_F(ApplicationSends, FailingFieldValueReportsTheFieldsName) {
   EXPECT_EQ(seen_->ProcName.Str(), "TOLEAUTO:VALUE");
 }
 
-using Dispatch = BridgeTest;
+using FallbackSend = BridgeTest;
 
-TEST_F(Dispatch, UnderscoreNameWithoutArgumentsIsAPlainSend) {
+TEST_F(FallbackSend, UnderscoreNameWithoutArgumentsIsAPlainSend) {
   auto object = Scripted();
   object->Member("_X", 20);
   object->On(20, com::DISPATCH_METHOD, Answer::ReturnsInt(5));
@@ -204,7 +204,7 @@ TEST_F(Dispatch, UnderscoreNameWithoutArgumentsIsAPlainSend) {
               ElementsAre("names _X 0x0000", "invoke 20 METHOD 0x0800 [] named[] result"));
 }
 
-TEST_F(Dispatch, AssignmentNotFoundWithoutUnderscoreIsLookedUpAsSent) {
+TEST_F(FallbackSend, AssignmentNotFoundWithoutUnderscoreIsLookedUpAsSent) {
   auto object = Scripted();
   object->Member("_X", 20);
   object->On(20, com::DISPATCH_PROPERTYPUT, Answer::Accepts());
@@ -216,7 +216,7 @@ TEST_F(Dispatch, AssignmentNotFoundWithoutUnderscoreIsLookedUpAsSent) {
                                          "invoke 20 PUT 0x0800 [I4 4] named[-3] no-result"));
 }
 
-TEST_F(Dispatch, ObjectArgumentTriesPutByReferenceThenPlainPut) {
+TEST_F(FallbackSend, ObjectArgumentTriesPutByReferenceThenPlainPut) {
   auto object = Scripted();
   object->Member("Link", 30);
   object->On(30, com::DISPATCH_PROPERTYPUT, Answer::Accepts());
@@ -233,7 +233,7 @@ TEST_F(Dispatch, ObjectArgumentTriesPutByReferenceThenPlainPut) {
   EXPECT_EQ(calls_, 0);
 }
 
-TEST_F(Dispatch, RefusedAssignmentTriesMethodAndGetWithoutTheNamedArgument) {
+TEST_F(FallbackSend, RefusedAssignmentTriesMethodAndGetWithoutTheNamedArgument) {
   auto object = Scripted();
   object->Member("LockType", 2);
   object->On(2, com::DISPATCH_PROPERTYPUT, Answer::Refuses(com::DISP_E_TYPEMISMATCH));
@@ -252,7 +252,7 @@ TEST_F(Dispatch, RefusedAssignmentTriesMethodAndGetWithoutTheNamedArgument) {
   EXPECT_EQ((*seen_->Args.Arr())[0].Int(), 3);
 }
 
-TEST_F(Dispatch, UnknownNameGoesThroughAnObjectDefaultValue) {
+TEST_F(FallbackSend, UnknownNameGoesThroughAnObjectDefaultValue) {
   auto inner = Scripted();
   inner->Member("Color", 40);
   inner->On(40, com::DISPATCH_METHOD, Answer::ReturnsString(u"red"));
@@ -269,7 +269,7 @@ TEST_F(Dispatch, UnknownNameGoesThroughAnObjectDefaultValue) {
   EXPECT_EQ(inner->RefCount(), inner_references) << "the second pass's hold released";
 }
 
-TEST_F(Dispatch, UnknownNameWithAPlainDefaultValueReportsTheLookup) {
+TEST_F(FallbackSend, UnknownNameWithAPlainDefaultValueReportsTheLookup) {
   auto object = Scripted();
   object->On(0, com::DISPATCH_PROPERTYGET, Answer::ReturnsInt(1));
   Value ole = Create(object);
@@ -282,7 +282,7 @@ TEST_F(Dispatch, UnknownNameWithAPlainDefaultValueReportsTheLookup) {
   EXPECT_EQ(OleError(), 0) << "the default value was read";
 }
 
-TEST_F(Dispatch, SecondPassFailureReportsItsOwnCodeUnderTheSendersName) {
+TEST_F(FallbackSend, SecondPassFailureReportsItsOwnCodeUnderTheSendersName) {
   auto inner = Scripted();
   inner->Member("Color", 40);
   inner->On(40, com::DISPATCH_METHOD, Answer::Raises(u"Inner", u"inner refused"));
@@ -295,7 +295,7 @@ TEST_F(Dispatch, SecondPassFailureReportsItsOwnCodeUnderTheSendersName) {
   EXPECT_EQ(seen_->SubCode.Int(), 3) << "the inner get's DISP_E_MEMBERNOTFOUND came last";
 }
 
-TEST_F(Dispatch, ServerExceptionsOnEveryAttemptReportTheLast) {
+TEST_F(FallbackSend, ServerExceptionsOnEveryAttemptReportTheLast) {
   auto object = Scripted();
   object->Member("Save", 50);
   object->On(50, com::DISPATCH_METHOD, Answer::Raises(u"Server", u"first"));
@@ -316,7 +316,7 @@ TEST_F(Dispatch, ServerExceptionsOnEveryAttemptReportTheLast) {
 
 // A C++ exception a server throws does not cross the call: it is the server's exception,
 // with the exception's text.
-TEST_F(Dispatch, AnExceptionAServerThrowsIsItsException) {
+TEST_F(FallbackSend, AnExceptionAServerThrowsIsItsException) {
   auto object = Scripted();
   object->Member("Open", 60);
   const Answer throws = Answer::Runs([](com::DISPPARAMS&, com::VARIANT*) -> com::HRESULT {
@@ -334,7 +334,7 @@ TEST_F(Dispatch, AnExceptionAServerThrowsIsItsException) {
   EXPECT_EQ(OleError(), com::DISP_E_MEMBERNOTFOUND) << "the default value's refusal";
 }
 
-TEST_F(Dispatch, HandlersSubstituteIsTheResultOfTheSend) {
+TEST_F(FallbackSend, HandlersSubstituteIsTheResultOfTheSend) {
   auto object = Scripted();
   Value ole = Create(object);
   substitute_ = I(99);
@@ -344,7 +344,7 @@ TEST_F(Dispatch, HandlersSubstituteIsTheResultOfTheSend) {
   EXPECT_EQ((*seen_->Args.Arr())[1].Str(), "two");
 }
 
-TEST_F(Dispatch, SendsRunAsRoutinesOfTheTrace) {
+TEST_F(FallbackSend, SendsRunAsRoutinesOfTheTrace) {
   auto object = Scripted();
   object->Member("Open", 1);
   std::string during;
@@ -359,7 +359,7 @@ TEST_F(Dispatch, SendsRunAsRoutinesOfTheTrace) {
   EXPECT_EQ(ProcName(0), "CALLER");
 }
 
-TEST_F(Dispatch, ObjectWithoutInterfaceFailsInAnOrderlyWay) {
+TEST_F(FallbackSend, ObjectWithoutInterfaceFailsInAnOrderlyWay) {
   Value empty = Value::MakeObject(std::make_shared<TOleAuto>());
   substitute_ = S("none");
   EXPECT_EQ(Send0(empty, "OPEN").Str(), "none");
@@ -367,7 +367,7 @@ TEST_F(Dispatch, ObjectWithoutInterfaceFailsInAnOrderlyWay) {
   EXPECT_EQ(seen_->SubCode.Int(), 0x4005);
 }
 
-TEST_F(Dispatch, ARefusedSendWhileTheProgramIsEndingIsUnrecoverable) {
+TEST_F(FallbackSend, ARefusedSendWhileTheProgramIsEndingIsUnrecoverable) {
   auto object = Scripted();
   Value ole = Create(object);
   RequestQuit();

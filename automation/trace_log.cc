@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "core/control_bytes.h"
@@ -21,6 +22,15 @@ void WriteLine(const std::string& line) {
   [[maybe_unused]] const ssize_t written = write(g_trace_file, text.data(), text.size());
 }
 
+// Writes the line 'compose' makes; out of memory, the line is dropped and the caller goes on.
+template <class Compose>
+void WriteComposedLine(const Compose& compose) noexcept {
+  try {
+    WriteLine(compose());
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 // %p stands for a type or result code as eight upper-case hex digits.
 std::string Hex8(uint32_t code) {
   char buf[16];
@@ -35,31 +45,20 @@ std::string Place(const std::source_location& at) {
 }  // namespace
 
 void TraceUnexpectedType(uint32_t type_code, std::source_location at) noexcept {
-  try {
-    WriteLine("Unexpected type " + Hex8(type_code) + " in: " + Place(at) + "!");
-  } catch (...) {  // out of memory: the line is dropped, the caller goes on
-  }
+  WriteComposedLine(
+      [&] { return "Unexpected type " + Hex8(type_code) + " in: " + Place(at) + "!"; });
 }
 
 void TraceUnexpectedVtType(uint32_t vt, std::source_location at) noexcept {
-  try {
-    WriteLine("Unexpected VT type " + Hex8(vt) + " in: " + Place(at) + "!");
-  } catch (...) {
-  }
+  WriteComposedLine([&] { return "Unexpected VT type " + Hex8(vt) + " in: " + Place(at) + "!"; });
 }
 
 void TraceClassNotSupported(std::string_view class_name) noexcept {
-  try {
-    WriteLine("Class: '" + std::string(class_name) + "' not suported!");
-  } catch (...) {
-  }
+  WriteComposedLine([&] { return "Class: '" + std::string(class_name) + "' not suported!"; });
 }
 
 void TraceUnnamedResult(int32_t code) noexcept {
-  try {
-    WriteLine("TOleAuto Error " + Hex8(static_cast<uint32_t>(code)));
-  } catch (...) {
-  }
+  WriteComposedLine([&] { return "TOleAuto Error " + Hex8(static_cast<uint32_t>(code)); });
 }
 
 void ResetTraceLog() noexcept {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "automation/bstr_text.h"
-#include "automation/ole_state.h"
+#include "automation/ole_bridge.h"
 #include "automation/tole_auto.h"
 #include "automation/trace_log.h"
 #include "automation/vt_wrapper.h"
@@ -32,7 +32,7 @@ constexpr VARTYPE kUnknownByRef = com::VT_BYREF | com::VT_UNKNOWN;
 template <class T>
 T Read(const void* data) noexcept {
   T value;
-  std::memcpy(&value, data, sizeof value);
+  std::memcpy(&value, data, sizeof(T));
   return value;
 }
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "automation/bridge_test_support.h"
+#include "automation/bridge_fixture_for_test.h"
 #include "automation/pointer_number.h"
 #include "automation/vt_wrapper.h"
 #include "core/value_text.h"
@@ -536,8 +536,7 @@ TEST_F(ValueToVariantTest, ArraysRoundTripWithLowerBoundZero) {
   bytes.v.parray = Vector(com::VT_UI1, 5, {1, 2, 3});
   Value string = VariantToValue(bytes.v);
   EXPECT_EQ(FromValue(string), "ARRAY|UI1 lb0 [1,2,3]");
-  Value copy = string;
-  EXPECT_EQ(FromValue(copy), "ARRAY|UI1 lb0 [1,2,3]") << "copies keep the tag";
+  EXPECT_EQ(FromValue(Value(string)), "ARRAY|UI1 lb0 [1,2,3]") << "copies keep the tag";
   Value rebuilt = Value::String(string.Str() + "");
   EXPECT_EQ(FromValue(rebuilt), "BSTR '\x01\x02\x03'") << "a new string has no tag";
 

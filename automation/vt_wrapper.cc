@@ -12,7 +12,6 @@ constexpr int64_t kUnknownVt = 13;           // VT_UNKNOWN
 constexpr int64_t kUnknownByRefVt = 0x400D;  // VT_BYREF|VT_UNKNOWN
 
 VTWrapper& Self(Object& o) { return static_cast<VTWrapper&>(o); }
-Value Arg(std::span<Value> args, size_t i) { return i < args.size() ? args[i] : Value(); }
 
 Value NewMethod(Object& o, std::span<Value> args) {
   Self(o).SetVt(Arg(args, 0));

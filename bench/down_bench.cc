@@ -39,7 +39,8 @@ enum class Kind { kOther, kInside, kScroll, kPageDown, kCtrlEnd, kCtrlHome };
 double Percentile(std::vector<double> samples, double fraction) {
   if (samples.empty()) return 0;
   std::sort(samples.begin(), samples.end());
-  const size_t index = std::min(samples.size() - 1, static_cast<size_t>(fraction * samples.size()));
+  const size_t index = std::min(
+      samples.size() - 1, static_cast<size_t>(fraction * static_cast<double>(samples.size())));
   return samples[index];
 }
 

@@ -2,7 +2,7 @@
 // list and the property writers.
 #include <gtest/gtest.h>
 
-#include "browse/browse_test_support.h"
+#include "browse/browse_for_test.h"
 
 namespace clientes {
 namespace {
@@ -14,8 +14,8 @@ using testing::MemorySource;
 class LayoutTest : public testing::BrowseTest {
  protected:
   // A browse over one record with one column.
-  std::shared_ptr<BrowseProbe> OneColumn(const Value& value, std::shared_ptr<TBColumn> column,
-                                         int bottom = 24) {
+  std::shared_ptr<BrowseProbe> OneColumn(const Value& value,
+                                         const std::shared_ptr<TBColumn>& column, int bottom = 24) {
     source_ = std::make_unique<MemorySource>(1, [value](int, int) { return value; });
     auto browse = std::make_shared<BrowseProbe>(0, 0, bottom, 79);
     browse->skipBlock = source_->SkipBlock();

@@ -2,7 +2,7 @@
 // its callbacks.
 #include <gtest/gtest.h>
 
-#include "browse/browse_test_support.h"
+#include "browse/browse_for_test.h"
 #include "core/trace.h"
 
 namespace clientes {

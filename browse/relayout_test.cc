@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "browse/browse_test_support.h"
+#include "browse/browse_for_test.h"
 
 namespace clientes {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "browse/browse_test_support.h"
+#include "browse/browse_for_test.h"
 #include "core/value_text.h"
 
 namespace clientes {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "browse/browse_test_support.h"
+#include "browse/browse_for_test.h"
 
 namespace clientes {
 namespace {

@@ -12,11 +12,6 @@ Value DefaultColours() {
       Array{Value::Integer(1), Value::Integer(2), Value::Integer(1), Value::Integer(1)});
 }
 
-const Value& ArgOrNil(std::span<Value> args, size_t i) {
-  static const Value kNil;
-  return i < args.size() ? args[i] : kNil;
-}
-
 }  // namespace
 
 TBColumn::TBColumn() : aDefColor(DefaultColours()) {}
@@ -201,16 +196,16 @@ bool TBColumn::AddStyle(const Value& mode, const Value& flag) {
 const MethodTable* TBColumn::Methods() const noexcept {
   // Each property answers its reading message (with an optional new value) and its
   // assignment form; both give the resulting value.
-#define CLIENTES_COLUMN_PROPERTY(NAME, Method)                 \
-  {NAME,                                                       \
-   [](Object& o, std::span<Value> a) -> Value {                \
-     auto& c = static_cast<TBColumn&>(o);                      \
-     return a.empty() ? c.Method() : c.Method(a[0]);           \
-   }},                                                         \
-  {                                                            \
-    "_" NAME, [](Object& o, std::span<Value> a) -> Value {     \
-      return static_cast<TBColumn&>(o).Method(ArgOrNil(a, 0)); \
-    }                                                          \
+#define CLIENTES_COLUMN_PROPERTY(NAME, Method)             \
+  {NAME,                                                   \
+   [](Object& o, std::span<Value> a) -> Value {            \
+     auto& c = static_cast<TBColumn&>(o);                  \
+     return a.empty() ? c.Method() : c.Method(a[0]);       \
+   }},                                                     \
+  {                                                        \
+    "_" NAME, [](Object& o, std::span<Value> a) -> Value { \
+      return static_cast<TBColumn&>(o).Method(Arg(a, 0));  \
+    }                                                      \
   }
   static const MethodTable table = {
       CLIENTES_COLUMN_PROPERTY("HEADING", Heading),
@@ -229,16 +224,16 @@ const MethodTable* TBColumn::Methods() const noexcept {
       {"NEW",
        [](Object& o, std::span<Value> a) -> Value {
          auto& c = static_cast<TBColumn&>(o);
-         c.New(ArgOrNil(a, 0), ArgOrNil(a, 1));
+         c.New(Arg(a, 0), Arg(a, 1));
          return Value::MakeObject(c.shared_from_this());
        }},
       {"SETSTYLE",
        [](Object& o, std::span<Value> a) -> Value {
-         return Value::Logical(static_cast<TBColumn&>(o).SetStyle(ArgOrNil(a, 0), ArgOrNil(a, 1)));
+         return Value::Logical(static_cast<TBColumn&>(o).SetStyle(Arg(a, 0), Arg(a, 1)));
        }},
       {"ADDSTYLE",
        [](Object& o, std::span<Value> a) -> Value {
-         return Value::Logical(static_cast<TBColumn&>(o).AddStyle(ArgOrNil(a, 0), ArgOrNil(a, 1)));
+         return Value::Logical(static_cast<TBColumn&>(o).AddStyle(Arg(a, 0), Arg(a, 1)));
        }},
   };
 #undef CLIENTES_COLUMN_PROPERTY

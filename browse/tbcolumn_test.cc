@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "browse/browse_test_support.h"
+#include "browse/browse_for_test.h"
 
 namespace clientes {
 namespace {

@@ -70,7 +70,7 @@ void TBrowse::RefreshRecord(ColumnLayout& info) {
   TBColumn* column = info.column;
   const bool callable = column && column->Block().IsCallback();
   const Value v = callable ? Eval(column->Block()) : Value();
-  info.cType = callable ? v.Type() : 0;
+  info.cType = callable ? v.Type() : '\0';
   info.cHeadingText = column ? TextOf(column->Heading()) : std::string();
   info.cFootingText = column ? TextOf(column->Footing()) : std::string();
   const Value& picture = column ? column->Picture() : Value();

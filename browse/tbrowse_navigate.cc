@@ -100,15 +100,13 @@ TBrowse& TBrowse::Right() {
 TBrowse& TBrowse::Left() {
   Routine r("TBROWSE:LEFT");
   Moved();
-  if (nColPos > leftVisible || (nColPos <= nFrozenCols + 1 && nColPos > 1)) {
-    --nColPos;
-  } else if (nColPos <= std::max(leftVisible, nFrozenCols) && nColPos > 1) {
-    ScrollLeftUntilLeftVisibleChanges();
-    --nColPos;
-    Invalidate();
-  } else {
-    --nColPos;  // before the first column; stabilisation brings it back
-  }
+  // Only a step into a column scrolled away on the left scrolls; any other step, the one
+  // before the first column included (stabilisation brings that back), just moves.
+  const bool scrolls = !(nColPos > leftVisible || (nColPos <= nFrozenCols + 1 && nColPos > 1)) &&
+                       nColPos <= std::max(leftVisible, nFrozenCols) && nColPos > 1;
+  if (scrolls) ScrollLeftUntilLeftVisibleChanges();
+  --nColPos;
+  if (scrolls) Invalidate();
   return *this;
 }
 

@@ -15,6 +15,12 @@
 //
 // One console exists per process, installed with InstallConsole. The functions below act on
 // it; none of them raises an error.
+//
+// Thread safety: the console and its screen model belong to the program's thread; nothing
+// here is guarded. Signal safety: no function here is async-signal-safe, and no signal
+// handler calls one. A termination request, a resize or a continue after a stop reaches the
+// console as a flag that a handler sets and the backend reads on the program's thread (the
+// next Inkey, WaitForEvent or flush), so a handler never draws.
 #ifndef CLIENTES_CONSOLE_CONSOLE_H_
 #define CLIENTES_CONSOLE_CONSOLE_H_
 
@@ -65,7 +71,10 @@ namespace keys {
 inline constexpr int kEsc = 27, kEnter = 13, kUp = 5, kDown = 24, kLeft = 19, kRight = 4,
                      kPgUp = 18, kPgDn = 3, kCtrlHome = 29, kCtrlEnd = 23, kTab = 9,
                      kShiftTab = 271, kHome = 1, kEnd = 6, kLeftButtonDown = 1002, kAltC = 302,
-                     kCtrlLeft = 26, kCtrlRight = 2, kBackspace = 8, kDel = 7;
+                     kCtrlLeft = 26, kCtrlRight = 2, kBackspace = 8, kDel = 7, kIns = 22;
+// The function keys: F1, then F2 to F10 counting down from -1.
+inline constexpr int kF1 = 28, kF2 = -1, kF3 = -2, kF4 = -3, kF5 = -4, kF6 = -5, kF7 = -6, kF8 = -7,
+                     kF9 = -8, kF10 = -9;
 // Not a key: the user asked to end the program (Ctrl+Break, the window closed, a
 // termination signal). Backends report it as an event; Inkey answers it, like Alt+C, by the
 // cancel path.

@@ -15,7 +15,7 @@ std::string UpperName(std::string_view name) {
   return upper;
 }
 
-Value Object::Dispatch(const std::string& upper_name, std::span<Value> args) {
+Value Object::AnswerMessage(const std::string& upper_name, std::span<Value> args) {
   if (upper_name == "CLASSNAME") return Value::String(ClassName());
   if (const MethodTable* table = Methods()) {
     if (MethodTable::Method m = table->Find(upper_name)) return m(*this, args);
@@ -59,8 +59,9 @@ Value Send(const Value& receiver, std::string_view name, std::span<Value> args,
     return RaiseSubstitutable(std::move(e), at);
   }
   // Keep the receiver alive for the whole send, whatever the message does to its owner.
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is the reference
   ObjectRef target = receiver.Obj();
-  return target->Dispatch(upper, args);
+  return target->AnswerMessage(upper, args);
 }
 
 Value Send(const Value& receiver, std::string_view name, std::initializer_list<Value> args,

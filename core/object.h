@@ -50,7 +50,7 @@ class Object : public std::enable_shared_from_this<Object> {
 
   // Answers a message. 'upper_name' must be upper case. Every object answers CLASSNAME;
   // then the class's table; then OnUnknownMessage.
-  Value Dispatch(const std::string& upper_name, std::span<Value> args);
+  Value AnswerMessage(const std::string& upper_name, std::span<Value> args);
 
  protected:
   // The class's messages; nullptr for none.

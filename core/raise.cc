@@ -25,7 +25,7 @@ Value RaiseSubstitutable(RuntimeError error, std::source_location at) {
   return g_launcher.launch_substitute(error);
 }
 
-LaunchAnswer RaiseError(RuntimeError error, std::source_location at) {
+LaunchAnswer RaiseError(const RuntimeError& error, std::source_location at) {
   TraceHere(at);
   if (!g_launcher.launch) NoLauncher();
   return g_launcher.launch(error);

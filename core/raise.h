@@ -50,7 +50,7 @@ Value RaiseSubstitutable(RuntimeError error,
                          std::source_location at = std::source_location::current());
 // Raises a retry/default error: returns the handler's answer (retry or default; the
 // operation is abandoned by the launch's own unwinding otherwise).
-LaunchAnswer RaiseError(RuntimeError error,
+LaunchAnswer RaiseError(const RuntimeError& error,
                         std::source_location at = std::source_location::current());
 
 // The program is ending (an end request was honoured): unwinds to the entry, which runs the

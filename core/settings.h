@@ -1,6 +1,10 @@
 // The program settings: one program-wide table of named settings with their start values.
 // Nothing in this program changes them during a run except the cursor shape, which the
 // console keeps up to date here.
+//
+// Thread safety: one process-wide table, not guarded: read and set it from the program's
+// thread only. Signal safety: none of it is async-signal-safe (values hold strings); no
+// signal handler reads it.
 #ifndef CLIENTES_CORE_SETTINGS_H_
 #define CLIENTES_CORE_SETTINGS_H_
 

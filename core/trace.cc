@@ -10,7 +10,6 @@ namespace {
 struct Trace {
   std::vector<TraceFrame> frames;
   size_t active = 0;
-  std::vector<TraceFrame> snapshot;
 };
 Trace& TheTrace() noexcept {
   static Trace trace;

@@ -10,6 +10,12 @@
 //
 // Names: a free function by its name ("MAIN"); a method as class, ":" and message
 // ("TBROWSE:FORCESTABLE"); a callback as "(b)" and its maker's name ("(b)MAIN").
+//
+// Thread safety: the trace is one process-wide stack that belongs to the program's thread;
+// nothing here is guarded, so call it from that thread only.
+// Signal safety: nothing here is async-signal-safe (frames hold strings). No signal handler
+// touches the trace: the terminal's handlers (platform/terminal/terminal_session.h) only set
+// flags that the program reads on its own thread, where the reports read the trace.
 #ifndef CLIENTES_CORE_TRACE_H_
 #define CLIENTES_CORE_TRACE_H_
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 #include "core/settings.h"
 #include "core/trace.h"
@@ -122,22 +123,37 @@ void* Value::Ptr() const {
 
 bool Value::SameAs(const Value& other) const noexcept {
   if (kind_ != other.kind_) return false;
+  // The kinds are equal, so both sides hold the alternative compared: get_if cannot miss.
+  const auto same = [&]<class T>(std::type_identity<T>) {
+    return *std::get_if<T>(&s_) == *std::get_if<T>(&other.s_);
+  };
   switch (kind_) {
     case Kind::kNil: return true;
     case Kind::kString:
-    case Kind::kMemo: return std::get<StringValue>(s_).bytes == std::get<StringValue>(other.s_).bytes;
-    case Kind::kNumber: return std::get<Number>(s_).AsDouble() == std::get<Number>(other.s_).AsDouble();
-    case Kind::kDate: return std::get<Date>(s_) == std::get<Date>(other.s_);
-    case Kind::kLogical: return std::get<bool>(s_) == std::get<bool>(other.s_);
-    case Kind::kArray: return Arr() == other.Arr();
-    case Kind::kHash: return HashVal() == other.HashVal();
-    case Kind::kObject: return Obj() == other.Obj();
-    case Kind::kCallback: return Block() == other.Block();
-    case Kind::kPointer: return Ptr() == other.Ptr();
+    case Kind::kMemo:
+      return std::get_if<StringValue>(&s_)->bytes == std::get_if<StringValue>(&other.s_)->bytes;
+    case Kind::kNumber:
+      return std::get_if<Number>(&s_)->AsDouble() == std::get_if<Number>(&other.s_)->AsDouble();
+    case Kind::kDate:
+      return same(std::type_identity<Date>{});
+    case Kind::kLogical:
+      return same(std::type_identity<bool>{});
+    case Kind::kArray:
+      return same(std::type_identity<ArrayRef>{});
+    case Kind::kHash:
+      return same(std::type_identity<HashRef>{});
+    case Kind::kObject:
+      return same(std::type_identity<ObjectRef>{});
+    case Kind::kCallback:
+      return same(std::type_identity<CallableRef>{});
+    case Kind::kPointer:
+      return same(std::type_identity<void*>{});
   }
   return false;
 }
 
+// Each accessor is called on a value of its own kind, so none throws.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 bool IsEmpty(const Value& v) noexcept {
   switch (v.kind()) {
     case Kind::kNil: return true;
@@ -172,6 +188,11 @@ Value Eval(const Value& block, std::span<Value> args, std::source_location at) {
   if (!block.IsCallback()) return Value();
   TraceHere(at);
   return block.Block()->Call(args);
+}
+
+const Value& Arg(std::span<const Value> args, size_t i) noexcept {
+  static const Value kNil;
+  return i < args.size() ? args[i] : kNil;
 }
 
 }  // namespace clientes

@@ -159,6 +159,9 @@ class Callable {
 Value MakeBlock(std::string_view maker, Callable::Fn fn,
                 std::source_location made_at = std::source_location::current());
 
+// Argument i of a message or callback; nil when there are fewer arguments.
+const Value& Arg(std::span<const Value> args, size_t i) noexcept;
+
 // Calls a callback value with the given arguments. The caller's current line is taken from
 // the call site. Calling a value that is not a callback gives nil.
 Value Eval(const Value& block, std::span<Value> args = {},

@@ -61,7 +61,7 @@ TEST(Value, EmptyAndNonEmptyText) {
 
 TEST(Value, ArraysAreShared) {
   Value a = Value::MakeArray(Array{Value::Integer(1)});
-  Value b = a;
+  Value b = a;  // NOLINT(performance-unnecessary-copy-initialization): the copy is the point
   b.Arr()->push_back(Value::Integer(2));
   EXPECT_EQ(a.Arr()->size(), 2u);
   EXPECT_TRUE(a.SameAs(b));

@@ -243,8 +243,9 @@ std::string AccessFileWriter::FrontPages(const std::string& used_pages) const {
       CatalogueRecord(kTableDefinitionPage, kTablesId, table_name_, kTableObject, 0),
   };
   for (const std::vector<FieldValue>& object : objects) {
-    AddToFrontPage(catalogue_records, kCataloguePage,
-                   catalogue.EncodeRecord(object, catalogue_records.records() + 1));
+    AddToFrontPage(
+        catalogue_records, kCataloguePage,
+        catalogue.EncodeRecord(object, static_cast<int64_t>(catalogue_records.records()) + 1));
   }
 
   JetDataPage maps(0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <optional>
 #include <string_view>
 
@@ -19,6 +20,9 @@ namespace {
 constexpr char kFrame[] = "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3 ";
 // Rows of a box besides its message lines: the frame's two, the empty row and the choices.
 constexpr int kFrameRows = 4;
+
+// The whole part, cut towards zero: the layout's halves round up only above 0.
+int WholePart(double x) { return static_cast<int>(std::trunc(x)); }
 
 std::optional<bool>& NoAlertFlag() {
   static std::optional<bool> flag;
@@ -124,8 +128,8 @@ Layout PlaceBox(const std::vector<std::string>& lines, const std::vector<std::st
   Layout box;
   const int line_count = static_cast<int>(lines.size());
   box.width = std::max(message_width, choices_width) + 2;
-  box.top = static_cast<int>((MaxRow() - (line_count + 4)) / 2.0 + 0.5);
-  box.left = static_cast<int>((MaxCol() - (box.width + 2)) / 2.0 + 0.5);
+  box.top = WholePart((MaxRow() - (line_count + 4)) / 2.0 + 0.5);
+  box.left = WholePart((MaxCol() - (box.width + 2)) / 2.0 + 0.5);
   box.bottom = box.top + line_count + 3;
   box.right = box.left + box.width + 1;
   box.choices_row = box.top + line_count + 2;
@@ -164,8 +168,7 @@ void DrawFrame(const Layout& box, const std::vector<std::string>& lines,
   for (size_t i = 0; i < lines.size(); ++i) {
     const int length = static_cast<int>(CharacterCount(lines[i]));
     DispOutAt(box.top + 1 + static_cast<int>(i),
-              box.left + 1 + static_cast<int>((box.width - length) / 2.0 + 0.5), lines[i],
-              colours.normal);
+              box.left + 1 + WholePart((box.width - length) / 2.0 + 0.5), lines[i], colours.normal);
   }
 }
 

@@ -7,7 +7,7 @@
 #include "console/colour_spec.h"
 #include "console/console.h"
 #include "core/value_text.h"
-#include "errors/report_test_support.h"
+#include "errors/report_for_test.h"
 #include "errors/switches.h"
 
 namespace clientes {
@@ -191,6 +191,7 @@ TEST_F(AlertTest, ScreenCursorAndBatchesAreAsBefore) {
   SetCursor(2);
   DispBegin();
   DispBegin();
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the screen as it was
   const ScreenModel before = Screen();
 
   backend->PushKey(keys::kEsc);

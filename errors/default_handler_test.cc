@@ -13,7 +13,7 @@
 #include "core/raise.h"
 #include "core/trace.h"
 #include "errors/launch.h"
-#include "errors/report_test_support.h"
+#include "errors/report_for_test.h"
 
 namespace clientes {
 namespace {

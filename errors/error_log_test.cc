@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "core/trace.h"
 #include "core/value_text.h"
-#include "errors/report_test_support.h"
+#include "errors/report_for_test.h"
 #include "errors/switches.h"
 
 namespace clientes {

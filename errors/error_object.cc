@@ -39,7 +39,7 @@ Value ReadField(Object& self, std::span<Value>) {
 
 template <size_t I>
 Value AssignField(Object& self, std::span<Value> args) {
-  Value v = args.empty() ? Value() : args[0];
+  Value v = Arg(args, 0);
   static_cast<ErrorObject&>(self).*kFields[I].member = v;
   return v;
 }

@@ -17,6 +17,7 @@ int CreateExclusive(const std::string& path) noexcept {
   if (fd >= 0 && fd <= STDERR_FILENO) {
     close(fd);
     unlink(path.c_str());
+    errno = EBADF;  // not EEXIST: another name would land on the same descriptor
     return -1;
   }
   return fd;

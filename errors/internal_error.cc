@@ -21,8 +21,9 @@ std::string_view OwnText(int code) noexcept {
     case 9001: return "Error recovery failure";
     case 9002: return "No ERRORBLOCK() for error";
     case 9003: return "Too many recursive error handler calls";
+    default:
+      return "";
   }
-  return "";
 }
 
 // The error output, with every piece copied to the debug output when one is configured.

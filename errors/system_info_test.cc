@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "errors/report_test_support.h"
+#include "errors/report_for_test.h"
 #include "errors/switches.h"
 
 namespace clientes {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/ole_lifetime.h"
+#include "automation/ole_bridge.h"
 #include "automation/tole_auto.h"
 #include "core/object.h"
 #include "core/program_text.h"
@@ -52,7 +52,7 @@ void TABLA(const std::string& file, const std::optional<std::string>& table) {
     // As in clientes: a C++ exception from beneath the error road is reported with its text.
     RuntimeError error;
     error.description = thrown.what();
-    RaiseError(std::move(error));
+    RaiseError(error);
   }
 }
 

@@ -48,7 +48,7 @@ class TablaProgram : public ::testing::Test {
 
   // Runs tabla on the file with `keys`; the screens as each key was read.
   std::vector<std::vector<std::string>> Run(const std::vector<int>& keys,
-                                            std::optional<std::string> table = std::nullopt,
+                                            const std::optional<std::string>& table = std::nullopt,
                                             int* exit_code = nullptr) {
     std::vector<std::vector<std::string>> screens;
     auto console = std::make_unique<RecordingConsole>(&screens);

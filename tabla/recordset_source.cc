@@ -46,7 +46,7 @@ Value FieldValue(const Value& recordset, int field) {
 }
 
 Value FieldColumn(const Value& recordset, int field, const std::string& heading, bool empty,
-                  std::function<Value(const Value&)> show) {
+                  const std::function<Value(const Value&)>& show) {
   Value block = MakeBlock("TABLA", [recordset, field, empty, show](std::span<Value>) {
     return empty ? Value() : show(FieldValue(recordset, field));
   });

@@ -29,7 +29,7 @@ bool IsEmptyRecordset(const Value& recordset);
 // A column headed `heading` whose value is `show` applied to field `field` (0-based) of the
 // record set's current record; nil while the record set is empty.
 Value FieldColumn(const Value& recordset, int field, const std::string& heading, bool empty,
-                  std::function<Value(const Value&)> show);
+                  const std::function<Value(const Value&)>& show);
 
 // Field `field` of the current record, or nil for a record set that is empty.
 Value FieldValue(const Value& recordset, int field);

@@ -135,7 +135,7 @@ class TableChooser {
 
   // The current table's records: stated by the file, or counted here.
   Value RecordsOfCurrent() const {
-    const Value stated = FieldValue(schema_, kRowCount);
+    Value stated = FieldValue(schema_, kRowCount);
     if (stated.IsNumber()) return stated;
     const auto counted = counted_.find(CurrentName());
     return counted == counted_.end() ? Value() : Value::Integer(counted->second);

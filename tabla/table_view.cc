@@ -88,7 +88,7 @@ class TableView {
       if (key == 0) return Leave::kEnd;  // no key can come any more
       if (key == keys::kEsc) return Leave::kBack;
       if (key == 'q' || key == 'Q') return Leave::kEnd;
-      Dispatch(key);
+      HandleKey(key);
     }
   }
 
@@ -98,7 +98,7 @@ class TableView {
     (browse_.get()->*movement)();
   }
 
-  void Dispatch(int key) {
+  void HandleKey(int key) {
     message_.clear();
     switch (key) {
       case keys::kUp:

@@ -3,13 +3,14 @@
 // no-alert switch), prints the report on the console, writes error.log and exits with 1.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "app/e2e/e2e_support.h"
+#include "app/e2e/e2e_for_test.h"
 
 namespace clientes::e2e {
 namespace {
@@ -88,8 +89,8 @@ void ExpectQuitAlertLayout(const Snapshot& screen, const AlertBox& box) {
   }
   const int message_width = static_cast<int>(longest) + (n == 1 ? 4 : 0);
   const int width = std::max(message_width, 8) + 2;
-  const int top = static_cast<int>((24.0 - (static_cast<double>(n) + 4)) / 2 + 0.5);
-  const int left = static_cast<int>((79.0 - (width + 2)) / 2 + 0.5);
+  const int top = static_cast<int>(std::trunc((24.0 - (static_cast<double>(n) + 4)) / 2 + 0.5));
+  const int left = static_cast<int>(std::trunc((79.0 - (width + 2)) / 2 + 0.5));
   EXPECT_EQ(box.top, top);
   EXPECT_EQ(box.left, left);
   EXPECT_EQ(box.bottom, top + static_cast<int>(n) + 3);
@@ -97,7 +98,7 @@ void ExpectQuitAlertLayout(const Snapshot& screen, const AlertBox& box) {
 
   for (size_t i = 0; i < n; ++i) {
     const int length = static_cast<int>(box.lines[i].size());
-    const int start = left + 1 + static_cast<int>((width - length) / 2.0 + 0.5);
+    const int start = left + 1 + static_cast<int>(std::trunc((width - length) / 2.0 + 0.5));
     EXPECT_EQ(screen.Text(top + 1 + static_cast<int>(i), start, start + length - 1), box.lines[i])
         << "line " << i << " is not centred\n"
         << screen.Dump();

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "app/e2e/e2e_support.h"
+#include "app/e2e/e2e_for_test.h"
 
 namespace clientes::e2e {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/e2e/e2e_support.h"
+#include "app/e2e/e2e_for_test.h"
 #include "core/utf8.h"
 
 namespace clientes::e2e {

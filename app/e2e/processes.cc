@@ -19,7 +19,7 @@ std::string ProcFile(int pid, const std::string& name) {
 char ProcessState(int pid) {
   const std::string stat = ProcFile(pid, "stat");
   const size_t close = stat.rfind(") ");
-  return close == std::string::npos ? 0 : stat[close + 2];
+  return close == std::string::npos ? '\0' : stat[close + 2];
 }
 
 bool WaitForState(int pid, char state) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/e2e/e2e_support.h"
+#include "app/e2e/e2e_for_test.h"
 
 namespace clientes::e2e {
 namespace {

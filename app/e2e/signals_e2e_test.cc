@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "app/e2e/e2e_support.h"
+#include "app/e2e/e2e_for_test.h"
 #include "app/e2e/processes.h"
 
 namespace clientes::e2e {

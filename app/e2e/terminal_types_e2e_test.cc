@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/e2e/e2e_support.h"
+#include "app/e2e/e2e_for_test.h"
 
 namespace clientes::e2e {
 namespace {

@@ -29,7 +29,7 @@ void DataObject::AddDataMembers(std::vector<Member> members) {
   for (Member& member : members) {
     has_method_[member.dispid] = static_cast<bool>(member.method);
     const auto wrap = [this](Handler& handler) {
-      return handler ? Guarded(std::move(handler)) : RepeatFailure();
+      return handler ? KeepingFailures(std::move(handler)) : RepeatFailure();
     };
     table.push_back({.name = std::move(member.name),
                      .dispid = member.dispid,
@@ -41,7 +41,7 @@ void DataObject::AddDataMembers(std::vector<Member> members) {
   AddMembers(std::move(table));
 }
 
-com::DispatchHandler DataObject::Guarded(Handler handler) {
+com::DispatchHandler DataObject::KeepingFailures(Handler handler) {
   return [this, handler = std::move(handler)](DispatchCall& call) -> HRESULT {
     try {
       const HRESULT hr = handler(call);

@@ -63,7 +63,8 @@ class DataObject : public com::NameTableDispatch {
     std::u16string description;  // its sentence
   };
 
-  com::DispatchHandler Guarded(Handler handler);
+  // The handler, keeping its failure for RepeatFailure; no exception leaves it.
+  com::DispatchHandler KeepingFailures(Handler handler);
   com::DispatchHandler RepeatFailure();
   com::HRESULT Raise(com::DispatchCall& call, const Failure& failure) const;
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/utf8.h"
+
 namespace clientes {
 namespace {
 
@@ -67,6 +69,13 @@ bool ReadDigits(std::string_view text, size_t& pos, size_t count, int& out) {
     out = out * 10 + (c - '0');
   }
   pos += count;
+  return true;
+}
+
+// Takes the character c at text[pos]; advances pos past it.
+bool ReadChar(std::string_view text, size_t& pos, char c) {
+  if (pos >= text.size() || text[pos] != c) return false;
+  ++pos;
   return true;
 }
 
@@ -163,15 +172,14 @@ void Shorten(FieldValue& value, size_t characters) {
   }
   auto* text = std::get_if<std::string>(&value);
   if (text == nullptr || text->size() <= characters) return;
-  // The cut falls before the lead byte of character number `characters` + 1.
-  size_t count = 0;
-  for (size_t at = 0; at < text->size(); ++at) {
-    const bool lead = (static_cast<unsigned char>((*text)[at]) & 0xC0) != 0x80;
-    if (lead && count++ == characters) {
-      text->resize(at);
-      return;
-    }
+  // The cut falls after character number `characters`, counted as the text is shown: a
+  // byte that begins no well-formed sequence is a character of its own.
+  const std::string_view whole(*text);
+  size_t at = 0;
+  for (size_t count = 0; count < characters && at < whole.size(); ++count) {
+    at += DecodeUtf8(whole.substr(at)).length;
   }
+  text->resize(at);
 }
 
 int64_t DefaultDefinedSize(FieldKind kind) {
@@ -189,7 +197,6 @@ int64_t DefaultDefinedSize(FieldKind kind) {
     case FieldKind::kSingle:
       return 4;
     case FieldKind::kDouble:
-      return 8;
     case FieldKind::kCurrency:
       return 8;
     case FieldKind::kDecimal:
@@ -274,15 +281,15 @@ std::optional<DateTime> ParseIsoDateTime(std::string_view text) {
   size_t pos = 0;
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   double fraction = 0.0;
-  if (!ReadDigits(text, pos, 4, year) || pos >= text.size() || text[pos++] != '-' ||
-      !ReadDigits(text, pos, 2, month) || pos >= text.size() || text[pos++] != '-' ||
+  if (!ReadDigits(text, pos, 4, year) || !ReadChar(text, pos, '-') ||
+      !ReadDigits(text, pos, 2, month) || !ReadChar(text, pos, '-') ||
       !ReadDigits(text, pos, 2, day)) {
     return std::nullopt;
   }
   if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return std::nullopt;
   if (pos < text.size() && (text[pos] == ' ' || text[pos] == 'T')) {
     ++pos;
-    if (!ReadDigits(text, pos, 2, hour) || pos >= text.size() || text[pos++] != ':' ||
+    if (!ReadDigits(text, pos, 2, hour) || !ReadChar(text, pos, ':') ||
         !ReadDigits(text, pos, 2, minute)) {
       return std::nullopt;
     }

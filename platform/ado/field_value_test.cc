@@ -99,6 +99,8 @@ TEST(FieldValue, ShortenCutsTextsByCharactersAndBytesByBytes) {
       {std::string("a\xF0\x9F\x98\x80"
                    "b"),
        2, std::string("a\xF0\x9F\x98\x80")},
+      // Bytes that begin no well-formed sequence count one each, as they are shown.
+      {std::string("\x80\xC3x\xC3\xB1"), 3, std::string("\x80\xC3x")},
       {Bytes{1, 2, 3, 4}, 2, Bytes{1, 2}},
       {int32_t{123456}, 2, int32_t{123456}},
   };

@@ -1,7 +1,7 @@
 #include "platform/ado/field_variant.h"
 
 #include <cstring>
-#include <new>
+#include <variant>
 
 #include "platform/com/bstr.h"
 #include "platform/com/safearray.h"
@@ -74,8 +74,8 @@ struct Filler {
 HRESULT FieldValueToVariant(const FieldValue& value, VARIANT* out) noexcept {
   try {
     return std::visit(Filler{out}, value);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
+  } catch (const std::bad_variant_access&) {  // a value a failed assignment left empty
+    return E_UNEXPECTED;
   }
 }
 

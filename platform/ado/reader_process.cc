@@ -64,8 +64,9 @@ void CloseAllBut(int a, int b) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != program) _exit(0);  // the program ended before the line above
   TakeSignalsForTheReader();
-  const int null = open("/dev/null", O_RDWR);
-  for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
+  if (const int null = open("/dev/null", O_RDWR); null >= 0) {
+    for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
+  }
   CloseAllBut(requests, answers);
   LimitMemory(memory_growth);
   try {
@@ -194,7 +195,7 @@ void ReaderProcess::Stop() {
 }
 
 template <class Step>
-auto ReaderProcess::Guarded(const Step& step) -> decltype(step()) {
+auto ReaderProcess::RunAnswerStep(const Step& step) -> decltype(step()) {
   try {
     return step();
   } catch (const DataError& error) {
@@ -264,23 +265,24 @@ void ReaderProcess::Ask(const std::string& request,
            " holds more data than this program can hold.");
     }
     splitter.Append(std::string_view(buffer, static_cast<size_t>(n)));
-    while (std::optional<Frame> frame = Guarded([&] { return splitter.Next(limits_.bytes); })) {
+    while (std::optional<Frame> frame =
+               RunAnswerStep([&] { return splitter.Next(limits_.bytes); })) {
       if (frame->kind == FrameKind::kProgress) {
         // A walk that goes on reading new pages has as long again for what follows.
-        if (!progress.Advances(Guarded([&] { return DecodeProgress(frame->payload); }))) {
+        if (!progress.Advances(RunAnswerStep([&] { return DecodeProgress(frame->payload); }))) {
           Fail("The Access reader sent data that could not be understood.");
         }
         deadline = std::chrono::steady_clock::now() + limits_.time;
         continue;
       }
       if (frame->kind != FrameKind::kEnd && frame->kind != FrameKind::kError) {
-        Guarded([&] { on_frame(*frame); });
+        RunAnswerStep([&] { on_frame(*frame); });
         continue;
       }
       // Nothing may follow an answer's end before the next request.
       if (!splitter.Empty()) Fail("The Access reader sent data that could not be understood.");
       if (frame->kind == FrameKind::kEnd) return;
-      throw DataError(Guarded([&] { return DecodeError(frame->payload); }));
+      throw DataError(RunAnswerStep([&] { return DecodeError(frame->payload); }));
     }
   }
 }

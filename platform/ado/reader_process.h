@@ -74,7 +74,7 @@ class ReaderProcess {
   std::string EndedEarly(std::chrono::steady_clock::time_point deadline);
   // Runs one step of taking an answer in; a DataError it throws fails the reader.
   template <class Step>
-  auto Guarded(const Step& step) -> decltype(step());
+  auto RunAnswerStep(const Step& step) -> decltype(step());
   void Stop();
 
   std::filesystem::path file_;

@@ -28,7 +28,7 @@ using std::chrono::milliseconds;
 void Write(int fd, const std::string& bytes) { (void)!write(fd, bytes.data(), bytes.size()); }
 
 // A reader that answers each request by calling `answer` with the request's kind.
-std::function<void(int, int)> Answering(std::function<void(FrameKind, int)> answer) {
+std::function<void(int, int)> Answering(const std::function<void(FrameKind, int)>& answer) {
   return [answer](int requests, int answers) {
     FrameSplitter splitter;
     char buffer[256];
@@ -63,8 +63,8 @@ std::string Delivered(ReaderProcess& reader) {
   return kinds;
 }
 
-std::string Delivered(std::function<void(FrameKind, int)> answer, ReaderLimits limits = {}) {
-  ReaderProcess reader("/data/x.mdb", limits, Answering(std::move(answer)));
+std::string Delivered(const std::function<void(FrameKind, int)>& answer, ReaderLimits limits = {}) {
+  ReaderProcess reader("/data/x.mdb", limits, Answering(answer));
   return Delivered(reader);
 }
 
@@ -73,7 +73,7 @@ char ProcessState(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const size_t close = stat.rfind(") ");
-  return close == std::string::npos ? 0 : stat[close + 2];
+  return close == std::string::npos ? '\0' : stat[close + 2];
 }
 
 bool Gone(pid_t pid) {
@@ -174,7 +174,7 @@ TEST(ReaderProcess, ProgressOverNewPagesExtendsTheWait) {
   const std::filesystem::path file = dir / "x.mdb";
   testing::WriteFileBytes(file, std::string(100 * 2048, '\0'));  // 100 pages at the least
   const ReaderLimits small{.time = milliseconds(300)};
-  const auto reporting = [](std::vector<uint32_t> pages) {
+  const auto reporting = [](const std::vector<uint32_t>& pages) {
     return [pages](FrameKind, int fd) {
       for (uint32_t page : pages) {
         std::this_thread::sleep_for(milliseconds(150));
@@ -184,8 +184,8 @@ TEST(ReaderProcess, ProgressOverNewPagesExtendsTheWait) {
       Write(fd, TablesFrame({}) + EndFrame());
     };
   };
-  const auto delivered = [&](std::vector<uint32_t> pages) {
-    ReaderProcess reader(file, small, Answering(reporting(std::move(pages))));
+  const auto delivered = [&](const std::vector<uint32_t>& pages) {
+    ReaderProcess reader(file, small, Answering(reporting(pages)));
     return Delivered(reader);
   };
   EXPECT_EQ(delivered({3, 9, 10, 40, 41, 90}), "T") << "six reports, about a second in all";

@@ -83,7 +83,7 @@ TEST(ComPtr, AdoptRetainCopyMoveAndReceive) {
     ComPtr<TrackedUnknown> copy = retained.Copy();
     EXPECT_EQ(raw->RefCount(), 3u);
     ComPtr<IUnknown> moved = std::move(copy);
-    EXPECT_FALSE(copy);
+    EXPECT_FALSE(copy);  // NOLINT(bugprone-use-after-move): what a move leaves is empty
     EXPECT_EQ(raw->RefCount(), 3u);
     ComPtr<IUnknown> received;
     ASSERT_EQ(raw->QueryInterface(IID_IUnknown, received.ReceiveVoid()), S_OK);

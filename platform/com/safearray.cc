@@ -82,13 +82,13 @@ void ClearElement(VARTYPE vt, unsigned char* element) noexcept {
     }
     case VT_DISPATCH: {
       IDispatch* object;
-      std::memcpy(&object, element, sizeof object);
+      std::memcpy(&object, element, sizeof(IDispatch*));
       if (object != nullptr) object->Release();
       break;
     }
     case VT_UNKNOWN: {
       IUnknown* object;
-      std::memcpy(&object, element, sizeof object);
+      std::memcpy(&object, element, sizeof(IUnknown*));
       if (object != nullptr) object->Release();
       break;
     }
@@ -114,16 +114,16 @@ HRESULT CopyElement(VARTYPE vt, const unsigned char* from, unsigned char* to) no
     }
     case VT_DISPATCH: {
       IDispatch* object;
-      std::memcpy(&object, from, sizeof object);
+      std::memcpy(&object, from, sizeof(IDispatch*));
       if (object != nullptr) object->AddRef();
-      std::memcpy(to, &object, sizeof object);
+      std::memcpy(to, &object, sizeof(IDispatch*));
       return S_OK;
     }
     case VT_UNKNOWN: {
       IUnknown* object;
-      std::memcpy(&object, from, sizeof object);
+      std::memcpy(&object, from, sizeof(IUnknown*));
       if (object != nullptr) object->AddRef();
-      std::memcpy(to, &object, sizeof object);
+      std::memcpy(to, &object, sizeof(IUnknown*));
       return S_OK;
     }
     case VT_VARIANT: {

@@ -66,11 +66,14 @@ int main(int argc, char** argv) {
         void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         *static_cast<volatile char*>(page) = 1;
       }
-      if (test_keys && code == 'f' && (child = fork()) == 0) {
-        pause();
-        _exit(0);
+      if (test_keys && code == 'f') {
+        child = fork();
+        if (child == 0) {
+          pause();
+          _exit(0);
+        }
+        QQOut("child " + std::to_string(child) + " ");
       }
-      if (test_keys && code == 'f') QQOut("child " + std::to_string(child) + " ");
       if (test_keys && code == 'w' && child > 0) {
         int status = 0;
         waitpid(child, &status, 0);

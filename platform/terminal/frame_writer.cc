@@ -20,7 +20,7 @@ char LineLetter(char32_t ch) {
   static constexpr std::u32string_view kLines = U"│║─═┌╔┐╗└╚┘╝├╠┤╣┬╦┴╩┼╬░▒▓█";
   static constexpr std::string_view kLetters = "xxqqllkkmmjjttuuwwvvnnhaa0";  // each one's letter
   const size_t at = kLines.find(ch);
-  return at == std::u32string_view::npos ? 0 : kLetters[at];
+  return at == std::u32string_view::npos ? '\0' : kLetters[at];
 }
 
 char AsciiStandIn(char letter) {
@@ -102,7 +102,7 @@ FrameWriter::Glyph FrameWriter::MakeGlyph(char32_t ch) const {
   } else if (ch >= 0x20 && ch < 0x7F) {
     glyph.text.assign(1, static_cast<char>(ch));
   } else if (const char letter = LineLetter(ch)) {
-    const char acs = caps_.smacs.empty() ? 0 : caps_.AcsChar(letter);
+    const char acs = caps_.smacs.empty() ? '\0' : caps_.AcsChar(letter);
     glyph.line_drawing = acs != 0;
     glyph.text.assign(1, acs ? acs : AsciiStandIn(letter));
   } else {

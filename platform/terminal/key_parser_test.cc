@@ -38,19 +38,29 @@ struct KeyCase {
 
 TEST(KeyParser, TranslatesWhatTerminalsSend) {
   const KeyCase cases[] = {
-      {"arrows, normal mode", "\x1b[A\x1b[B\x1b[D\x1b[C", {5, 24, 19, 4}},
-      {"arrows, application mode", "\x1bOA\x1bOB\x1bOD\x1bOC", {5, 24, 19, 4}},
-      {"page keys", "\x1b[5~\x1b[6~", {18, 3}},
-      {"home and end, xterm", "\x1b[H\x1b[F\x1bOH\x1bOF", {1, 6, 1, 6}},
-      {"home and end, tmux and screen", "\x1b[1~\x1b[4~", {1, 6}},
-      {"home and end, rxvt", "\x1b[7~\x1b[8~", {1, 6}},
-      {"ctrl+home and ctrl+end, xterm and tmux", "\x1b[1;5H\x1b[1;5F", {29, 23}},
-      {"ctrl+home and ctrl+end, rxvt", "\x1b[7^\x1b[8^", {29, 23}},
-      {"ins and del", "\x1b[2~\x1b[3~", {22, 7}},
-      {"tab and shift+tab", "\t\x1b[Z", {9, 271}},
-      {"enter, backspace", "\r\x7f\x08", {13, 8, 8}},
-      {"function keys", "\x1bOP\x1bOQ\x1b[15~\x1b[21~\x1b[[A", {28, -1, -4, -9, 28}},
-      {"ctrl+c", "\x03", {3}},
+      {"arrows, normal mode",
+       "\x1b[A\x1b[B\x1b[D\x1b[C",
+       {keys::kUp, keys::kDown, keys::kLeft, keys::kRight}},
+      {"arrows, application mode",
+       "\x1bOA\x1bOB\x1bOD\x1bOC",
+       {keys::kUp, keys::kDown, keys::kLeft, keys::kRight}},
+      {"page keys", "\x1b[5~\x1b[6~", {keys::kPgUp, keys::kPgDn}},
+      {"home and end, xterm",
+       "\x1b[H\x1b[F\x1bOH\x1bOF",
+       {keys::kHome, keys::kEnd, keys::kHome, keys::kEnd}},
+      {"home and end, tmux and screen", "\x1b[1~\x1b[4~", {keys::kHome, keys::kEnd}},
+      {"home and end, rxvt", "\x1b[7~\x1b[8~", {keys::kHome, keys::kEnd}},
+      {"ctrl+home and ctrl+end, xterm and tmux",
+       "\x1b[1;5H\x1b[1;5F",
+       {keys::kCtrlHome, keys::kCtrlEnd}},
+      {"ctrl+home and ctrl+end, rxvt", "\x1b[7^\x1b[8^", {keys::kCtrlHome, keys::kCtrlEnd}},
+      {"ins and del", "\x1b[2~\x1b[3~", {keys::kIns, keys::kDel}},
+      {"tab and shift+tab", "\t\x1b[Z", {keys::kTab, keys::kShiftTab}},
+      {"enter, backspace", "\r\x7f\x08", {keys::kEnter, keys::kBackspace, keys::kBackspace}},
+      {"function keys",
+       "\x1bOP\x1bOQ\x1b[15~\x1b[21~\x1b[[A",
+       {keys::kF1, keys::kF2, keys::kF5, keys::kF10, keys::kF1}},
+      {"ctrl+c", "\x03", {keys::kPgDn}},
       {"letters, digits and space", "aZ5 ", {'a', 'Z', '5', ' '}},
       {"alt+c, either case",
        "\x1b"
@@ -58,8 +68,8 @@ TEST(KeyParser, TranslatesWhatTerminalsSend) {
        "C",
        {keys::kAltC, keys::kAltC}},
       {"ctrl+backslash is a cancel request", "\x1c", {keys::kCancelRequest}},
-      {"lone esc", "\x1b", {27}},
-      {"esc then a control key", "\x1b\r", {27, 13}},
+      {"lone esc", "\x1b", {keys::kEsc}},
+      {"esc then a control key", "\x1b\r", {keys::kEsc, keys::kEnter}},
       {"other alt keys are dropped",
        "\x1bx"
        "a",
@@ -68,11 +78,11 @@ TEST(KeyParser, TranslatesWhatTerminalsSend) {
        "\x1b\x1b[B\x1b\x1bOA\x1b\x1b[1;5H\x1b\x1b[6~"
        "a",
        {'a'}},
-      {"two escs are two esc keys", "\x1b\x1b", {27, 27}},
+      {"two escs are two esc keys", "\x1b\x1b", {keys::kEsc, keys::kEsc}},
       {"esc, then alt with a letter",
        "\x1b\x1b"
        "c",
-       {27, keys::kAltC}},
+       {keys::kEsc, keys::kAltC}},
       {"unknown sequences are dropped whole",
        "\x1b[1;2A\x1b[200~\x1bOZ"
        "b",
@@ -99,7 +109,7 @@ TEST(KeyParser, WaitsForTheRestOfASequence) {
     const KeyParser::Result final = parser.Parse(start, true);
     EXPECT_GT(final.used, 0u) << start.substr(1);
   }
-  EXPECT_EQ(parser.Parse("\x1b", true).event->code, 27);
+  EXPECT_EQ(parser.Parse("\x1b", true).event->code, keys::kEsc);
 }
 
 TEST(KeyParser, ReadsLeftButtonPressesOnly) {
@@ -124,8 +134,9 @@ TEST(KeyParser, LatinOneInputWithoutUtf8) {
 }
 
 TEST(KeyParser, TakesTheSequencesTerminfoNames) {
-  const KeyParser parser(true, {{"\x1b[99;5~", keys::kCtrlHome}, {"\x1b[98~", -5}});
-  EXPECT_EQ(Codes(ParseAll(parser, "\x1b[99;5~\x1b[98~")), (std::vector<int>{29, -5}));
+  const KeyParser parser(true, {{"\x1b[99;5~", keys::kCtrlHome}, {"\x1b[98~", keys::kF6}});
+  EXPECT_EQ(Codes(ParseAll(parser, "\x1b[99;5~\x1b[98~")),
+            (std::vector<int>{keys::kCtrlHome, keys::kF6}));
   std::string error;
   std::unique_ptr<TerminalCaps> caps = TerminalCaps::Load("tmux-256color", &error);
   if (!caps) GTEST_SKIP() << error;

@@ -22,6 +22,11 @@
 // after End, so that a termination during the program's shutdown is still a cancel: once the
 // terminal is given back it ends the process at once with exit code 1. A process forked
 // from the program drops them (and never touches the terminal).
+//
+// Thread safety: call the functions below from the program's thread. Signal safety: the
+// handlers share with them only lock-free atomics and sig_atomic_t flags (Resized and
+// Continued read and clear theirs, CancelRequested reads its own), and giving back (End, a
+// handler or the end of the process) is async-signal-safe and happens once.
 #ifndef CLIENTES_PLATFORM_TERMINAL_TERMINAL_SESSION_H_
 #define CLIENTES_PLATFORM_TERMINAL_TERMINAL_SESSION_H_
 

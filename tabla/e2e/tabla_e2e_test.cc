@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/ado/files_for_test.h"
-#include "tabla/e2e/tabla_e2e_support.h"
+#include "tabla/e2e/tabla_e2e_for_test.h"
 
 namespace clientes::tabla::e2e {
 namespace {

@@ -1,4 +1,4 @@
-#include "tabla/e2e/tabla_e2e_support.h"
+#include "tabla/e2e/tabla_e2e_for_test.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -290,12 +290,16 @@ Outcome RunTabla(const std::vector<std::string>& arguments) {
   const int out_fd = mkstemp(out_name);
   const int err_fd = mkstemp(err_name);
   Outcome outcome;
+  if (out_fd < 0 || err_fd < 0) {
+    outcome.exit_code = -1;
+    outcome.err = "no temporary files for tabla's output";
+    return outcome;
+  }
   const pid_t child = fork();
   if (child == 0) {
     dup2(out_fd, 1);
     dup2(err_fd, 2);
-    const int null_fd = open("/dev/null", O_RDONLY);
-    dup2(null_fd, 0);
+    if (const int null_fd = open("/dev/null", O_RDONLY); null_fd >= 0) dup2(null_fd, 0);
     std::vector<char*> argv{const_cast<char*>(TABLA_BINARY)};
     for (const std::string& arg : arguments) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);

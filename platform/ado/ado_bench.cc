@@ -1,6 +1,6 @@
 // Figures of the data-access objects on a fresh 1,000,000-row demo database.
 //
-//   ado_benchmark [rows] [benchmark flags]
+//   ado_bench [rows] [benchmark flags]
 //
 // Makes the demo database with demo/make-demo in a temporary directory (1,000,000 rows
 // unless told otherwise), then prints:
@@ -37,7 +37,8 @@ ComPtr<IDispatch> Create(const char16_t* progid) {
   CLSID clsid{};
   ComPtr<IDispatch> object;
   if (FAILED(CLSIDFromProgID(progid, &clsid)) ||
-      FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IDispatch, object.ReceiveVoid()))) {
+      FAILED(
+          CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IDispatch, object.ReceiveVoid()))) {
     std::fprintf(stderr, "cannot create the data-access objects\n");
     std::exit(1);
   }
@@ -117,10 +118,12 @@ int OpenOnly(const std::filesystem::path& file) {
   RegisterDataAccessClasses();
   const auto start = std::chrono::steady_clock::now();
   { Customers customers(file); }
-  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+  const std::chrono::duration<double, std::milli> elapsed =
+      std::chrono::steady_clock::now() - start;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("open_movefirst_ms %.1f\npeak_rss_mb %.1f\n", elapsed.count(), usage.ru_maxrss / 1024.0);
+  std::printf("open_movefirst_ms %.1f\npeak_rss_mb %.1f\n", elapsed.count(),
+              static_cast<double>(usage.ru_maxrss) / 1024.0);
   OleUninitialize();
   return 0;
 }
@@ -197,8 +200,8 @@ int Main(int argc, char** argv) {
   const std::filesystem::path dir = pattern;
   const std::filesystem::path file = dir / "taller.mdb";
   const auto made = std::chrono::steady_clock::now();
-  const std::string make = std::string(CLIENTES_MAKE_DEMO) + " " + std::to_string(rows) + " " +
-                           file.string();
+  const std::string make =
+      std::string(CLIENTES_MAKE_DEMO) + " " + std::to_string(rows) + " " + file.string();
   if (std::system(make.c_str()) != 0) return 1;
   const std::chrono::duration<double> making = std::chrono::steady_clock::now() - made;
   std::printf("rows %d\nmake_demo_s %.2f\n", rows, making.count());

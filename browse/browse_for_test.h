@@ -1,8 +1,8 @@
 // Test support for the browse: an in-memory data source that records every callback call,
 // a fixture with a headless console and a recording error launcher, a probe that exposes
 // the browse's internal state, and whole-screen comparison helpers.
-#ifndef CLIENTES_BROWSE_BROWSE_TEST_SUPPORT_H_
-#define CLIENTES_BROWSE_BROWSE_TEST_SUPPORT_H_
+#ifndef CLIENTES_BROWSE_BROWSE_FOR_TEST_H_
+#define CLIENTES_BROWSE_BROWSE_FOR_TEST_H_
 
 #include <gtest/gtest.h>
 
@@ -113,4 +113,4 @@ Value SampleField(int record, int field);
 
 }  // namespace clientes::testing
 
-#endif  // CLIENTES_BROWSE_BROWSE_TEST_SUPPORT_H_
+#endif  // CLIENTES_BROWSE_BROWSE_FOR_TEST_H_

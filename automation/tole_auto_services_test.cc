@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "automation/bridge_test_support.h"
+#include "automation/bridge_fixture_for_test.h"
 #include "automation/ole_each.h"
 #include "automation/pointer_number.h"
 #include "automation/vt_wrapper.h"

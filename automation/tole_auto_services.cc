@@ -1,11 +1,11 @@
-// TOleAuto's own services: binding to a running object, explicit calls by member name, the
-// default value, the enumerator, the element index and the operators.
+// TOleAuto's own services (the class is declared in automation/tole_auto.h): binding to a running
+// object, explicit calls by member name, the default value, the enumerator, the element index and
+// the operators.
 #include <optional>
 
 #include "automation/argument_list.h"
+#include "automation/ole_bridge.h"
 #include "automation/ole_call.h"
-#include "automation/ole_functions.h"
-#include "automation/ole_state.h"
 #include "automation/pointer_number.h"
 #include "automation/send_routine.h"
 #include "automation/tole_auto.h"
@@ -18,8 +18,6 @@ namespace clientes {
 namespace {
 
 using com::VARIANT;
-
-Value Arg(std::span<Value> args, size_t i) { return i < args.size() ? args[i] : Value(); }
 
 int OperatorSubCode(std::string_view op) {
   static const std::pair<const char*, int> kCodes[] = {

@@ -1,8 +1,8 @@
 // Helpers the error subsystem's tests share: a fresh working directory, a fresh error state
 // with a handler of the test's choice, and a way to run code that ends the process inside a
 // death test.
-#ifndef CLIENTES_ERRORS_ERROR_TEST_SUPPORT_H_
-#define CLIENTES_ERRORS_ERROR_TEST_SUPPORT_H_
+#ifndef CLIENTES_ERRORS_ERROR_STATE_FOR_TEST_H_
+#define CLIENTES_ERRORS_ERROR_STATE_FOR_TEST_H_
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -27,9 +27,11 @@ namespace clientes {
 class ScratchWorkingDirectory {
  public:
   ScratchWorkingDirectory() : home_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "clientes_errors_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::filesystem::filesystem_error(
-        "mkdtemp", std::error_code(errno, std::generic_category()));
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "clientes_errors_XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+      throw std::filesystem::filesystem_error("mkdtemp",
+                                              std::error_code(errno, std::generic_category()));
     dir_ = pattern;
     std::filesystem::current_path(dir_);
   }
@@ -59,7 +61,7 @@ class ErrorStateTest : public ::testing::Test {
     InstallErrorLauncher({nullptr, nullptr});
   }
   // Installs a handler that records the error object it gets and answers what 'answer' gives.
-  void SetHandler(std::function<Value(const ErrorRef&)> answer) {
+  void SetHandler(const std::function<Value(const ErrorRef&)>& answer) {
     ErrorBlock(MakeBlock("ERRORSYS", [this, answer](std::span<Value> args) {
       seen_ = AsError(args[0]);
       ++calls_;
@@ -90,4 +92,4 @@ inline void Detached(const std::function<void()>& fn) {
 
 }  // namespace clientes
 
-#endif  // CLIENTES_ERRORS_ERROR_TEST_SUPPORT_H_
+#endif  // CLIENTES_ERRORS_ERROR_STATE_FOR_TEST_H_

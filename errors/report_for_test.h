@@ -2,8 +2,8 @@
 // copy of the screen model each time input is read, so a test can see what an alert box
 // looked like while it waited; and a fixture with the default handler installed that runs
 // in a fresh working directory of its own, where the error log lands.
-#ifndef CLIENTES_ERRORS_REPORT_TEST_SUPPORT_H_
-#define CLIENTES_ERRORS_REPORT_TEST_SUPPORT_H_
+#ifndef CLIENTES_ERRORS_REPORT_FOR_TEST_H_
+#define CLIENTES_ERRORS_REPORT_FOR_TEST_H_
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,7 +19,7 @@
 #include "core/raise.h"
 #include "errors/alert.h"
 #include "errors/default_handler.h"
-#include "errors/error_test_support.h"
+#include "errors/error_state_for_test.h"
 #include "errors/launch.h"
 
 namespace clientes {
@@ -117,4 +117,4 @@ class ReportFixture : public ConsoleFixture {
 
 }  // namespace clientes
 
-#endif  // CLIENTES_ERRORS_REPORT_TEST_SUPPORT_H_
+#endif  // CLIENTES_ERRORS_REPORT_FOR_TEST_H_

@@ -15,8 +15,7 @@
 #include <string_view>
 #include <utility>
 
-#include "automation/ole_functions.h"
-#include "automation/ole_lifetime.h"
+#include "automation/ole_bridge.h"
 #include "core/code_page_850.h"
 #include "core/object.h"
 #include "core/raise.h"

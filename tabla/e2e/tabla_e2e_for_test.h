@@ -1,8 +1,8 @@
 // What tabla's end-to-end tests share: the real tabla started in tmux, the independent
 // readings of the files it shows (mdb-tables and mdb-export for Access files, SQLite's own
 // library for SQLite files), and the cells of tabla's screen as it shows them.
-#ifndef CLIENTES_TABLA_E2E_TABLA_E2E_SUPPORT_H_
-#define CLIENTES_TABLA_E2E_TABLA_E2E_SUPPORT_H_
+#ifndef CLIENTES_TABLA_E2E_TABLA_E2E_FOR_TEST_H_
+#define CLIENTES_TABLA_E2E_TABLA_E2E_FOR_TEST_H_
 
 #include <filesystem>
 #include <optional>
@@ -63,4 +63,4 @@ Outcome RunTabla(const std::vector<std::string>& arguments);
 
 }  // namespace clientes::tabla::e2e
 
-#endif  // CLIENTES_TABLA_E2E_TABLA_E2E_SUPPORT_H_
+#endif  // CLIENTES_TABLA_E2E_TABLA_E2E_FOR_TEST_H_

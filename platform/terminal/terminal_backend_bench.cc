@@ -48,7 +48,7 @@ int WriterFigures(const std::string& term) {
   std::string error;
   std::unique_ptr<TerminalCaps> caps = TerminalCaps::Load(term, &error);
   if (!caps) {
-    std::fprintf(stderr, "terminal_benchmark: %s\n", error.c_str());
+    std::fprintf(stderr, "terminal_backend_bench: %s\n", error.c_str());
     return 1;
   }
   FrameWriter writer(*caps, true);
@@ -102,7 +102,9 @@ int IdleFigures(const char* result_path) {
   rusage end_usage{};
   getrusage(RUSAGE_SELF, &end_usage);
   ReleaseConsole();
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   const double cpu = seconds(end_usage.ru_utime) - seconds(start_usage.ru_utime) +
                      seconds(end_usage.ru_stime) - seconds(start_usage.ru_stime);
   char line[200];

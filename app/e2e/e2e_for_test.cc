@@ -1,4 +1,4 @@
-#include "app/e2e/e2e_support.h"
+#include "app/e2e/e2e_for_test.h"
 
 #include <stdlib.h>
 

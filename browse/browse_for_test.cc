@@ -1,7 +1,6 @@
-#include "browse/browse_test_support.h"
+#include "browse/browse_for_test.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "core/value_text.h"
 
@@ -153,9 +152,12 @@ const std::map<int, char>& DefaultLegend() {
 namespace {
 
 std::string Block(const std::vector<std::string>& lines) {
-  return std::accumulate(
-      lines.begin(), lines.end(), std::string(),
-      [](std::string all, const std::string& line) { return all + line + "\n"; });
+  std::string all;
+  for (const std::string& line : lines) {
+    all += line;
+    all += '\n';
+  }
+  return all;
 }
 
 std::vector<std::string> Padded(const std::vector<std::string>& lines, int rows, int cols,

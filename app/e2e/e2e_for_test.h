@@ -4,8 +4,8 @@
 //
 // The program's path comes from the build (CLIENTES_BINARY). Tests call
 // CLIENTES_SKIP_WITHOUT_TMUX() first.
-#ifndef CLIENTES_APP_E2E_E2E_SUPPORT_H_
-#define CLIENTES_APP_E2E_E2E_SUPPORT_H_
+#ifndef CLIENTES_APP_E2E_E2E_FOR_TEST_H_
+#define CLIENTES_APP_E2E_E2E_FOR_TEST_H_
 
 #include <gtest/gtest.h>
 
@@ -71,4 +71,4 @@ int CountOf(const std::string& haystack, const std::string& text);
 
 }  // namespace clientes::e2e
 
-#endif  // CLIENTES_APP_E2E_E2E_SUPPORT_H_
+#endif  // CLIENTES_APP_E2E_E2E_FOR_TEST_H_

@@ -2,8 +2,8 @@
 // initialised, the scripted class registered and the current directory in a fresh folder
 // (so trace.log lands there); and at the end of each test a check that every scripted
 // object was released.
-#ifndef CLIENTES_AUTOMATION_BRIDGE_TEST_SUPPORT_H_
-#define CLIENTES_AUTOMATION_BRIDGE_TEST_SUPPORT_H_
+#ifndef CLIENTES_AUTOMATION_BRIDGE_FIXTURE_FOR_TEST_H_
+#define CLIENTES_AUTOMATION_BRIDGE_FIXTURE_FOR_TEST_H_
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,12 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "automation/ole_functions.h"
-#include "automation/ole_lifetime.h"
+#include "automation/ole_bridge.h"
 #include "automation/scripted_dispatch_for_test.h"
 #include "automation/tole_auto.h"
 #include "automation/trace_log.h"
-#include "errors/error_test_support.h"
+#include "errors/error_state_for_test.h"
 #include "platform/com/registry.h"
 #include "platform/com/tracked_object_for_test.h"
 
@@ -76,4 +75,4 @@ class BridgeTest : public ErrorStateTest {
 
 }  // namespace clientes
 
-#endif  // CLIENTES_AUTOMATION_BRIDGE_TEST_SUPPORT_H_
+#endif  // CLIENTES_AUTOMATION_BRIDGE_FIXTURE_FOR_TEST_H_
