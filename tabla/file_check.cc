@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "platform/ado/data_error.h"
-#include "platform/ado/database.h"
+#include "platform/ado/open_database.h"
 
 namespace clientes::tabla {
 namespace {

@@ -1,6 +1,6 @@
 // What tabla checks before it takes the screen: that FILE is a database it can read and,
 // when a TABLE is given, that the file has it. The data-access engine is asked directly
-// (platform/ado/database.h), so the answer is the one the browse would meet, in one line.
+// (platform/ado/open_database.h), so the answer is the one the browse would meet, in one line.
 #ifndef CLIENTES_TABLA_FILE_CHECK_H_
 #define CLIENTES_TABLA_FILE_CHECK_H_
 

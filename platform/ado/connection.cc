@@ -3,7 +3,7 @@
 #include "platform/ado/connection_string.h"
 #include "platform/ado/data_error.h"
 #include "platform/ado/listed_result.h"
-#include "platform/ado/recordset.h"
+#include "platform/ado/open_database.h"
 #include "platform/com/com_object.h"
 #include "platform/com/text_conversion.h"
 
@@ -44,7 +44,8 @@ std::unique_ptr<ResultSet> TablesRowset(const std::vector<TableEntry>& tables) {
 
 }  // namespace
 
-Connection::Connection() : DataObject(u"adodb.connection") {
+Connection::Connection(RowsetMaker make_rowset)
+    : DataObject(u"adodb.connection"), make_rowset_(make_rowset) {
   const auto require_closed = [this](std::string_view what) {
     if (database_) {
       throw DataError("The " + std::string(what) +
@@ -64,37 +65,20 @@ Connection::Connection() : DataObject(u"adodb.connection") {
              Open(text);
              return com::S_OK;
            }},
-      {.name = "Close",
-       .dispid = kClose,
-       .method =
-           [this](DispatchCall& call) {
-             if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
-             if (!database_) throw DataError("The connection is not open, so it cannot be closed.");
-             database_.reset();
-             return com::S_OK;
-           }},
+      Procedure("Close", kClose,
+                [this] {
+                  if (!database_) {
+                    throw DataError("The connection is not open, so it cannot be closed.");
+                  }
+                  database_.reset();
+                }),
       {.name = "State",
        .dispid = kState,
        .get = [this](DispatchCall& call) { return call.ReturnInt32(database_ ? 1 : 0); }},
-      {.name = "ConnectionString",
-       .dispid = kConnectionString,
-       .get =
-           [this](DispatchCall& call) {
-             return call.ReturnString(com::Utf8ToUtf16(connection_string_));
-           },
-       .put =
-           [this, require_closed](DispatchCall& call) {
-             require_closed("connection string");
-             return GetUtf8(call, call.ArgCount() - 1, &connection_string_);
-           }},
-      {.name = "Provider",
-       .dispid = kProvider,
-       .get = [this](DispatchCall& call) { return call.ReturnString(com::Utf8ToUtf16(provider_)); },
-       .put =
-           [this, require_closed](DispatchCall& call) {
-             require_closed("provider");
-             return GetUtf8(call, call.ArgCount() - 1, &provider_);
-           }},
+      TextProperty("ConnectionString", kConnectionString, &connection_string_,
+                   [require_closed] { require_closed("connection string"); }),
+      TextProperty("Provider", kProvider, &provider_,
+                   [require_closed] { require_closed("provider"); }),
       {.name = "OpenSchema",
        .dispid = kOpenSchema,
        .method =
@@ -110,19 +94,11 @@ Connection::Connection() : DataObject(u"adodb.connection") {
                throw DataError("OpenSchema takes no criteria: it gives every table and view.");
              }
              if (!database_) throw DataError("The connection is not open, so it has no schema.");
-             com::ComPtr<Recordset> tables = com::MakeCom<Recordset>();
-             tables->OpenOn("the tables of " + Quoted(connection_string_),
-                            TablesRowset(database_->Tables()));
+             com::ComPtr<com::IDispatch> tables = make_rowset_(
+                 "the tables of " + Quoted(connection_string_), TablesRowset(database_->Tables()));
              return call.ReturnDispatch(tables.Get());
            }},
-      {.name = "Mode",
-       .dispid = kMode,
-       .get = [this](DispatchCall& call) { return call.ReturnInt32(mode_); },
-       .put =
-           [this, require_closed](DispatchCall& call) {
-             require_closed("mode");
-             return call.GetInt32(call.ArgCount() - 1, &mode_);
-           }},
+      Int32Property("Mode", kMode, &mode_, [require_closed] { require_closed("mode"); }),
   });
 }
 

@@ -15,7 +15,8 @@
 // as automation exceptions (data_object.h).
 //
 // A record set reaches the open database through ConnectionOf(); it keeps the connection
-// object alive by its own reference.
+// object alive by its own reference. The connection knows nothing of record sets: it is given
+// the function that makes the one OpenSchema answers with.
 #ifndef CLIENTES_PLATFORM_ADO_CONNECTION_H_
 #define CLIENTES_PLATFORM_ADO_CONNECTION_H_
 
@@ -24,6 +25,7 @@
 
 #include "platform/ado/data_object.h"
 #include "platform/ado/database.h"
+#include "platform/com/com_ptr.h"
 #include "platform/com/guid.h"
 
 namespace clientes {
@@ -31,9 +33,14 @@ namespace clientes {
 inline constexpr com::CLSID kClsidConnection = {
     0x636C6965, 0x6E74, 0x6573, {0x81, 0, 0, 0, 0, 0, 0, 0x01}};
 
+// Makes the record set object OpenSchema answers with: one open on `result`, named `name` in
+// its messages (Recordset::OpenOn).
+using RowsetMaker = com::ComPtr<com::IDispatch> (*)(std::string name,
+                                                    std::unique_ptr<ResultSet> result);
+
 class Connection : public DataObject {
  public:
-  Connection();
+  explicit Connection(RowsetMaker make_rowset);
 
   // Also answers the private identity query that ConnectionOf uses.
   com::HRESULT QueryInterface(const com::IID& iid, void** object) override;
@@ -49,6 +56,7 @@ class Connection : public DataObject {
   std::string provider_ = "MSDASQL";
   int32_t mode_ = 0;
   std::unique_ptr<Database> database_;
+  RowsetMaker make_rowset_;
 };
 
 // The Connection behind `object` with one added reference, or nullptr when `object` is not a

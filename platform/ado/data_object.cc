@@ -74,6 +74,42 @@ HRESULT DataObject::Raise(DispatchCall& call, const Failure& failure) const {
   return call.Raise(source_, failure.description);
 }
 
+DataObject::Member DataObject::TextProperty(std::string name, com::DISPID dispid,
+                                            std::string* value, std::function<void()> before_put) {
+  return {
+      .name = std::move(name),
+      .dispid = dispid,
+      .get = [value](DispatchCall& call) { return call.ReturnString(com::Utf8ToUtf16(*value)); },
+      .put =
+          [value, before_put = std::move(before_put)](DispatchCall& call) {
+            before_put();
+            return GetUtf8(call, call.ArgCount() - 1, value);
+          }};
+}
+
+DataObject::Member DataObject::Int32Property(std::string name, com::DISPID dispid, int32_t* value,
+                                             std::function<void()> before_put) {
+  return {.name = std::move(name),
+          .dispid = dispid,
+          .get = [value](DispatchCall& call) { return call.ReturnInt32(*value); },
+          .put =
+              [value, before_put = std::move(before_put)](DispatchCall& call) {
+                before_put();
+                return call.GetInt32(call.ArgCount() - 1, value);
+              }};
+}
+
+DataObject::Member DataObject::Procedure(std::string name, com::DISPID dispid,
+                                         std::function<void()> action) {
+  return {.name = std::move(name),
+          .dispid = dispid,
+          .method = [action = std::move(action)](DispatchCall& call) {
+            if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
+            action();
+            return com::S_OK;
+          }};
+}
+
 HRESULT GetUtf8(const DispatchCall& call, size_t i, std::string* out) {
   std::u16string text;
   const HRESULT hr = call.GetString(i, &text);

@@ -46,6 +46,16 @@ class DataObject : public com::NameTableDispatch {
   };
   void AddDataMembers(std::vector<Member> members);
 
+  // A property over `*value`, which the object owns: read at any time, assigned after
+  // `before_put` (which throws DataError when the property may not change now). A text
+  // property holds UTF-8.
+  static Member TextProperty(std::string name, com::DISPID dispid, std::string* value,
+                             std::function<void()> before_put);
+  static Member Int32Property(std::string name, com::DISPID dispid, int32_t* value,
+                              std::function<void()> before_put);
+  // A method that takes no arguments and answers nothing: it runs `action`.
+  static Member Procedure(std::string name, com::DISPID dispid, std::function<void()> action);
+
  private:
   struct Failure {
     com::DISPID dispid;

@@ -1,9 +1,9 @@
 // The engine interface behind the automation objects: a database file opened read-only and
-// the result sets of its queries, read a few rows at a time.
+// the result sets of its queries, read a few rows at a time. Each engine implements it
+// (sqlite_engine.h, access_engine.h); open_database.h chooses the engine for a file.
 //
-// OpenDatabase chooses the engine by the file's content (SQLite 3, or Access Jet 3, Jet 4 or
-// ACE) and refuses anything else. A ResultSet holds no rows of its own and needs nothing
-// proportional to the size of its result: the record set asks it for the rows next to a row
+// A ResultSet holds no rows of its own and needs nothing proportional to the size of its
+// result: the record set asks it for the rows next to a row
 // it already has, in the query's order, and keeps only a window of them. Each row comes with
 // its RowKey, the engine's own name for the row's place in the result (SQLite: the row id or
 // the primary key's values; Access: a data page and a row number on it; a query that has no
@@ -21,7 +21,6 @@
 #define CLIENTES_PLATFORM_ADO_DATABASE_H_
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -146,10 +145,6 @@ class Database {
   // catalogue cannot be read.
   virtual std::vector<TableEntry> Tables() = 0;
 };
-
-// Opens the database file at path (absolute). Throws DataError when the file does not exist
-// (it is never created), is not a database of a known format, is locked or damaged.
-std::unique_ptr<Database> OpenDatabase(const std::filesystem::path& path);
 
 }  // namespace clientes
 

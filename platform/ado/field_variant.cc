@@ -13,6 +13,14 @@ using namespace com;
 
 namespace {
 
+// Stores `value` in the union member `member` that `vt` names.
+template <typename Member, typename Value>
+HRESULT Put(VARIANT* out, VARTYPE vt, Member VARIANT::*member, Value value) {
+  out->vt = vt;
+  out->*member = value;
+  return S_OK;
+}
+
 struct Filler {
   VARIANT* out;
   HRESULT operator()(std::monostate) const {
@@ -20,40 +28,14 @@ struct Filler {
     return S_OK;
   }
   HRESULT operator()(bool v) const {
-    out->vt = VT_BOOL;
-    out->boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return Put(out, VT_BOOL, &VARIANT::boolVal, v ? VARIANT_TRUE : VARIANT_FALSE);
   }
-  HRESULT operator()(uint8_t v) const {
-    out->vt = VT_UI1;
-    out->bVal = v;
-    return S_OK;
-  }
-  HRESULT operator()(int16_t v) const {
-    out->vt = VT_I2;
-    out->iVal = v;
-    return S_OK;
-  }
-  HRESULT operator()(int32_t v) const {
-    out->vt = VT_I4;
-    out->lVal = v;
-    return S_OK;
-  }
-  HRESULT operator()(int64_t v) const {
-    out->vt = VT_I8;
-    out->llVal = v;
-    return S_OK;
-  }
-  HRESULT operator()(float v) const {
-    out->vt = VT_R4;
-    out->fltVal = v;
-    return S_OK;
-  }
-  HRESULT operator()(double v) const {
-    out->vt = VT_R8;
-    out->dblVal = v;
-    return S_OK;
-  }
+  HRESULT operator()(uint8_t v) const { return Put(out, VT_UI1, &VARIANT::bVal, v); }
+  HRESULT operator()(int16_t v) const { return Put(out, VT_I2, &VARIANT::iVal, v); }
+  HRESULT operator()(int32_t v) const { return Put(out, VT_I4, &VARIANT::lVal, v); }
+  HRESULT operator()(int64_t v) const { return Put(out, VT_I8, &VARIANT::llVal, v); }
+  HRESULT operator()(float v) const { return Put(out, VT_R4, &VARIANT::fltVal, v); }
+  HRESULT operator()(double v) const { return Put(out, VT_R8, &VARIANT::dblVal, v); }
   HRESULT operator()(const Currency& v) const {
     out->vt = VT_CY;
     out->cyVal.int64 = v.ten_thousandths;
@@ -65,11 +47,7 @@ struct Filler {
         DECIMAL{0, v.scale, static_cast<uint8_t>(v.negative ? DECIMAL_NEG : 0), v.high, v.low};
     return S_OK;
   }
-  HRESULT operator()(const DateTime& v) const {
-    out->vt = VT_DATE;
-    out->date = v.days;
-    return S_OK;
-  }
+  HRESULT operator()(const DateTime& v) const { return Put(out, VT_DATE, &VARIANT::date, v.days); }
   HRESULT operator()(const std::string& v) const {
     BSTR bstr = Utf8ToBstr(v);
     if (bstr == nullptr) return E_OUTOFMEMORY;

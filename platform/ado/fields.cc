@@ -6,8 +6,6 @@
 
 #include "platform/ado/data_error.h"
 #include "platform/ado/field_variant.h"
-#include "platform/ado/recordset.h"
-#include "platform/ado/register.h"
 #include "platform/com/text_conversion.h"
 
 namespace clientes {
@@ -38,12 +36,12 @@ int64_t LengthOf(const FieldValue& value, int64_t defined_size) {
   return defined_size;
 }
 
-// See LimitDeliveredFieldLength; 0 for no limit.
+// See DeliveredFieldLength.
 size_t g_delivered_length = 0;
 
 }  // namespace
 
-Fields::Fields(com::ComPtr<Recordset> recordset)
+Fields::Fields(com::ComPtr<FieldSource> recordset)
     : DataObject(u"adodb.recordset"), recordset_(std::move(recordset)) {
   AddDataMembers({
       {.name = "Item",
@@ -63,7 +61,7 @@ Fields::Fields(com::ComPtr<Recordset> recordset)
   });
 }
 
-Field::Field(com::ComPtr<Recordset> recordset, size_t column)
+Field::Field(com::ComPtr<FieldSource> recordset, size_t column)
     : DataObject(u"adodb.recordset"), recordset_(std::move(recordset)), column_(column) {
   AddDataMembers({
       {.name = "Value",
@@ -129,7 +127,7 @@ Field::Field(com::ComPtr<Recordset> recordset, size_t column)
   });
 }
 
-void LimitDeliveredFieldLength(size_t characters) { g_delivered_length = characters; }
+void SetDeliveredFieldLength(size_t characters) { g_delivered_length = characters; }
 
 size_t DeliveredFieldLength() { return g_delivered_length; }
 

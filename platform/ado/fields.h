@@ -5,10 +5,10 @@
 // null, a long one cut to what LimitDeliveredFieldLength allows), Name, Type (the ADO
 // data-type number), DefinedSize, ActualSize (the length of the whole value: characters of a
 // text, bytes of a binary value, 0 for a null, DefinedSize for others) and GetChunk(Size)
-// (the value's first Size characters or bytes, whatever that limit says). Each holds a reference to
-// its record set, so it stays usable as long as the caller keeps it; it reads the record
-// set's state at each call, and fails as the record set does when that is closed or has no
-// current record.
+// (the value's first Size characters or bytes, whatever that limit says). Each holds a
+// reference to its record set (a FieldSource), so it stays usable as long as the caller keeps
+// it; it reads the record set's state at each call, and fails as the record set does when
+// that is closed or has no current record.
 #ifndef CLIENTES_PLATFORM_ADO_FIELDS_H_
 #define CLIENTES_PLATFORM_ADO_FIELDS_H_
 
@@ -17,31 +17,52 @@
 
 #include "platform/ado/data_object.h"
 #include "platform/ado/field_value.h"
+#include "platform/ado/record_window.h"
 #include "platform/com/com_ptr.h"
 
 namespace clientes {
 
-class Recordset;
-
-// What LimitDeliveredFieldLength (register.h) last set; 0 for no limit.
+// How long a text or binary value the field objects hand out may be (characters or bytes);
+// 0 for no limit. LimitDeliveredFieldLength (register.h) sets it.
 size_t DeliveredFieldLength();
+void SetDeliveredFieldLength(size_t characters);
+
+// What the field objects read: the record set that hands them out (recordset.h).
+class FieldSource : public DataObject {
+ public:
+  // The open result; throws DataError naming `operation` while the record set is closed.
+  virtual RecordWindow& Result(std::string_view operation) const = 0;
+  // Column `column` of the open result; throws DataError when the record set is closed or
+  // its result has no such column (it was reopened on another query).
+  virtual const ColumnInfo& Column(size_t column, std::string_view operation) const = 0;
+  virtual bool HasCurrentRecord() const = 0;
+  // The value of a column in the current record, a text or binary value cut to `longest`
+  // characters or bytes (0: whole); throws DataError when there is none.
+  virtual FieldValue CurrentValue(size_t column, size_t longest) const = 0;
+  // Answers a call whose argument `arg` chooses a field (a 0-based index or a name) with
+  // that field object. Throws DataError when no field answers to it.
+  virtual com::HRESULT ReturnField(com::DispatchCall& call, size_t arg) = 0;
+
+ protected:
+  using DataObject::DataObject;
+};
 
 class Fields : public DataObject {
  public:
-  explicit Fields(com::ComPtr<Recordset> recordset);
+  explicit Fields(com::ComPtr<FieldSource> recordset);
 
  private:
-  com::ComPtr<Recordset> recordset_;
+  com::ComPtr<FieldSource> recordset_;
 };
 
 class Field : public DataObject {
  public:
-  Field(com::ComPtr<Recordset> recordset, size_t column);
+  Field(com::ComPtr<FieldSource> recordset, size_t column);
 
  private:
   const ColumnInfo& Info(std::string_view operation) const;
 
-  com::ComPtr<Recordset> recordset_;
+  com::ComPtr<FieldSource> recordset_;
   size_t column_;
 };
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ado/database.h"
 #include "platform/ado/dispatch_for_test.h"
 #include "platform/ado/files_for_test.h"
 #include "platform/ado/find_criteria.h"
 #include "platform/ado/find_text.h"
+#include "platform/ado/open_database.h"
 #include "platform/ado/record_window.h"
 #include "platform/com/text_conversion.h"
 

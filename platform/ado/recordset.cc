@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/ado/data_error.h"
-#include "platform/ado/fields.h"
 #include "platform/ado/find_criteria.h"
 #include "platform/com/com_object.h"
 #include "platform/com/text_conversion.h"
@@ -43,41 +42,32 @@ constexpr int32_t kBookmarkCurrent = 0, kBookmarkFirst = 1, kBookmarkLast = 2;
 constexpr int32_t kPositionBof = -2;
 constexpr int32_t kPositionEof = -3;
 
+// The column named `name`, without regard to ASCII case; columns.end() when there is none.
+std::vector<ColumnInfo>::const_iterator FindColumn(const std::vector<ColumnInfo>& columns,
+                                                   std::string_view name) {
+  return std::find_if(columns.begin(), columns.end(), [name](const ColumnInfo& c) {
+    return std::equal(c.name.begin(), c.name.end(), name.begin(), name.end(), [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) ==
+             std::tolower(static_cast<unsigned char>(b));
+    });
+  });
+}
+
 bool IsText(const com::VARIANT& v) {
   return (v.vt & com::VT_TYPEMASK) == com::VT_BSTR && (v.vt & com::VT_ARRAY) == 0;
 }
 
 }  // namespace
 
-Recordset::Recordset() : DataObject(u"adodb.recordset") {
-  const auto int_property = [this](const std::string& name, com::DISPID dispid, int32_t* value) {
-    return Member{.name = name,
-                  .dispid = dispid,
-                  .get = [value](DispatchCall& call) { return call.ReturnInt32(*value); },
-                  .put =
-                      [this, name, value](DispatchCall& call) {
-                        RequireClosed(name);
-                        return call.GetInt32(call.ArgCount() - 1, value);
-                      }};
-  };
-  const auto move = [this](const std::string& name, com::DISPID dispid, auto how) {
-    return Member{.name = name, .dispid = dispid, .method = [this, name, how](DispatchCall& call) {
-                    if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
-                    how(name);
-                    return com::S_OK;
-                  }};
+Recordset::Recordset() : FieldSource(u"adodb.recordset") {
+  const auto move = [](const std::string& name, com::DISPID dispid, auto how) {
+    return Procedure(name, dispid, [name, how] { how(name); });
   };
   AddDataMembers({
-      int_property("LockType", kLockType, &lock_type_),
-      int_property("CursorType", kCursorType, &cursor_type_),
-      {.name = "Source",
-       .dispid = kSource,
-       .get = [this](DispatchCall& call) { return call.ReturnString(com::Utf8ToUtf16(source_)); },
-       .put =
-           [this](DispatchCall& call) {
-             RequireClosed("Source");
-             return GetUtf8(call, call.ArgCount() - 1, &source_);
-           }},
+      Int32Property("LockType", kLockType, &lock_type_, [this] { RequireClosed("LockType"); }),
+      Int32Property("CursorType", kCursorType, &cursor_type_,
+                    [this] { RequireClosed("CursorType"); }),
+      TextProperty("Source", kSource, &source_, [this] { RequireClosed("Source"); }),
       {.name = "ActiveConnection",
        .dispid = kActiveConnection,
        .get =
@@ -112,15 +102,11 @@ Recordset::Recordset() : DataObject(u"adodb.recordset") {
              Open();
              return com::S_OK;
            }},
-      {.name = "Close",
-       .dispid = kClose,
-       .method =
-           [this](DispatchCall& call) {
-             if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
-             Result("Close");
-             result_.reset();
-             return com::S_OK;
-           }},
+      Procedure("Close", kClose,
+                [this] {
+                  Result("Close");
+                  result_.reset();
+                }),
       {.name = "State",
        .dispid = kState,
        .get = [this](DispatchCall& call) { return call.ReturnInt32(result_ ? 1 : 0); }},
@@ -215,7 +201,7 @@ Recordset::Recordset() : DataObject(u"adodb.recordset") {
              if (call.ArgCount() == 1) return ReturnField(call, 0);
              Result("Fields");
              com::ComPtr<Fields> fields =
-                 com::MakeCom<Fields>(com::ComPtr<Recordset>::Retain(this));
+                 com::MakeCom<Fields>(com::ComPtr<FieldSource>::Retain(this));
              return call.ReturnDispatch(fields.Get());
            }},
   });
@@ -264,13 +250,7 @@ HRESULT Recordset::ReturnField(DispatchCall& call, size_t arg) {
   if (IsText(index)) {
     std::string name;
     if (HRESULT hr = GetUtf8(call, arg, &name); com::FAILED(hr)) return hr;
-    const auto same = [&](const ColumnInfo& c) {
-      return std::equal(c.name.begin(), c.name.end(), name.begin(), name.end(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) ==
-               std::tolower(static_cast<unsigned char>(b));
-      });
-    };
-    const auto found = std::find_if(columns.begin(), columns.end(), same);
+    const auto found = FindColumn(columns, name);
     if (found == columns.end()) {
       throw DataError("There is no field named " + Quoted(name) + " in the query " + QueryName() +
                       ".");
@@ -286,7 +266,7 @@ HRESULT Recordset::ReturnField(DispatchCall& call, size_t arg) {
     }
     column = static_cast<size_t>(number);
   }
-  com::ComPtr<Field> field = com::MakeCom<Field>(com::ComPtr<Recordset>::Retain(this), column);
+  com::ComPtr<Field> field = com::MakeCom<Field>(com::ComPtr<FieldSource>::Retain(this), column);
   return call.ReturnDispatch(field.Get());
 }
 
@@ -325,7 +305,7 @@ void Recordset::Open() {
     if (connection_string_.empty()) {
       throw DataError("The record set has no ActiveConnection to open " + QueryName() + " on.");
     }
-    com::ComPtr<Connection> own = com::MakeCom<Connection>();
+    com::ComPtr<Connection> own = com::MakeCom<Connection>(&Recordset::OpenOn);
     own->Open(connection_string_);
     connection_ = std::move(own);
   }
@@ -336,10 +316,11 @@ void Recordset::Open() {
   result_ = std::make_unique<RecordWindow>(database->Query(source_), DeliveredFieldLength());
 }
 
-void Recordset::OpenOn(std::string name, std::unique_ptr<ResultSet> result) {
-  RequireClosed("record set");
-  source_ = std::move(name);
-  result_ = std::make_unique<RecordWindow>(std::move(result), DeliveredFieldLength());
+com::ComPtr<com::IDispatch> Recordset::OpenOn(std::string name, std::unique_ptr<ResultSet> result) {
+  com::ComPtr<Recordset> recordset = com::MakeCom<Recordset>();
+  recordset->source_ = std::move(name);
+  recordset->result_ = std::make_unique<RecordWindow>(std::move(result), DeliveredFieldLength());
+  return recordset;
 }
 
 void Recordset::Find(const std::string& criteria, int32_t skip, int32_t direction, int32_t start) {
@@ -350,14 +331,7 @@ void Recordset::Find(const std::string& criteria, int32_t skip, int32_t directio
                     " cannot be searched for: Find understands \"Field LIKE '*text*'\".");
   }
   const std::vector<ColumnInfo>& columns = window.Columns();
-  const auto same = [&](const ColumnInfo& c) {
-    return std::equal(c.name.begin(), c.name.end(), parsed->field.begin(), parsed->field.end(),
-                      [](char a, char b) {
-                        return std::tolower(static_cast<unsigned char>(a)) ==
-                               std::tolower(static_cast<unsigned char>(b));
-                      });
-  };
-  const auto column = std::find_if(columns.begin(), columns.end(), same);
+  const auto column = FindColumn(columns, parsed->field);
   if (column == columns.end()) {
     throw DataError("There is no field named " + Quoted(parsed->field) + " in the query " +
                     QueryName() + " to search.");

@@ -31,8 +31,8 @@
 #include <string>
 
 #include "platform/ado/connection.h"
-#include "platform/ado/data_object.h"
 #include "platform/ado/database.h"
+#include "platform/ado/fields.h"
 #include "platform/ado/record_window.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/guid.h"
@@ -42,26 +42,20 @@ namespace clientes {
 inline constexpr com::CLSID kClsidRecordset = {
     0x636C6965, 0x6E74, 0x6573, {0x81, 0, 0, 0, 0, 0, 0, 0x02}};
 
-class Recordset : public DataObject {
+class Recordset : public FieldSource {
  public:
   Recordset();
 
-  // For the field objects. The open result; throws DataError naming `operation` while the
-  // record set is closed.
-  RecordWindow& Result(std::string_view operation) const;
-  // Column `column` of the open result; throws DataError when the record set is closed or
-  // its result has no such column (it was reopened on another query).
-  const ColumnInfo& Column(size_t column, std::string_view operation) const;
-  bool HasCurrentRecord() const;
-  // The value of a column in the current record, a text or binary value cut to `longest`
-  // characters or bytes (0: whole); throws DataError when there is none.
-  FieldValue CurrentValue(size_t column, size_t longest) const;
-  // Answers a call whose argument `arg` chooses a field (a 0-based index or a name) with
-  // that field object. Throws DataError when no field answers to it.
-  com::HRESULT ReturnField(com::DispatchCall& call, size_t arg);
-  // Opens the record set on a result of the data source's own making (a connection's
-  // schema), named `name` in messages. Throws DataError when it is open.
-  void OpenOn(std::string name, std::unique_ptr<ResultSet> result);
+  // A new record set open on a result of the data source's own making (a connection's
+  // schema), named `name` in messages: the RowsetMaker of every connection.
+  static com::ComPtr<com::IDispatch> OpenOn(std::string name, std::unique_ptr<ResultSet> result);
+
+  // For the field objects (fields.h).
+  RecordWindow& Result(std::string_view operation) const override;
+  const ColumnInfo& Column(size_t column, std::string_view operation) const override;
+  bool HasCurrentRecord() const override;
+  FieldValue CurrentValue(size_t column, size_t longest) const override;
+  com::HRESULT ReturnField(com::DispatchCall& call, size_t arg) override;
 
  private:
   void Open();

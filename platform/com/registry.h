@@ -27,10 +27,12 @@ namespace clientes::com {
 // QueryInterface does; returns the HRESULT CoCreateInstance passes on.
 using ClassFactory = std::function<HRESULT(const IID& iid, void** object)>;
 
-// The factory for a class T made by its default constructor.
-template <class T>
-ClassFactory FactoryOf() {
-  return [](const IID& iid, void** object) { return MakeCom<T>()->QueryInterface(iid, object); };
+// The factory for a class T made by its constructor from copies of `args`.
+template <class T, class... Args>
+ClassFactory FactoryOf(Args... args) {
+  return [args...](const IID& iid, void** object) {
+    return MakeCom<T>(args...)->QueryInterface(iid, object);
+  };
 }
 
 inline constexpr uint32_t CLSCTX_INPROC_SERVER = 1;
