@@ -48,16 +48,34 @@ void Navigate(const char* movement) {
 // What the key loop does with a key; false when the key ends the loop.
 bool HandleKey(int64_t key) {
   switch (key) {
-    case keys::kEsc: return false;
-    case keys::kUp: Navigate("UP"); break;
-    case keys::kDown: Navigate("DOWN"); break;
-    case keys::kPgUp: Navigate("PAGEUP"); break;
-    case keys::kLeft: Navigate("LEFT"); break;
-    case keys::kRight: Navigate("RIGHT"); break;
-    case keys::kPgDn: Navigate("PAGEDOWN"); break;
-    case keys::kCtrlHome: Navigate("GOTOP"); break;
-    case keys::kCtrlEnd: Navigate("GOBOTTOM"); break;
-    default: break;
+    case keys::kEsc:
+      return false;
+    case keys::kUp:
+      Navigate("UP");
+      break;
+    case keys::kDown:
+      Navigate("DOWN");
+      break;
+    case keys::kPgUp:
+      Navigate("PAGEUP");
+      break;
+    case keys::kLeft:
+      Navigate("LEFT");
+      break;
+    case keys::kRight:
+      Navigate("RIGHT");
+      break;
+    case keys::kPgDn:
+      Navigate("PAGEDOWN");
+      break;
+    case keys::kCtrlHome:
+      Navigate("GOTOP");
+      break;
+    case keys::kCtrlEnd:
+      Navigate("GOBOTTOM");
+      break;
+    default:
+      break;
   }
   return true;
 }

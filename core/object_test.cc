@@ -16,7 +16,8 @@ class Counter : public Object {
  protected:
   const MethodTable* Methods() const noexcept override {
     static const MethodTable table = {
-        {"N", [](Object& o, std::span<Value>) { return Value::Integer(static_cast<Counter&>(o).n); }},
+        {"N",
+         [](Object& o, std::span<Value>) { return Value::Integer(static_cast<Counter&>(o).n); }},
         {"_N",
          [](Object& o, std::span<Value> a) {
            static_cast<Counter&>(o).n = static_cast<int>(a[0].Int());

@@ -19,7 +19,7 @@ namespace clientes {
 struct Setting {
   std::string name;  // upper case, as the error log labels it ("ALTERNATE", "DATE FORMAT")
   Value value;
-  bool on_off;       // the log shows a logical as ON/OFF rather than .T./.F.
+  bool on_off;  // the log shows a logical as ON/OFF rather than .T./.F.
 };
 
 // Every setting, in the order the error log lists them.

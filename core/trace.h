@@ -6,7 +6,8 @@
 //     Routine r("TBROWSE:FORCESTABLE");
 // The guard records its module (the source file) and line. Calls that go through Send, Eval
 // and the raising functions first move the caller's current line to the call site, so a
-// report names real lines of the code. Pushing a frame allocates nothing once the trace has been that deep.
+// report names real lines of the code. Pushing a frame allocates nothing once the trace has been
+// that deep.
 //
 // Names: a free function by its name ("MAIN"); a method as class, ":" and message
 // ("TBROWSE:FORCESTABLE"); a callback as "(b)" and its maker's name ("(b)MAIN").

@@ -12,17 +12,28 @@ namespace clientes {
 
 char KindLetter(Kind kind) noexcept {
   switch (kind) {
-    case Kind::kNil: return 'U';
-    case Kind::kString: return 'C';
-    case Kind::kMemo: return 'M';
-    case Kind::kNumber: return 'N';
-    case Kind::kDate: return 'D';
-    case Kind::kLogical: return 'L';
-    case Kind::kArray: return 'A';
-    case Kind::kObject: return 'O';
-    case Kind::kCallback: return 'B';
-    case Kind::kHash: return 'H';
-    case Kind::kPointer: return 'P';
+    case Kind::kNil:
+      return 'U';
+    case Kind::kString:
+      return 'C';
+    case Kind::kMemo:
+      return 'M';
+    case Kind::kNumber:
+      return 'N';
+    case Kind::kDate:
+      return 'D';
+    case Kind::kLogical:
+      return 'L';
+    case Kind::kArray:
+      return 'A';
+    case Kind::kObject:
+      return 'O';
+    case Kind::kCallback:
+      return 'B';
+    case Kind::kHash:
+      return 'H';
+    case Kind::kPointer:
+      return 'P';
   }
   return 'U';
 }
@@ -31,7 +42,9 @@ Value Value::String(std::string bytes, uint16_t element_tag) {
   return Value(Kind::kString, StringValue{std::move(bytes), element_tag});
 }
 
-Value Value::Memo(std::string bytes) { return Value(Kind::kMemo, StringValue{std::move(bytes), 0}); }
+Value Value::Memo(std::string bytes) {
+  return Value(Kind::kMemo, StringValue{std::move(bytes), 0});
+}
 
 Value Value::Integer(int64_t v) noexcept {
   Number n;
@@ -128,7 +141,8 @@ bool Value::SameAs(const Value& other) const noexcept {
     return *std::get_if<T>(&s_) == *std::get_if<T>(&other.s_);
   };
   switch (kind_) {
-    case Kind::kNil: return true;
+    case Kind::kNil:
+      return true;
     case Kind::kString:
     case Kind::kMemo:
       return std::get_if<StringValue>(&s_)->bytes == std::get_if<StringValue>(&other.s_)->bytes;
@@ -156,19 +170,26 @@ bool Value::SameAs(const Value& other) const noexcept {
 // NOLINTNEXTLINE(bugprone-exception-escape)
 bool IsEmpty(const Value& v) noexcept {
   switch (v.kind()) {
-    case Kind::kNil: return true;
-    case Kind::kLogical: return !v.Bool();
-    case Kind::kNumber: return v.Dbl() == 0.0;
-    case Kind::kDate: return v.DateVal().IsEmpty();
-    case Kind::kArray: return v.Arr()->empty();
-    case Kind::kHash: return v.HashVal()->empty();
+    case Kind::kNil:
+      return true;
+    case Kind::kLogical:
+      return !v.Bool();
+    case Kind::kNumber:
+      return v.Dbl() == 0.0;
+    case Kind::kDate:
+      return v.DateVal().IsEmpty();
+    case Kind::kArray:
+      return v.Arr()->empty();
+    case Kind::kHash:
+      return v.HashVal()->empty();
     case Kind::kString:
     case Kind::kMemo:
       for (char c : v.Str()) {
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
       }
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 

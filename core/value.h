@@ -34,7 +34,17 @@ class Object;
 class Callable;
 
 enum class Kind : uint8_t {
-  kNil, kString, kMemo, kNumber, kDate, kLogical, kArray, kObject, kCallback, kHash, kPointer
+  kNil,
+  kString,
+  kMemo,
+  kNumber,
+  kDate,
+  kLogical,
+  kArray,
+  kObject,
+  kCallback,
+  kHash,
+  kPointer
 };
 
 // The letter ValType reports for a kind.
@@ -110,8 +120,8 @@ class Value {
   const std::string& Str() const;
   uint16_t ElementTag() const;
   const Number& Num() const;
-  int64_t Int() const;        // a number truncated towards zero, saturating at the 64-bit range
-  double Dbl() const;         // a number as a double
+  int64_t Int() const;  // a number truncated towards zero, saturating at the 64-bit range
+  double Dbl() const;   // a number as a double
   const Date& DateVal() const;
   bool Bool() const;
   const ArrayRef& Arr() const;

@@ -16,14 +16,10 @@ TEST(Value, NumberWidthsFollowTheValue) {
     int width;
     int decimals;
   } cases[] = {
-      {Value::Integer(42), 10, 0},
-      {Value::Integer(-999999999), 10, 0},
-      {Value::Integer(-1000000000), 20, 0},
-      {Value::Float(3.5), 10, 2},
-      {Value::Float(9999999999.0), 10, 2},
-      {Value::Float(1e10), 20, 2},
-      {Value::Float(-999999998.0), 10, 2},
-      {Value::Float(-999999999.0), 20, 2},
+      {Value::Integer(42), 10, 0},          {Value::Integer(-999999999), 10, 0},
+      {Value::Integer(-1000000000), 20, 0}, {Value::Float(3.5), 10, 2},
+      {Value::Float(9999999999.0), 10, 2},  {Value::Float(1e10), 20, 2},
+      {Value::Float(-999999998.0), 10, 2},  {Value::Float(-999999999.0), 20, 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.v.Num().width, c.width) << c.v.Dbl();
@@ -36,11 +32,7 @@ TEST(Value, IntTruncatesAndSaturates) {
     double v;
     int64_t want;
   } cases[] = {
-      {3.9, 3},
-      {-3.9, -3},
-      {1e300, INT64_MAX},
-      {-1e300, INT64_MIN},
-      {std::nan(""), 0},
+      {3.9, 3}, {-3.9, -3}, {1e300, INT64_MAX}, {-1e300, INT64_MIN}, {std::nan(""), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(Value::Float(c.v).Int(), c.want) << c.v;
 }

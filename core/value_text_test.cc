@@ -222,9 +222,12 @@ TEST(ValueText, PadCutsOrFills) {
     const char* right;
     const char* left;
   } cases[] = {
-      {"abc", 5, "abc  ", "  abc"}, {"abcdefg", 3, "abc", "abc"},  // both keep the first n
-                                                                   // characters
-      {"abc", 0, "", ""},           {"abc", -2, "", ""},          {"", 2, "  ", "  "},
+      {"abc", 5, "abc  ", "  abc"},
+      {"abcdefg", 3, "abc", "abc"},  // both keep the first n
+                                     // characters
+      {"abc", 0, "", ""},
+      {"abc", -2, "", ""},
+      {"", 2, "  ", "  "},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PadR(c.text, c.n), c.right) << c.text << " " << c.n;

@@ -32,20 +32,20 @@ class ErrorObject : public Object {
   Value CanDefault = Value::Logical(false);  // the handler may answer false (go on without result)
   Value CanRetry = Value::Logical(false);    // the handler may answer true (attempt again)
   Value CanSubstitute = Value::Logical(false);  // the handler's result becomes the result
-  Value Cargo;                               // free for handlers
+  Value Cargo;                                  // free for handlers
   Value Description = Value::String("");
   Value FileName = Value::String("");
   Value GenCode = Value::Integer(0);
   Value Operation = Value::String("");
   Value OsCode = Value::Integer(0);
-  Value Severity = Value::Integer(2);        // 2 error; 1 or less a warning
+  Value Severity = Value::Integer(2);  // 2 error; 1 or less a warning
   Value SubCode = Value::Integer(0);
   Value SubSystem = Value::String("");
-  Value Tries = Value::Integer(0);           // times a handler answered retry for this object
-  Value ProcName;                            // string or nil
-  Value ProcLine;                            // number or nil
+  Value Tries = Value::Integer(0);  // times a handler answered retry for this object
+  Value ProcName;                   // string or nil
+  Value ProcLine;                   // number or nil
   Value ModuleName = Value::String("");
-  Value aaStack = Value::MakeArray();        // {module, name, line} per routine, innermost first
+  Value aaStack = Value::MakeArray();  // {module, name, line} per routine, innermost first
 
   std::string ClassName() const override { return "ERROR"; }
 

@@ -21,15 +21,24 @@ TEST(ErrorObject, FieldsStartInDeclarationOrderWithTheirValues) {
     const char* text;  // CStr of the start value
   };
   const Case cases[] = {
-      {"Args", 'U', "NIL"},          {"CanDefault", 'L', ".F."},
-      {"CanRetry", 'L', ".F."},      {"CanSubstitute", 'L', ".F."},
-      {"Cargo", 'U', "NIL"},         {"Description", 'C', ""},
-      {"FileName", 'C', ""},         {"GenCode", 'N', "         0"},
-      {"Operation", 'C', ""},        {"OsCode", 'N', "         0"},
-      {"Severity", 'N', "         2"}, {"SubCode", 'N', "         0"},
-      {"SubSystem", 'C', ""},        {"Tries", 'N', "         0"},
-      {"ProcName", 'U', "NIL"},      {"ProcLine", 'U', "NIL"},
-      {"ModuleName", 'C', ""},       {"aaStack", 'A', "{ Array of 0 Items }"},
+      {"Args", 'U', "NIL"},
+      {"CanDefault", 'L', ".F."},
+      {"CanRetry", 'L', ".F."},
+      {"CanSubstitute", 'L', ".F."},
+      {"Cargo", 'U', "NIL"},
+      {"Description", 'C', ""},
+      {"FileName", 'C', ""},
+      {"GenCode", 'N', "         0"},
+      {"Operation", 'C', ""},
+      {"OsCode", 'N', "         0"},
+      {"Severity", 'N', "         2"},
+      {"SubCode", 'N', "         0"},
+      {"SubSystem", 'C', ""},
+      {"Tries", 'N', "         0"},
+      {"ProcName", 'U', "NIL"},
+      {"ProcLine", 'U', "NIL"},
+      {"ModuleName", 'C', ""},
+      {"aaStack", 'A', "{ Array of 0 Items }"},
   };
   ASSERT_EQ(ErrorFields().size(), std::size(cases));
   Value error = Value::MakeObject(std::make_shared<ErrorObject>());
@@ -124,11 +133,21 @@ TEST(ErrorObject, GenericTextsByCode) {
     int code;
     const char* text;
   };
-  const Case cases[] = {{0, "Unknown error"},  {1, "Argument error"},     {5, "Zero divisor"},
-                        {9, ""},               {13, "No exported method"}, {19, ""},
-                        {20, "Create error"},  {26, ""},                   {41, "Lock Failure"},
-                        {45, ""},              {46, "array access"},       {51, "Invalid self"},
-                        {52, ""},              {1001, ""},                 {-1, ""}};
+  const Case cases[] = {{0, "Unknown error"},
+                        {1, "Argument error"},
+                        {5, "Zero divisor"},
+                        {9, ""},
+                        {13, "No exported method"},
+                        {19, ""},
+                        {20, "Create error"},
+                        {26, ""},
+                        {41, "Lock Failure"},
+                        {45, ""},
+                        {46, "array access"},
+                        {51, "Invalid self"},
+                        {52, ""},
+                        {1001, ""},
+                        {-1, ""}};
   for (const Case& c : cases) EXPECT_EQ(GenericErrorText(c.code), c.text) << c.code;
 }
 

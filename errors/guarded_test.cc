@@ -84,9 +84,9 @@ TEST_F(GuardedTest, ALaunchAtTheLoopLimitIsRefusedInsideARegion) {
 }
 
 TEST_F(GuardedTest, ProgramEndPassesThrough) {
-  EXPECT_THROW(Guarded([]() -> Value { throw ProgramEnd{}; },
-                       [](const ErrorRef&) { return Value(); }),
-               ProgramEnd);
+  EXPECT_THROW(
+      Guarded([]() -> Value { throw ProgramEnd{}; }, [](const ErrorRef&) { return Value(); }),
+      ProgramEnd);
   EXPECT_FALSE(InGuardedRegion());
 }
 

@@ -18,9 +18,12 @@ namespace {
 
 std::string_view OwnText(int code) noexcept {
   switch (code) {
-    case 9001: return "Error recovery failure";
-    case 9002: return "No ERRORBLOCK() for error";
-    case 9003: return "Too many recursive error handler calls";
+    case 9001:
+      return "Error recovery failure";
+    case 9002:
+      return "No ERRORBLOCK() for error";
+    case 9003:
+      return "Too many recursive error handler calls";
     default:
       return "";
   }

@@ -176,8 +176,8 @@ TEST_F(LaunchTest, EightNestedLaunchesAreAllowedAndTheNinthIsRefused) {
   EXPECT_EQ(deepest, 8);
   EXPECT_EQ(LaunchDepth(), 0);
   nest_to(9);
-  EXPECT_EXIT(Detached([] { RaiseSubstitutable(Raised(5)); }),
-              ExitedWithCode(1), "Unrecoverable error 9003: Too many recursive error handler calls");
+  EXPECT_EXIT(Detached([] { RaiseSubstitutable(Raised(5)); }), ExitedWithCode(1),
+              "Unrecoverable error 9003: Too many recursive error handler calls");
 }
 
 TEST_F(LaunchTest, NoHandlerEndsWith9002) {
@@ -256,8 +256,9 @@ TEST_F(LaunchTest, ThrowLaunchesErrorObjectsAndRefusesAnythingElse) {
     const char* label;
     Value thrown;
   };
-  const Case cases[] = {{"a number", Value::Integer(7)},
-                        {"an object of another class", Value::MakeObject(std::make_shared<Plain>())}};
+  const Case cases[] = {
+      {"a number", Value::Integer(7)},
+      {"an object of another class", Value::MakeObject(std::make_shared<Plain>())}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(Throw(c.thrown).Str(), "handled");

@@ -39,14 +39,13 @@ bool Matches(const std::string& vt, const CsvField& expected, const Value& got) 
   if (vt == "BOOL") return got.IsLogical() && got.Bool() == (expected.text == "1");
   if (vt == "DATE") {
     int y, mo, d, h, mi, s;
-    if (!got.IsDate() || std::sscanf(expected.text.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h,
-                                     &mi, &s) != 6) {
+    if (!got.IsDate() ||
+        std::sscanf(expected.text.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) != 6) {
       return false;
     }
     // The bridge adds one millisecond to the time of day.
     const int64_t millis = ((h * 60 + mi) * 60 + s) * 1000;
-    return got.DateVal().day == DayNumber(y, mo, d) &&
-           std::abs(got.DateVal().millis - millis) <= 1;
+    return got.DateVal().day == DayNumber(y, mo, d) && std::abs(got.DateVal().millis - millis) <= 1;
   }
   return false;
 }

@@ -58,10 +58,11 @@ std::vector<CsvRow> ReadCsv(const fs::path& path) {
 
 std::string VariantTypeOf(const std::string& access_type) {
   static const std::pair<const char*, const char*> kTypes[] = {
-      {"Long Integer", "I4"}, {"Text", "BSTR"},     {"Memo", "BSTR"},    {"Byte", "UI1"},
-      {"Integer", "I2"},      {"Double", "R8"},     {"Single", "R4"},    {"DateTime", "DATE"},
-      {"Currency", "CY"},     {"Boolean", "BOOL"},  {"Numeric", "DECIMAL"},
-      {"Replication ID", "BSTR"}, {"OLE", "BYTES"},
+      {"Long Integer", "I4"}, {"Text", "BSTR"},       {"Memo", "BSTR"},
+      {"Byte", "UI1"},        {"Integer", "I2"},      {"Double", "R8"},
+      {"Single", "R4"},       {"DateTime", "DATE"},   {"Currency", "CY"},
+      {"Boolean", "BOOL"},    {"Numeric", "DECIMAL"}, {"Replication ID", "BSTR"},
+      {"OLE", "BYTES"},
   };
   for (const auto& [name, vt] : kTypes) {
     if (access_type.starts_with(name)) return vt;

@@ -27,7 +27,8 @@ std::string Lower(std::string_view text) {
 std::string Squeezed(std::string_view text) {
   std::string out;
   for (char c : text) {
-    if (c != ' ' && c != '\t') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c != ' ' && c != '\t')
+      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   return out;
 }
@@ -57,8 +58,8 @@ std::string ReadValue(std::string_view text, size_t& pos, std::string_view key) 
     }
     while (pos < text.size() && text[pos] != ';') {
       if (text[pos] != ' ' && text[pos] != '\t') {
-        throw DataError("The connection string has text after the quoted value of " +
-                        Quoted(key) + ".");
+        throw DataError("The connection string has text after the quoted value of " + Quoted(key) +
+                        ".");
       }
       ++pos;
     }

@@ -16,8 +16,11 @@ namespace clientes::testing {
 using namespace com;
 
 Outcome::Outcome(Outcome&& other) noexcept
-    : hr(other.hr), value(other.value), source(std::move(other.source)),
-      description(std::move(other.description)), attempts(std::move(other.attempts)),
+    : hr(other.hr),
+      value(other.value),
+      source(std::move(other.source)),
+      description(std::move(other.description)),
+      attempts(std::move(other.attempts)),
       attempt_hrs(std::move(other.attempt_hrs)) {
   VariantInit(&other.value);
 }
@@ -57,8 +60,7 @@ std::string CurrencyText(int64_t units) {
 }
 
 std::string DecimalText(const DECIMAL& d) {
-  uint32_t words[3] = {static_cast<uint32_t>(d.Lo64), static_cast<uint32_t>(d.Lo64 >> 32),
-                       d.Hi32};
+  uint32_t words[3] = {static_cast<uint32_t>(d.Lo64), static_cast<uint32_t>(d.Lo64 >> 32), d.Hi32};
   std::string digits;
   do {
     uint64_t remainder = 0;
@@ -107,24 +109,36 @@ std::string DateText(double days) {
 std::string VariantText(const VARIANT& v) {
   char number[64];
   switch (v.vt) {
-    case VT_EMPTY: return "EMPTY";
-    case VT_NULL: return "NULL";
-    case VT_BOOL: return v.boolVal ? "BOOL 1" : "BOOL 0";
-    case VT_UI1: return "UI1 " + std::to_string(v.bVal);
-    case VT_I2: return "I2 " + std::to_string(v.iVal);
-    case VT_I4: return "I4 " + std::to_string(v.lVal);
-    case VT_I8: return "I8 " + std::to_string(v.llVal);
+    case VT_EMPTY:
+      return "EMPTY";
+    case VT_NULL:
+      return "NULL";
+    case VT_BOOL:
+      return v.boolVal ? "BOOL 1" : "BOOL 0";
+    case VT_UI1:
+      return "UI1 " + std::to_string(v.bVal);
+    case VT_I2:
+      return "I2 " + std::to_string(v.iVal);
+    case VT_I4:
+      return "I4 " + std::to_string(v.lVal);
+    case VT_I8:
+      return "I8 " + std::to_string(v.llVal);
     case VT_R4:
       std::snprintf(number, sizeof number, "R4 %.7g", v.fltVal);
       return number;
     case VT_R8:
       std::snprintf(number, sizeof number, "R8 %.15g", v.dblVal);
       return number;
-    case VT_CY: return "CY " + CurrencyText(v.cyVal.int64);
-    case VT_DECIMAL: return "DECIMAL " + DecimalText(v.decVal);
-    case VT_DATE: return "DATE " + DateText(v.date);
-    case VT_BSTR: return "BSTR " + Utf16ToUtf8(BstrView(v.bstrVal));
-    case VT_DISPATCH: return "DISPATCH";
+    case VT_CY:
+      return "CY " + CurrencyText(v.cyVal.int64);
+    case VT_DECIMAL:
+      return "DECIMAL " + DecimalText(v.decVal);
+    case VT_DATE:
+      return "DATE " + DateText(v.date);
+    case VT_BSTR:
+      return "BSTR " + Utf16ToUtf8(BstrView(v.bstrVal));
+    case VT_DISPATCH:
+      return "DISPATCH";
     case VT_ARRAY | VT_UI1: {
       std::string text = "BYTES";
       const uint8_t* data = nullptr;
@@ -138,7 +152,8 @@ std::string VariantText(const VARIANT& v) {
       SafeArrayUnaccessData(v.parray);
       return text;
     }
-    default: return "VT " + std::to_string(v.vt);
+    default:
+      return "VT " + std::to_string(v.vt);
   }
 }
 

@@ -26,14 +26,14 @@ struct Outcome {
 
   com::HRESULT hr = com::E_UNEXPECTED;
   com::VARIANT value{};
-  std::string source;       // UTF-8, from the EXCEPINFO of DISP_E_EXCEPTION
-  std::string description;  // UTF-8, from the EXCEPINFO of DISP_E_EXCEPTION
-  std::vector<uint16_t> attempts;        // the flags of each attempt Send made
+  std::string source;                     // UTF-8, from the EXCEPINFO of DISP_E_EXCEPTION
+  std::string description;                // UTF-8, from the EXCEPINFO of DISP_E_EXCEPTION
+  std::vector<uint16_t> attempts;         // the flags of each attempt Send made
   std::vector<com::HRESULT> attempt_hrs;  // and what each answered
 
-  int32_t Int() const;            // REQUIRES value VT_I4
-  bool Bool() const;              // REQUIRES value VT_BOOL
-  std::u16string Text() const;    // REQUIRES value VT_BSTR
+  int32_t Int() const;                         // REQUIRES value VT_I4
+  bool Bool() const;                           // REQUIRES value VT_BOOL
+  std::u16string Text() const;                 // REQUIRES value VT_BSTR
   com::ComPtr<com::IDispatch> Object() const;  // REQUIRES value VT_DISPATCH
 };
 

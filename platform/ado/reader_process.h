@@ -32,9 +32,9 @@ namespace clientes {
 
 // What one reader may take. The defaults are the program's; tests pass smaller ones.
 struct ReaderLimits {
-  // For each answer, or since its last report of progress. An Access table's first screen takes three requests (the file's table
-  // list, the table, its first records), so that a damaged file ends in a clear error within
-  // 5 seconds in all.
+  // For each answer, or since its last report of progress. An Access table's first screen takes
+  // three requests (the file's table list, the table, its first records), so that a damaged file
+  // ends in a clear error within 5 seconds in all.
   std::chrono::milliseconds time{1500};
   // For each answer.
   size_t bytes = 512u * 1024 * 1024;

@@ -39,7 +39,11 @@ int main(int argc, char** argv) {
   DispBegin();
   DispBox(0, 0, 4, 45, 1, "W+/B");
   DispOutAt(1, 2, "Box, colours and code page 850:", "W+/B");
-  DispOutAt(2, 2, "Espa\xA4" "a, \x82t\x82, G\x9A" "nter \xB3 \xC9\xCD\xBB \xDB\xB1", "GR+/B");
+  DispOutAt(2, 2,
+            "Espa\xA4"
+            "a, \x82t\x82, G\x9A"
+            "nter \xB3 \xC9\xCD\xBB \xDB\xB1",
+            "GR+/B");
   DispOutAt(3, 2, "controls: \x01\x02\x1b\x07\x7f", "W+/B");
   for (int colour = 0; colour < 16; ++colour) {
     const std::string spec = std::to_string(colour) + "/" + std::to_string(15 - colour);

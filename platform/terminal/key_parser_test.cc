@@ -115,9 +115,10 @@ TEST(KeyParser, WaitsForTheRestOfASequence) {
 TEST(KeyParser, ReadsLeftButtonPressesOnly) {
   const KeyParser parser(true);
   // SGR reports count columns and rows from 1; X10 reports add 32 to them.
-  std::vector<InputEvent> events = ParseAll(
-      parser, "\x1b[<0;10;3M\x1b[<0;10;3m\x1b[<2;1;1M\x1b[<32;5;5M\x1b[<64;5;5M\x1b[<16;80;25M"
-              "\x1b[M !#\x1b[M#!#");
+  std::vector<InputEvent> events =
+      ParseAll(parser,
+               "\x1b[<0;10;3M\x1b[<0;10;3m\x1b[<2;1;1M\x1b[<32;5;5M\x1b[<64;5;5M\x1b[<16;80;25M"
+               "\x1b[M !#\x1b[M#!#");
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0].code, keys::kLeftButtonDown);
   EXPECT_EQ(events[0].row, 2);

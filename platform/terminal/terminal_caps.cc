@@ -58,7 +58,9 @@ std::string Repeated(const std::string& single, int count) {
 std::string TerminalCaps::Cup(int row, int col) const { return Filled(cup_, row, col); }
 std::string TerminalCaps::Foreground(int colour) const { return Filled(setaf_, colour); }
 std::string TerminalCaps::Background(int colour) const { return Filled(setab_, colour); }
-std::string TerminalCaps::ScrollRegion(int top, int bottom) const { return Filled(csr_, top, bottom); }
+std::string TerminalCaps::ScrollRegion(int top, int bottom) const {
+  return Filled(csr_, top, bottom);
+}
 
 std::string TerminalCaps::ScrollForward(int count) const {
   return count > 1 && !indn_.empty() ? Filled(indn_, count) : Repeated(scroll_up_one, count);
@@ -68,11 +70,11 @@ std::string TerminalCaps::ScrollReverse(int count) const {
 }
 std::string TerminalCaps::InsertLines(int count) const {
   return (count > 1 || insert_one_line.empty()) && !il_.empty() ? Filled(il_, count)
-                                                            : Repeated(insert_one_line, count);
+                                                                : Repeated(insert_one_line, count);
 }
 std::string TerminalCaps::DeleteLines(int count) const {
   return (count > 1 || delete_one_line.empty()) && !dl_.empty() ? Filled(dl_, count)
-                                                            : Repeated(delete_one_line, count);
+                                                                : Repeated(delete_one_line, count);
 }
 
 std::string TerminalCaps::Right(int count) const { return Filled(cuf_, count); }

@@ -51,7 +51,9 @@ struct TerminalCaps {
   std::string InsertChar() const;
 
   bool HasCup() const { return !cup_.empty(); }
-  bool HasScrollRegion() const { return !csr_.empty() && !scroll_up_one.empty() && !scroll_down_one.empty(); }
+  bool HasScrollRegion() const {
+    return !csr_.empty() && !scroll_up_one.empty() && !scroll_down_one.empty();
+  }
   bool HasLineEditing() const {
     return (!il_.empty() || !insert_one_line.empty()) && (!dl_.empty() || !delete_one_line.empty());
   }
