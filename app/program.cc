@@ -1,17 +1,11 @@
 #include "app/program.h"
 
 #include <memory>
-#include <string>
+#include <utility>
 
 #include "app/clientes.h"
-#include "automation/ole_bridge.h"
-#include "console/console.h"
-#include "core/raise.h"
-#include "errors/default_handler.h"
-#include "errors/launch.h"
+#include "app/entry_routine.h"
 #include "errors/switches.h"
-#include "errors/system_info.h"
-#include "platform/ado/register.h"
 #include "platform/terminal/terminal.h"
 
 namespace clientes {
@@ -23,26 +17,10 @@ int RunProgram(int argc, char** argv) {
 }
 
 int RunProgramOn(std::unique_ptr<ConsoleBackend> console) {
-  InstallConsole(std::move(console));
-  InstallErrorSystem();
-  ErrorSys();
-  ShowRequestedInformation();
-
-  StartAutomation();
-  RegisterDataAccessClasses();
   // The browser shows no more of a field than a window's width: that is all it asks for.
-  LimitDeliveredFieldLength(kBrowseWidth);
-  try {
-    MAIN();
-  } catch (const ProgramEnd&) {
-    // The handler reported an error, or the cancel path was taken: either way the program is
-    // ending, for any error the shutdown below might raise too.
-    RequestQuit();
-  }
-  ReleaseProgramValues();
-  StopAutomation();
-  ReleaseConsole();
-  return Cancelled() ? 1 : ErrorLevel();
+  return RunEntryRoutine(std::move(console), {.run = MAIN,
+                                              .release_values = ReleaseProgramValues,
+                                              .delivered_field_length = kBrowseWidth});
 }
 
 }  // namespace clientes

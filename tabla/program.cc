@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/entry_routine.h"
 #include "automation/ole_bridge.h"
 #include "automation/tole_auto.h"
 #include "core/object.h"
@@ -12,12 +13,10 @@
 #include "core/raise.h"
 #include "core/settings.h"
 #include "core/trace.h"
-#include "errors/default_handler.h"
 #include "errors/error_log.h"
 #include "errors/launch.h"
 #include "errors/switches.h"
 #include "errors/system_info.h"
-#include "platform/ado/register.h"
 #include "platform/terminal/terminal.h"
 #include "tabla/arguments.h"
 #include "tabla/field_display.h"
@@ -94,24 +93,11 @@ int RunTablaOn(std::unique_ptr<ConsoleBackend> console, const std::string& file,
   if (log != nullptr && *log != '\0') {
     SetSetting("ERRORLOG", Value::MakeArray({Value::String(log), Value::Logical(false)}));
   }
-  InstallConsole(std::move(console));
-  InstallErrorSystem();
-  ErrorSys();
-  ShowRequestedInformation();
-
-  StartAutomation();
-  RegisterDataAccessClasses();
   // A cell shows at most this much of a text, or half as many bytes in hex; the value box
   // reads more itself.
-  LimitDeliveredFieldLength(kMaxTextWidth);
-  try {
-    TABLA(file, table);
-  } catch (const ProgramEnd&) {
-    RequestQuit();
-  }
-  StopAutomation();
-  ReleaseConsole();
-  return Cancelled() ? 1 : ErrorLevel();
+  return RunEntryRoutine(std::move(console), {.run = [&] { TABLA(file, table); },
+                                              .release_values = {},
+                                              .delivered_field_length = kMaxTextWidth});
 }
 
 }  // namespace clientes::tabla
