@@ -52,6 +52,15 @@ std::vector<Listed> ListedTables(const Snapshot& screen) {
   return listed;
 }
 
+// Waits until the status line holds `text`; `screen` gets the last screen seen.
+bool WaitForStatus(TmuxSession& tmux, const std::string& text, Snapshot* screen) {
+  return tmux.WaitUntil(
+      [&](const Snapshot& s) {
+        return s.rows.size() > kStatusRow && s.rows[kStatusRow].find(text) != std::string::npos;
+      },
+      screen);
+}
+
 // The status line shows the table `name` (it opened).
 bool ShowsTable(const Snapshot& screen, const std::string& name) {
   return screen.rows.size() > kStatusRow &&
@@ -239,13 +248,7 @@ TEST_F(TablaKeys, ColumnsRecordsFindTheValueBoxAndTheWaysOut) {
   TmuxSession tmux(TablaWith({file_.string(), "ancha"}, dir_.path()));
   ASSERT_TRUE(tmux.Started());
   Snapshot screen;
-  const auto status = [&](const std::string& text) {
-    return tmux.WaitUntil(
-        [&](const Snapshot& s) {
-          return s.rows.size() > kStatusRow && s.rows[kStatusRow].find(text) != std::string::npos;
-        },
-        &screen);
-  };
+  const auto status = [&](const std::string& text) { return WaitForStatus(tmux, text, &screen); };
   ASSERT_TRUE(status("record 1  ")) << screen.Dump();
   EXPECT_TRUE(status("n: Long Integer")) << screen.Dump();
   EXPECT_FALSE(screen.Contains("nota")) << "the last field is off the screen at first";
@@ -310,13 +313,7 @@ TEST(TablaAccessKeys, FindTheValueBoxTheLastRecordAndTheEnd) {
   TmuxSession tmux(TablaWith({file.string(), "Table"}, dir.path()));
   ASSERT_TRUE(tmux.Started());
   Snapshot screen;
-  const auto status = [&](const std::string& text) {
-    return tmux.WaitUntil(
-        [&](const Snapshot& s) {
-          return s.rows.size() > kStatusRow && s.rows[kStatusRow].find(text) != std::string::npos;
-        },
-        &screen);
-  };
+  const auto status = [&](const std::string& text) { return WaitForStatus(tmux, text, &screen); };
   ASSERT_TRUE(status("record 1 ")) << screen.Dump();
   tmux.SendKeys({"Right"});
   ASSERT_TRUE(status("Unicode: Text (255)")) << screen.Dump();
