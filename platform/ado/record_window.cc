@@ -200,13 +200,7 @@ void RecordWindow::Step(int64_t rows) {
           return;
         }
         const bool end = batch.reached_end;
-        Fill(std::move(batch.rows));
-        s_.first_ordinal = rows;
-        s_.at_start = rows == 1;
-        s_.at_end = end;
-        s_.place = Place::kRecord;
-        s_.current = 0;
-        s_.between = false;
+        LandOn(std::move(batch.rows), rows, rows == 1, end, Landing::kOnFirst);
         return;
       }
       start = -1;
@@ -229,20 +223,25 @@ void RecordWindow::Step(int64_t rows) {
         // The last ordinal is the count, unless the first record is among these.
         const int64_t first = start_met ? 1 : Count() - (-rows - 1) - read + 1;
         std::reverse(batch.rows.begin(), batch.rows.end());
-        Fill(std::move(batch.rows));
-        s_.first_ordinal = first;
-        s_.at_start = start_met;
-        s_.at_end = rows == -1;
-        s_.place = Place::kRecord;
-        s_.current = s_.window.size() - 1;
-        s_.between = false;
-        KeepOrdinalsPositive();
+        LandOn(std::move(batch.rows), first, start_met, rows == -1, Landing::kOnLast);
         return;
       }
       start = size;
       break;
   }
   MoveToIndex(start + rows);
+}
+
+void RecordWindow::LandOn(std::vector<Row> rows, int64_t first_ordinal, bool at_start, bool at_end,
+                          Landing landing) {
+  Fill(std::move(rows));
+  s_.first_ordinal = first_ordinal;
+  s_.at_start = at_start;
+  s_.at_end = at_end;
+  s_.place = Place::kRecord;
+  s_.current = landing == Landing::kOnFirst ? 0 : s_.window.size() - 1;
+  s_.between = false;
+  KeepOrdinalsPositive();
 }
 
 void RecordWindow::MoveToIndex(int64_t target) {
@@ -370,14 +369,7 @@ bool RecordWindow::Find(size_t column, const std::string& text, Direction direct
     RowBatch near = Read(Direction::kForward, &found->key, 0, kBatchRows, /*include_from=*/true);
     if (!near.rows.empty() && near.rows.front().key == found->key) {
       const bool end = near.reached_end;
-      Fill(std::move(near.rows));
-      s_.first_ordinal = found_ordinal;
-      s_.at_start = found_ordinal == 1;
-      s_.at_end = end;
-      s_.place = Place::kRecord;
-      s_.current = 0;
-      s_.between = false;
-      KeepOrdinalsPositive();
+      LandOn(std::move(near.rows), found_ordinal, found_ordinal == 1, end, Landing::kOnFirst);
       return true;
     }
   }

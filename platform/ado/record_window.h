@@ -98,6 +98,11 @@ class RecordWindow {
   void Reread(int64_t toward);
   // Replaces the window with `rows` (in the query's order).
   void Fill(std::vector<Row> rows);
+  // Fill, with the window's first row record `first_ordinal`, and its first or last row
+  // the current record.
+  enum class Landing { kOnFirst, kOnLast };
+  void LandOn(std::vector<Row> rows, int64_t first_ordinal, bool at_start, bool at_end,
+              Landing landing);
   void Append(std::vector<Row> rows);
   void Prepend(std::vector<Row> rows);  // nearest first, as read backward
   // Keeps the window within its bounds, dropping rows from the end away from `*target`.
