@@ -160,7 +160,7 @@ constexpr char kPlus[] = "+", kMinus[] = "-", kTimes[] = "*", kDivide[] = "/", k
                kExactlyEqual[] = "==", kNotEqual[] = "!=", kIncrement[] = "++", kDecrement[] = "--";
 }  // namespace
 
-const MethodTable* TOleAuto::Methods() const noexcept {
+const MethodTable* TOleAuto::Methods() const {
   static const MethodTable table = {
       {"NEW", Call<&TOleAuto::New>},
       {"GETACTIVEOBJECT", Call<&TOleAuto::GetActiveObject>},

@@ -87,7 +87,7 @@ class TOleAuto : public Object {
   Value Operator(std::string_view op, std::span<Value> args);
 
  protected:
-  const MethodTable* Methods() const noexcept override;
+  const MethodTable* Methods() const override;
   // TOleAuto_OnError: the fallback dispatch.
   Value OnUnknownMessage(const std::string& upper_name, std::span<Value> args) override;
 

@@ -82,7 +82,7 @@ com::IUnknown** VTWrapper::UnknownSlot() noexcept {
   return &slot_;
 }
 
-const MethodTable* VTWrapper::Methods() const noexcept {
+const MethodTable* VTWrapper::Methods() const {
   static const MethodTable table = {
       {"NEW", NewMethod},   {"VT", VtMethod},           {"VALUE", ValueMethod},
       {"_VT", SetVtMethod}, {"_VALUE", SetValueMethod},
@@ -90,7 +90,7 @@ const MethodTable* VTWrapper::Methods() const noexcept {
   return &table;
 }
 
-const MethodTable* VTArrayWrapper::Methods() const noexcept {
+const MethodTable* VTArrayWrapper::Methods() const {
   static const MethodTable table = {
       {"NEW", NewMethod},   {"VT", VtMethod},           {"VALUE", ValueMethod},
       {"_VT", SetVtMethod}, {"_VALUE", SetValueMethod}, {"[]", IndexMethod},

@@ -44,7 +44,7 @@ class VTWrapper : public Object {
   com::IUnknown** UnknownSlot() noexcept;
 
  protected:
-  const MethodTable* Methods() const noexcept override;
+  const MethodTable* Methods() const override;
 
  private:
   void TakeInterface();
@@ -62,7 +62,7 @@ class VTArrayWrapper : public VTWrapper {
   std::string ClassName() const override { return "VTARRAYWRAPPER"; }
 
  protected:
-  const MethodTable* Methods() const noexcept override;
+  const MethodTable* Methods() const override;
 };
 
 // A VTWrapper of type 'vt' carrying 'unknown' (nullptr allowed), with its own reference.

@@ -193,7 +193,7 @@ bool TBColumn::AddStyle(const Value& mode, const Value& flag) {
   return true;
 }
 
-const MethodTable* TBColumn::Methods() const noexcept {
+const MethodTable* TBColumn::Methods() const {
   // Each property answers its reading message (with an optional new value) and its
   // assignment form; both give the resulting value.
 #define CLIENTES_COLUMN_PROPERTY(NAME, Method)             \

@@ -77,7 +77,7 @@ class TBColumn : public Object {
   bool AddStyle(const Value& mode, const Value& flag = {});
 
  protected:
-  const MethodTable* Methods() const noexcept override;
+  const MethodTable* Methods() const override;
 
   Value bBlock;
   Value xCargo;

@@ -178,7 +178,7 @@ class TBrowse : public Object {
   TBrowse& PosCursor();
 
  protected:
-  const MethodTable* Methods() const noexcept override;
+  const MethodTable* Methods() const override;
 
   bool PerformStabilization(bool lForce);
   bool CheckRowsToBeRedrawn();

@@ -63,7 +63,7 @@ Value OptionalInt(const std::optional<int>& n) { return n ? Int(*n) : Value(); }
 
 }  // namespace
 
-const MethodTable* TBrowse::Methods() const noexcept {
+const MethodTable* TBrowse::Methods() const {
   static const MethodTable table = {
       // Stabilisation and navigation.
       {"FORCESTABLE", Chain<&TBrowse::ForceStable>},

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -100,10 +101,15 @@ uint8_t TextAttribute(const Console& c) noexcept {
 
 // What text written in 'colour' looks like: entry 1 of the table after reading the colour
 // over a copy of the current one (an empty text reads as the start table).
-uint8_t AttributeOf(const Console& c, std::string_view colour) {
-  ColourTable table = c.colours;
-  ReadColourSpec(colour, table);
-  return table.empty() ? uint8_t{7} : table.front().attr;
+// Out of memory for the copy, the text keeps the current colour.
+uint8_t AttributeOf(const Console& c, std::string_view colour) noexcept {
+  try {
+    ColourTable table = c.colours;
+    ReadColourSpec(colour, table);
+    return table.empty() ? uint8_t{7} : table.front().attr;
+  } catch (const std::bad_alloc&) {
+    return TextAttribute(c);
+  }
 }
 
 // The cell a character of outside text (or of program text in UTF-8) shows as: itself when
@@ -378,21 +384,20 @@ void DispOutAtUtf8(int row, int col, std::string_view utf8, std::string_view col
   Output(Position{row, col}, utf8, colour, Encoding::kUtf8);
 }
 
-void DispBox(int top, int left, int bottom, int right, std::string_view frame,
+namespace {
+// A box's characters, clockwise from the top left corner, and the filler when there are nine.
+struct BoxFrame {
+  char32_t parts[9];
+  size_t count = 0;
+};
+
+void DrawBox(int top, int left, int bottom, int right, const BoxFrame& frame,
              std::string_view colour) noexcept {
   Console* c = Current();
   if (!c) return;
   if (top > bottom) std::swap(top, bottom);
   if (left > right) std::swap(left, right);
-  // The frame's characters, each of program text.
-  char32_t parts[9];
-  size_t count = 0;
-  for (; count < 9 && !frame.empty(); ++count) {
-    const ProgramChar ch = DecodeProgramChar(frame);
-    parts[count] = ch.code_point;
-    frame.remove_prefix(ch.length);
-  }
-  auto part = [&](size_t i) { return i < count ? parts[i] : U' '; };
+  auto part = [&](size_t i) { return i < frame.count ? frame.parts[i] : U' '; };
   const uint8_t attr = AttributeOf(*c, colour);
   const bool utf8 = ProgramTextEncoding() == TextEncoding::kUtf8;
   auto put = [&](int row, int col, char32_t ch) {
@@ -402,7 +407,7 @@ void DispBox(int top, int left, int bottom, int right, std::string_view frame,
   // Inner rows and columns, as far as they are on the screen.
   const int first_row = std::max(top + 1, 0), last_row = std::min(bottom - 1, s.rows - 1);
   const int first_col = std::max(left + 1, 0), last_col = std::min(right - 1, s.cols - 1);
-  if (count > 8) {
+  if (frame.count > 8) {
     for (int row = first_row; row <= last_row; ++row) {
       for (int col = first_col; col <= last_col; ++col) put(row, col, part(8));
     }
@@ -422,16 +427,29 @@ void DispBox(int top, int left, int bottom, int right, std::string_view frame,
   MoveCursor(*c, top + 1, left + 1);
   Show(*c);
 }
+}  // namespace
+
+void DispBox(int top, int left, int bottom, int right, std::string_view frame,
+             std::string_view colour) noexcept {
+  // The frame's characters, each of program text.
+  BoxFrame box;
+  for (; box.count < 9 && !frame.empty(); ++box.count) {
+    const ProgramChar ch = DecodeProgramChar(frame);
+    box.parts[box.count] = ch.code_point;
+    frame.remove_prefix(ch.length);
+  }
+  DrawBox(top, left, bottom, right, box, colour);
+}
 
 void DispBox(int top, int left, int bottom, int right, int line_kind,
              std::string_view colour) noexcept {
   // Code page 850 box characters, clockwise from the top left corner.
-  static constexpr char kSingle[] = {'\xDA', '\xC4', '\xBF', '\xB3',
-                                     '\xD9', '\xC4', '\xC0', '\xB3'};
-  static constexpr char kDouble[] = {'\xC9', '\xCD', '\xBB', '\xBA',
-                                     '\xBC', '\xCD', '\xC8', '\xBA'};
-  const char* frame = line_kind == 2 ? kDouble : kSingle;
-  DispBox(top, left, bottom, right, CodePage850ToProgramText(std::string_view(frame, 8)), colour);
+  static constexpr uint8_t kSingle[] = {0xDA, 0xC4, 0xBF, 0xB3, 0xD9, 0xC4, 0xC0, 0xB3};
+  static constexpr uint8_t kDouble[] = {0xC9, 0xCD, 0xBB, 0xBA, 0xBC, 0xCD, 0xC8, 0xBA};
+  const uint8_t* bytes = line_kind == 2 ? kDouble : kSingle;
+  BoxFrame box;
+  for (; box.count < 8; ++box.count) box.parts[box.count] = kCodePage850[bytes[box.count]];
+  DrawBox(top, left, bottom, right, box, colour);
 }
 
 void Scroll() noexcept {

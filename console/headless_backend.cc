@@ -1,9 +1,15 @@
+#include <new>
+
 #include "console/console.h"
 
 namespace clientes {
 
 void HeadlessBackend::Present(const ScreenModel& screen) noexcept {
-  shown_ = screen;
+  try {
+    shown_ = screen;
+  } catch (const std::bad_alloc&) {  // out of memory, what was shown stays
+    return;
+  }
   ++presents_;
 }
 

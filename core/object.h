@@ -54,7 +54,7 @@ class Object : public std::enable_shared_from_this<Object> {
 
  protected:
   // The class's messages; nullptr for none.
-  virtual const MethodTable* Methods() const noexcept { return nullptr; }
+  virtual const MethodTable* Methods() const { return nullptr; }
   // Raises "no exported method" or, for "_NAME" with one argument, "no property".
   virtual Value OnUnknownMessage(const std::string& upper_name, std::span<Value> args);
 };

@@ -14,7 +14,7 @@ class Counter : public Object {
   int n = 0;
 
  protected:
-  const MethodTable* Methods() const noexcept override {
+  const MethodTable* Methods() const override {
     static const MethodTable table = {
         {"N",
          [](Object& o, std::span<Value>) { return Value::Integer(static_cast<Counter&>(o).n); }},

@@ -1,6 +1,7 @@
 #include "core/trace.h"
 
 #include <cstring>
+#include <new>
 
 namespace clientes {
 
@@ -71,9 +72,19 @@ const char* ModuleOf(const char* file_name) noexcept {
 Routine::Routine(std::string_view name, std::source_location at) noexcept {
   Trace& t = TheTrace();
   depth_ = t.active;
-  if (t.active == t.frames.size()) t.frames.emplace_back();
+  // Out of memory, the routine still runs: without a frame of its own when the trace cannot
+  // grow, under as much of its name as the frame's buffer holds when the name does not fit.
+  try {
+    if (t.active == t.frames.size()) t.frames.emplace_back();
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   TraceFrame& f = t.frames[t.active++];
-  f.name.assign(name);
+  try {
+    f.name.assign(name);
+  } catch (const std::bad_alloc&) {
+    f.name.assign(name.substr(0, f.name.capacity()));
+  }
   f.module = at.file_name();  // made readable only when a report asks
   f.line = static_cast<int>(at.line());
 }

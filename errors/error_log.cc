@@ -138,7 +138,7 @@ std::string StrValue(const Value& value, bool on_off) {
   return text;
 }
 
-void FWriteLine(int handle, std::string_view text) noexcept {
+void FWriteLine(int handle, std::string_view text) {
   std::string line(text);
   MaskControlBytes(line, LineFeeds::kMasked);
   line += "\r\n";

@@ -43,7 +43,7 @@ std::string StrValue(const Value& value, bool on_off = false);
 
 // Writes 'text', its control bytes as "?", and CR LF to an open file descriptor; a failing
 // write is ignored.
-void FWriteLine(int handle, std::string_view text) noexcept;
+void FWriteLine(int handle, std::string_view text);
 
 // A line of the trace section: the name padded or cut to 21 characters, " : ", the line in
 // the picture "999,999", " in Module: " and the module.

@@ -130,7 +130,7 @@ void ErrorObject::SetPermissions(unsigned bits) {
   CanDefault = Value::Logical((bits & kCanDefault) != 0);
 }
 
-const MethodTable* ErrorObject::Methods() const noexcept {
+const MethodTable* ErrorObject::Methods() const {
   static const MethodTable table = BuildMethods(std::make_index_sequence<std::size(kFields)>());
   return &table;
 }

@@ -56,7 +56,7 @@ class ErrorObject : public Object {
 
  protected:
   // Field readers and setters, and NEW, which answers the object itself.
-  const MethodTable* Methods() const noexcept override;
+  const MethodTable* Methods() const override;
 };
 
 using ErrorRef = std::shared_ptr<ErrorObject>;

@@ -110,17 +110,13 @@ HRESULT Int32FromInt64(int64_t value, int32_t* out) noexcept {
 
 }  // namespace
 
-DispatchCall::DispatchCall(DISPID dispid, uint16_t flags, LCID lcid, DISPPARAMS& params,
-                           VARIANT* result, EXCEPINFO* excepinfo, uint32_t* arg_error) noexcept
+DispatchCall::DispatchCall(DISPID dispid, DISPPARAMS& params, VARIANT* result, EXCEPINFO* excepinfo,
+                           uint32_t* arg_error) noexcept
     : dispid_(dispid),
-      flags_(flags),
-      lcid_(lcid),
       params_(params),
       result_(result),
       excepinfo_(excepinfo),
       arg_error_(arg_error) {}
-
-VARIANT& DispatchCall::RawArg(size_t i) noexcept { return params_.rgvarg[params_.cArgs - 1 - i]; }
 
 const VARIANT& DispatchCall::Arg(size_t i) const noexcept {
   const VARIANT& raw = params_.rgvarg[params_.cArgs - 1 - i];
@@ -270,11 +266,6 @@ HRESULT DispatchCall::ReturnString(std::u16string_view value) noexcept {
   return S_OK;
 }
 
-HRESULT DispatchCall::ReturnNull() noexcept {
-  if (VARIANT* result = PrepareResult()) result->vt = VT_NULL;
-  return S_OK;
-}
-
 HRESULT DispatchCall::ReturnDispatch(IDispatch* value) noexcept {
   if (VARIANT* result = PrepareResult()) {
     if (value != nullptr) value->AddRef();
@@ -332,7 +323,7 @@ HRESULT NameTableDispatch::GetIDsOfNames(const IID& iid, const OLECHAR* const* n
   return count > 1 ? DISP_E_UNKNOWNNAME : hr;
 }
 
-HRESULT NameTableDispatch::Invoke(DISPID dispid, const IID& iid, LCID lcid, uint16_t flags,
+HRESULT NameTableDispatch::Invoke(DISPID dispid, const IID& iid, LCID /*lcid*/, uint16_t flags,
                                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepinfo,
                                   uint32_t* arg_error) {
   if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
@@ -367,7 +358,7 @@ HRESULT NameTableDispatch::Invoke(DISPID dispid, const IID& iid, LCID lcid, uint
   } else if (params->cNamedArgs != 0) {
     return DISP_E_NONAMEDARGS;
   }
-  DispatchCall call(dispid, chosen, lcid, *params, is_put ? nullptr : result, excepinfo, arg_error);
+  DispatchCall call(dispid, *params, is_put ? nullptr : result, excepinfo, arg_error);
   return (*handler)(call);
 }
 

@@ -44,22 +44,15 @@ namespace clientes::com {
 // argument, Arg(ArgCount() - 1). Valid only during the handler.
 class DispatchCall {
  public:
-  DispatchCall(DISPID dispid, uint16_t flags, LCID lcid, DISPPARAMS& params, VARIANT* result,
-               EXCEPINFO* excepinfo, uint32_t* arg_error) noexcept;
+  DispatchCall(DISPID dispid, DISPPARAMS& params, VARIANT* result, EXCEPINFO* excepinfo,
+               uint32_t* arg_error) noexcept;
 
   DISPID dispid() const noexcept { return dispid_; }
-  // The single DISPATCH_* flag the handler was chosen for.
-  uint16_t flags() const noexcept { return flags_; }
-  LCID lcid() const noexcept { return lcid_; }
-  bool HasResult() const noexcept { return result_ != nullptr; }
 
   size_t ArgCount() const noexcept { return params_.cArgs; }
   // Argument i with VT_BYREF|VT_VARIANT followed to the VARIANT it points at.
   // REQUIRES: i < ArgCount().
   const VARIANT& Arg(size_t i) const noexcept;
-  // The VARIANT as passed, for writing through a by-reference argument.
-  // REQUIRES: i < ArgCount().
-  VARIANT& RawArg(size_t i) noexcept;
   // Argument i is absent: beyond ArgCount(), or VT_ERROR DISP_E_PARAMNOTFOUND (the
   // caller's mark for an omitted optional argument).
   bool IsMissing(size_t i) const noexcept;
@@ -83,7 +76,6 @@ class DispatchCall {
   HRESULT ReturnInt32(int32_t value) noexcept;
   HRESULT ReturnBool(bool value) noexcept;
   HRESULT ReturnString(std::u16string_view value) noexcept;
-  HRESULT ReturnNull() noexcept;
   HRESULT ReturnDispatch(IDispatch* value) noexcept;  // adds a reference; nullptr allowed
 
   // Reports a server failure: fills the caller's EXCEPINFO (when given) with the texts and
@@ -96,8 +88,6 @@ class DispatchCall {
   VARIANT* PrepareResult() noexcept;
 
   DISPID dispid_;
-  uint16_t flags_;
-  LCID lcid_;
   DISPPARAMS& params_;
   VARIANT* result_;
   EXCEPINFO* excepinfo_;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/control_bytes.h"
 #include "platform/terminal/frame_writer.h"
@@ -62,8 +63,13 @@ class TerminalBackend final : public ConsoleBackend {
 
   void Present(const ScreenModel& screen) noexcept override {
     if (released_) return;
-    model_ = screen;
-    if (!CatchUp()) Draw();
+    // Out of memory for the frame, none of it is sent and the next one is drawn whole.
+    try {
+      model_ = screen;
+      if (!CatchUp()) Draw();
+    } catch (const std::bad_alloc&) {
+      writer_.Invalidate();
+    }
   }
 
   std::optional<InputEvent> ReadEvent(int timeout_ms, bool want_mouse) override {
@@ -107,7 +113,7 @@ class TerminalBackend final : public ConsoleBackend {
     return true;
   }
 
-  void Draw() noexcept {
+  void Draw() {
     out_.clear();
     writer_.Render(model_, term_rows_, term_cols_, out_);
     terminal_session::Write(out_);
