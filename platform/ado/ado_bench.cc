@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ado/dispatch_for_test.h"
 #include "platform/ado/register.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
@@ -32,6 +33,8 @@ namespace clientes {
 namespace {
 
 using namespace com;
+using testing::I4;
+using testing::Str;
 
 ComPtr<IDispatch> Create(const char16_t* progid) {
   CLSID clsid{};
@@ -49,20 +52,6 @@ DISPID IdOf(IDispatch* object, const char16_t* name) {
   DISPID id = DISPID_UNKNOWN;
   object->GetIDsOfNames(IID_NULL, &name, 1, 0, &id);
   return id;
-}
-
-VARIANT I4(int32_t v) {
-  VARIANT value{};
-  value.vt = VT_I4;
-  value.lVal = v;
-  return value;
-}
-
-VARIANT Text(std::u16string_view text) {
-  VARIANT value{};
-  value.vt = VT_BSTR;
-  value.bstrVal = SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size()));
-  return value;
 }
 
 // One Invoke; the caller clears `result` and owns `args` (in the caller's order).
@@ -96,7 +85,7 @@ struct Customers {
                              ";Mode=ReadWrite|Share Deny None;Persist Security Info=False";
     VARIANT ignored{};
     Call(connection.Get(), IdOf(connection.Get(), u"Open"), DISPATCH_METHOD,
-         {Text(Utf8ToUtf16(text))}, &ignored);
+         {Str(std::string_view(text))}, &ignored);
     IDispatch* r = records.Get();
     Call(r, IdOf(r, u"LockType"), DISPATCH_PROPERTYPUT, {I4(3)}, nullptr);
     Call(r, IdOf(r, u"CursorType"), DISPATCH_PROPERTYPUT, {I4(1)}, nullptr);
@@ -105,7 +94,7 @@ struct Customers {
     dispatch.pdispVal = connection.Get();
     connection->AddRef();
     Call(r, IdOf(r, u"ActiveConnection"), DISPATCH_PROPERTYPUTREF, {dispatch}, nullptr);
-    Call(r, IdOf(r, u"Source"), DISPATCH_PROPERTYPUT, {Text(u"Select * from Clientes")}, nullptr);
+    Call(r, IdOf(r, u"Source"), DISPATCH_PROPERTYPUT, {Str(u"Select * from Clientes")}, nullptr);
     Call(r, IdOf(r, u"Open"), DISPATCH_METHOD, {}, &ignored);
     Call(r, IdOf(r, u"MoveFirst"), DISPATCH_METHOD, {}, &ignored);
   }
