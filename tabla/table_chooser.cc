@@ -70,14 +70,12 @@ class TableChooser {
       ShowLine(0, " tabla  " + file_);
       ShowLine(MaxRow(), empty_ ? " The file has no tables.  Esc, q end"
                                 : " Enter open  \xE2\x94\x82 c count the records  \xE2\x94\x82 "
-                                  "Esc, q end" +
-                                      (message_.empty() ? "" : "  \xE2\x94\x82 " + message_));
+                                  "Esc, q end");
       browse_->ForceStable();
       DispEnd();
       browse_->SetHitBottom(false);
       browse_->SetHitTop(false);
       const int key = Inkey(0, kMaskKeys);
-      message_.clear();
       switch (key) {
         case 0:
         case keys::kEsc:
@@ -171,7 +169,6 @@ class TableChooser {
   bool empty_ = false;
   std::shared_ptr<TBrowse> browse_;
   std::map<std::string, int64_t> counted_;
-  std::string message_;
 };
 
 }  // namespace
