@@ -62,11 +62,7 @@ class TableView {
     if (!empty_) Send(recordset_, "MOVEFIRST");
     if (empty_) count_ = 0;
     fields_ = FieldsOf(recordset_);
-    browse_ = TBrowseNew(0, 0, MaxRow() - 1, MaxCol());
-    browse_->alignLeft = true;
-    browse_->SetColSep(Value::String("\xE2\x94\x82"));               // │
-    browse_->SetHeadSep(Value::String("\xE2\x94\xBC\xE2\x94\x80"));  // ┼─
-    AttachRecordset(*browse_, recordset_, empty_);
+    browse_ = RecordsetBrowse(0, recordset_, empty_);
     for (size_t k = 0; k < fields_.size(); ++k) {
       const FieldInfo& info = fields_[k];
       const int width = ColumnWidth(info.type, info.defined_size, info.name);
@@ -93,35 +89,30 @@ class TableView {
   }
 
  private:
-  void Navigate(TBrowse& (TBrowse::*movement)()) {
-    browse_->RefreshCurrent();
-    (browse_.get()->*movement)();
-  }
-
   void HandleKey(int key) {
     message_.clear();
     switch (key) {
       case keys::kUp:
-        return Navigate(&TBrowse::Up);
+        return Navigate(*browse_, &TBrowse::Up);
       case keys::kDown:
-        return Navigate(&TBrowse::Down);
+        return Navigate(*browse_, &TBrowse::Down);
       case keys::kPgUp:
-        return Navigate(&TBrowse::PageUp);
+        return Navigate(*browse_, &TBrowse::PageUp);
       case keys::kPgDn:
-        return Navigate(&TBrowse::PageDown);
+        return Navigate(*browse_, &TBrowse::PageDown);
       case keys::kLeft:
-        return Navigate(&TBrowse::Left);
+        return Navigate(*browse_, &TBrowse::Left);
       case keys::kRight:
-        return Navigate(&TBrowse::Right);
+        return Navigate(*browse_, &TBrowse::Right);
       case keys::kCtrlHome:
-        return Navigate(&TBrowse::GoTop);
+        return Navigate(*browse_, &TBrowse::GoTop);
       case keys::kCtrlEnd:
         count_after_stable_ = true;
-        return Navigate(&TBrowse::GoBottom);
+        return Navigate(*browse_, &TBrowse::GoBottom);
       case keys::kHome:
-        return Navigate(&TBrowse::PanHome);
+        return Navigate(*browse_, &TBrowse::PanHome);
       case keys::kEnd:
-        return Navigate(&TBrowse::PanEnd);
+        return Navigate(*browse_, &TBrowse::PanEnd);
       case keys::kCtrlRight:
         return ScreenOfColumns(true);
       case keys::kCtrlLeft:
@@ -184,11 +175,11 @@ class TableView {
     const int frozen = browse_->freeze();
     const int left = browse_->leftVisible, last = browse_->rightVisible;
     if (right) {
-      if (last >= columns) return Navigate(&TBrowse::PanEnd);
+      if (last >= columns) return Navigate(*browse_, &TBrowse::PanEnd);
       browse_->SetColPos(Value::Integer(std::min(last + (last - left + 1), columns)));
       browse_->SetColPos(Value::Integer(last + 1));
     } else {
-      if (left <= frozen + 1) return Navigate(&TBrowse::PanHome);
+      if (left <= frozen + 1) return Navigate(*browse_, &TBrowse::PanHome);
       const int target = std::max(left - (last - left + 1), frozen + 1);
       browse_->SetColPos(Value::Integer(target));
     }
