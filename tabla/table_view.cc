@@ -254,8 +254,7 @@ class TableView {
       for (size_t at = 0; at < bytes.size(); at += kHexPerLine) {
         std::string line = PadL(std::to_string(at), 6) + " ";
         const std::string_view part = std::string_view(bytes).substr(at, kHexPerLine);
-        for (unsigned char byte : part)
-          line += " " + HexDigits(std::string(1, static_cast<char>(byte)));
+        for (size_t k = 0; k < part.size(); ++k) line += " " + HexDigits(part.substr(k, 1));
         lines.push_back(line);
       }
     } else if (value.IsString() && length > 0) {
