@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "automation/tole_auto.h"
@@ -46,11 +47,14 @@ std::vector<FieldInfo> FieldsOf(const Value& recordset) {
   return fields;
 }
 
-// A text in single quotes for the Find criteria, quotes doubled.
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? "''" : std::string(1, c);
-  return quoted + "'";
+// `text` between two `quote` characters, each one inside it doubled.
+std::string Quoted(std::string_view text, char quote) {
+  std::string quoted(1, quote);
+  for (char c : text) {
+    quoted += c;
+    if (c == quote) quoted += c;
+  }
+  return quoted + quote;
 }
 
 class TableView {
@@ -224,7 +228,7 @@ class TableView {
     const int64_t old_position = Position(recordset_);
     ShowLine(MaxRow(), " Looking for " + search_ + " in " + field->name + "...");
     Send(recordset_, "FIND",
-         {Value::String(name + " LIKE " + Quoted("*" + search_ + "*")), Value::Integer(1),
+         {Value::String(name + " LIKE " + Quoted("*" + search_ + "*", '\'')), Value::Integer(1),
           Value::Integer(forward)});
     if (IsTrue(Send(recordset_, "EOF")) || IsTrue(Send(recordset_, "BOF"))) {
       Send(recordset_, "_ABSOLUTEPOSITION", {Value::Integer(old_position)});
@@ -286,9 +290,7 @@ class TableView {
 
 std::string WholeTableQueryOf(const std::string& table) {
   if (table.find(']') == std::string::npos) return "SELECT * FROM [" + table + "]";
-  std::string quoted = "\"";
-  for (char c : table) quoted += c == '"' ? "\"\"" : std::string(1, c);
-  return "SELECT * FROM " + quoted + "\"";
+  return "SELECT * FROM " + Quoted(table, '"');
 }
 
 Value OpenRecordset(const Value& connection, const std::string& query) {
