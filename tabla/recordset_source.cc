@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "browse/tbcolumn.h"
+#include "console/console.h"
 #include "core/object.h"
 #include "core/trace.h"
 
@@ -35,6 +36,20 @@ void AttachRecordset(TBrowse& browse, const Value& recordset, bool empty) {
     const int64_t n = !args.empty() && args[0].IsNumber() ? args[0].Int() : 0;
     return Value::Integer(empty ? 0 : RecordsetSkip(recordset, n));
   });
+}
+
+std::shared_ptr<TBrowse> RecordsetBrowse(int top, const Value& recordset, bool empty) {
+  std::shared_ptr<TBrowse> browse = TBrowseNew(top, 0, MaxRow() - 1, MaxCol());
+  browse->alignLeft = true;
+  browse->SetColSep(Value::String("\xE2\x94\x82"));               // │
+  browse->SetHeadSep(Value::String("\xE2\x94\xBC\xE2\x94\x80"));  // ┼─
+  AttachRecordset(*browse, recordset, empty);
+  return browse;
+}
+
+void Navigate(TBrowse& browse, TBrowse& (TBrowse::*movement)()) {
+  browse.RefreshCurrent();
+  (browse.*movement)();
 }
 
 bool IsEmptyRecordset(const Value& recordset) {

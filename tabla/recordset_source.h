@@ -1,5 +1,6 @@
 // A record set as a browse's data source: the three positioning callbacks that move an
-// "adodb.recordset" automation object, and the columns that read its fields.
+// "adodb.recordset" automation object, the columns that read its fields, and the browse
+// both of tabla's screens lay over one.
 //
 // The record set is reached only by messages through the automation bridge, as clientes
 // reaches its own. An empty record set (no records when it was opened) is neither moved nor
@@ -8,6 +9,7 @@
 #define CLIENTES_TABLA_RECORDSET_SOURCE_H_
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "browse/tbrowse.h"
@@ -22,6 +24,14 @@ int64_t RecordsetSkip(const Value& recordset, int64_t n);
 // Sets the browse's goTopBlock, goBottomBlock and skipBlock to move `recordset`; `empty`
 // (read once at the start) keeps them from moving a record set without records.
 void AttachRecordset(TBrowse& browse, const Value& recordset, bool empty);
+
+// A browse from screen row `top` to the row above the last, across the screen, moving
+// `recordset` (AttachRecordset); its columns are left-aligned, drawn between line
+// separators under a heading separator.
+std::shared_ptr<TBrowse> RecordsetBrowse(int top, const Value& recordset, bool empty);
+
+// Moves the browse by `movement`, the row it leaves re-read first.
+void Navigate(TBrowse& browse, TBrowse& (TBrowse::*movement)());
 
 // Whether a record set has no records (it is both before its first and after its last).
 bool IsEmptyRecordset(const Value& recordset);

@@ -40,11 +40,7 @@ class TableChooser {
       }
       Send(schema_, "MOVEFIRST");
     }
-    browse_ = TBrowseNew(1, 0, MaxRow() - 1, MaxCol());
-    browse_->alignLeft = true;
-    browse_->SetColSep(Value::String("\xE2\x94\x82"));
-    browse_->SetHeadSep(Value::String("\xE2\x94\xBC\xE2\x94\x80"));
-    AttachRecordset(*browse_, schema_, empty_);
+    browse_ = RecordsetBrowse(1, schema_, empty_);
     const auto text = [](const Value& v) { return v; };
     AddColumn(FieldColumn(schema_, kTableName, "Table", empty_, text),
               std::min(name_width, kMaxTextWidth));
@@ -70,14 +66,12 @@ class TableChooser {
       ShowLine(0, " tabla  " + file_);
       ShowLine(MaxRow(), empty_ ? " The file has no tables.  Esc, q end"
                                 : " Enter open  \xE2\x94\x82 c count the records  \xE2\x94\x82 "
-                                  "Esc, q end" +
-                                      (message_.empty() ? "" : "  \xE2\x94\x82 " + message_));
+                                  "Esc, q end");
       browse_->ForceStable();
       DispEnd();
       browse_->SetHitBottom(false);
       browse_->SetHitTop(false);
       const int key = Inkey(0, kMaskKeys);
-      message_.clear();
       switch (key) {
         case 0:
         case keys::kEsc:
@@ -85,24 +79,24 @@ class TableChooser {
         case 'Q':
           return;
         case keys::kUp:
-          Navigate(&TBrowse::Up);
+          Navigate(*browse_, &TBrowse::Up);
           break;
         case keys::kDown:
-          Navigate(&TBrowse::Down);
+          Navigate(*browse_, &TBrowse::Down);
           break;
         case keys::kPgUp:
-          Navigate(&TBrowse::PageUp);
+          Navigate(*browse_, &TBrowse::PageUp);
           break;
         case keys::kPgDn:
-          Navigate(&TBrowse::PageDown);
+          Navigate(*browse_, &TBrowse::PageDown);
           break;
         case keys::kHome:
         case keys::kCtrlHome:
-          Navigate(&TBrowse::GoTop);
+          Navigate(*browse_, &TBrowse::GoTop);
           break;
         case keys::kEnd:
         case keys::kCtrlEnd:
-          Navigate(&TBrowse::GoBottom);
+          Navigate(*browse_, &TBrowse::GoBottom);
           break;
         case 'c':
         case 'C':
@@ -121,11 +115,6 @@ class TableChooser {
   void AddColumn(const Value& column, int width) {
     static_cast<TBColumn&>(*column.Obj()).Width(Value::Integer(width));
     browse_->AddColumn(column);
-  }
-
-  void Navigate(TBrowse& (TBrowse::*movement)()) {
-    browse_->RefreshCurrent();
-    (browse_.get()->*movement)();
   }
 
   std::string CurrentName() const {
@@ -171,7 +160,6 @@ class TableChooser {
   bool empty_ = false;
   std::shared_ptr<TBrowse> browse_;
   std::map<std::string, int64_t> counted_;
-  std::string message_;
 };
 
 }  // namespace

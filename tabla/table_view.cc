@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "automation/tole_auto.h"
@@ -46,11 +47,14 @@ std::vector<FieldInfo> FieldsOf(const Value& recordset) {
   return fields;
 }
 
-// A text in single quotes for the Find criteria, quotes doubled.
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? "''" : std::string(1, c);
-  return quoted + "'";
+// `text` between two `quote` characters, each one inside it doubled.
+std::string Quoted(std::string_view text, char quote) {
+  std::string quoted(1, quote);
+  for (char c : text) {
+    quoted += c;
+    if (c == quote) quoted += c;
+  }
+  return quoted + quote;
 }
 
 class TableView {
@@ -62,11 +66,7 @@ class TableView {
     if (!empty_) Send(recordset_, "MOVEFIRST");
     if (empty_) count_ = 0;
     fields_ = FieldsOf(recordset_);
-    browse_ = TBrowseNew(0, 0, MaxRow() - 1, MaxCol());
-    browse_->alignLeft = true;
-    browse_->SetColSep(Value::String("\xE2\x94\x82"));               // │
-    browse_->SetHeadSep(Value::String("\xE2\x94\xBC\xE2\x94\x80"));  // ┼─
-    AttachRecordset(*browse_, recordset_, empty_);
+    browse_ = RecordsetBrowse(0, recordset_, empty_);
     for (size_t k = 0; k < fields_.size(); ++k) {
       const FieldInfo& info = fields_[k];
       const int width = ColumnWidth(info.type, info.defined_size, info.name);
@@ -93,35 +93,30 @@ class TableView {
   }
 
  private:
-  void Navigate(TBrowse& (TBrowse::*movement)()) {
-    browse_->RefreshCurrent();
-    (browse_.get()->*movement)();
-  }
-
   void HandleKey(int key) {
     message_.clear();
     switch (key) {
       case keys::kUp:
-        return Navigate(&TBrowse::Up);
+        return Navigate(*browse_, &TBrowse::Up);
       case keys::kDown:
-        return Navigate(&TBrowse::Down);
+        return Navigate(*browse_, &TBrowse::Down);
       case keys::kPgUp:
-        return Navigate(&TBrowse::PageUp);
+        return Navigate(*browse_, &TBrowse::PageUp);
       case keys::kPgDn:
-        return Navigate(&TBrowse::PageDown);
+        return Navigate(*browse_, &TBrowse::PageDown);
       case keys::kLeft:
-        return Navigate(&TBrowse::Left);
+        return Navigate(*browse_, &TBrowse::Left);
       case keys::kRight:
-        return Navigate(&TBrowse::Right);
+        return Navigate(*browse_, &TBrowse::Right);
       case keys::kCtrlHome:
-        return Navigate(&TBrowse::GoTop);
+        return Navigate(*browse_, &TBrowse::GoTop);
       case keys::kCtrlEnd:
         count_after_stable_ = true;
-        return Navigate(&TBrowse::GoBottom);
+        return Navigate(*browse_, &TBrowse::GoBottom);
       case keys::kHome:
-        return Navigate(&TBrowse::PanHome);
+        return Navigate(*browse_, &TBrowse::PanHome);
       case keys::kEnd:
-        return Navigate(&TBrowse::PanEnd);
+        return Navigate(*browse_, &TBrowse::PanEnd);
       case keys::kCtrlRight:
         return ScreenOfColumns(true);
       case keys::kCtrlLeft:
@@ -184,11 +179,11 @@ class TableView {
     const int frozen = browse_->freeze();
     const int left = browse_->leftVisible, last = browse_->rightVisible;
     if (right) {
-      if (last >= columns) return Navigate(&TBrowse::PanEnd);
+      if (last >= columns) return Navigate(*browse_, &TBrowse::PanEnd);
       browse_->SetColPos(Value::Integer(std::min(last + (last - left + 1), columns)));
       browse_->SetColPos(Value::Integer(last + 1));
     } else {
-      if (left <= frozen + 1) return Navigate(&TBrowse::PanHome);
+      if (left <= frozen + 1) return Navigate(*browse_, &TBrowse::PanHome);
       const int target = std::max(left - (last - left + 1), frozen + 1);
       browse_->SetColPos(Value::Integer(target));
     }
@@ -233,7 +228,7 @@ class TableView {
     const int64_t old_position = Position(recordset_);
     ShowLine(MaxRow(), " Looking for " + search_ + " in " + field->name + "...");
     Send(recordset_, "FIND",
-         {Value::String(name + " LIKE " + Quoted("*" + search_ + "*")), Value::Integer(1),
+         {Value::String(name + " LIKE " + Quoted("*" + search_ + "*", '\'')), Value::Integer(1),
           Value::Integer(forward)});
     if (IsTrue(Send(recordset_, "EOF")) || IsTrue(Send(recordset_, "BOF"))) {
       Send(recordset_, "_ABSOLUTEPOSITION", {Value::Integer(old_position)});
@@ -263,8 +258,7 @@ class TableView {
       for (size_t at = 0; at < bytes.size(); at += kHexPerLine) {
         std::string line = PadL(std::to_string(at), 6) + " ";
         const std::string_view part = std::string_view(bytes).substr(at, kHexPerLine);
-        for (unsigned char byte : part)
-          line += " " + HexDigits(std::string(1, static_cast<char>(byte)));
+        for (size_t k = 0; k < part.size(); ++k) line += " " + HexDigits(part.substr(k, 1));
         lines.push_back(line);
       }
     } else if (value.IsString() && length > 0) {
@@ -296,9 +290,7 @@ class TableView {
 
 std::string WholeTableQueryOf(const std::string& table) {
   if (table.find(']') == std::string::npos) return "SELECT * FROM [" + table + "]";
-  std::string quoted = "\"";
-  for (char c : table) quoted += c == '"' ? "\"\"" : std::string(1, c);
-  return "SELECT * FROM " + quoted + "\"";
+  return "SELECT * FROM " + Quoted(table, '"');
 }
 
 Value OpenRecordset(const Value& connection, const std::string& query) {
