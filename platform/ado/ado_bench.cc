@@ -57,14 +57,8 @@ DISPID IdOf(IDispatch* object, const char16_t* name) {
 // One Invoke; the caller clears `result` and owns `args` (in the caller's order).
 HRESULT Call(IDispatch* object, DISPID id, uint16_t flags, std::vector<VARIANT> args,
              VARIANT* result) {
-  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-  DISPID named = DISPID_PROPERTYPUT;
-  const bool put = flags == DISPATCH_PROPERTYPUT || flags == DISPATCH_PROPERTYPUTREF;
-  DISPPARAMS params{reversed.data(), put ? &named : nullptr, static_cast<uint32_t>(args.size()),
-                    put ? 1u : 0u};
   EXCEPINFO info{};
-  const HRESULT hr = object->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, flags, &params,
-                                    put ? nullptr : result, &info, nullptr);
+  const HRESULT hr = testing::InvokeById(object, id, flags, args, result, &info);
   if (FAILED(hr)) {
     std::fprintf(stderr, "call failed: %s\n", Utf16ToUtf8(BstrView(info.bstrDescription)).c_str());
     std::exit(1);
