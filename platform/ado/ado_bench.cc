@@ -57,14 +57,8 @@ DISPID IdOf(IDispatch* object, const char16_t* name) {
 // One Invoke; the caller clears `result` and owns `args` (in the caller's order).
 HRESULT Call(IDispatch* object, DISPID id, uint16_t flags, std::vector<VARIANT> args,
              VARIANT* result) {
-  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-  DISPID named = DISPID_PROPERTYPUT;
-  const bool put = flags == DISPATCH_PROPERTYPUT || flags == DISPATCH_PROPERTYPUTREF;
-  DISPPARAMS params{reversed.data(), put ? &named : nullptr, static_cast<uint32_t>(args.size()),
-                    put ? 1u : 0u};
   EXCEPINFO info{};
-  const HRESULT hr = object->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, flags, &params,
-                                    put ? nullptr : result, &info, nullptr);
+  const HRESULT hr = testing::InvokeById(object, id, flags, args, result, &info);
   if (FAILED(hr)) {
     std::fprintf(stderr, "call failed: %s\n", Utf16ToUtf8(BstrView(info.bstrDescription)).c_str());
     std::exit(1);
@@ -81,19 +75,14 @@ struct Customers {
   ComPtr<IDispatch> records = Create(u"adodb.recordset");
 
   explicit Customers(const std::filesystem::path& file) {
-    const std::string text = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file.string() +
-                             ";Mode=ReadWrite|Share Deny None;Persist Security Info=False";
     VARIANT ignored{};
     Call(connection.Get(), IdOf(connection.Get(), u"Open"), DISPATCH_METHOD,
-         {Str(std::string_view(text))}, &ignored);
+         {Str(std::string_view(testing::ConnectionStringFor(file.string())))}, &ignored);
     IDispatch* r = records.Get();
     Call(r, IdOf(r, u"LockType"), DISPATCH_PROPERTYPUT, {I4(3)}, nullptr);
     Call(r, IdOf(r, u"CursorType"), DISPATCH_PROPERTYPUT, {I4(1)}, nullptr);
-    VARIANT dispatch{};
-    dispatch.vt = VT_DISPATCH;
-    dispatch.pdispVal = connection.Get();
-    connection->AddRef();
-    Call(r, IdOf(r, u"ActiveConnection"), DISPATCH_PROPERTYPUTREF, {dispatch}, nullptr);
+    Call(r, IdOf(r, u"ActiveConnection"), DISPATCH_PROPERTYPUTREF,
+         {testing::Disp(connection.Get())}, nullptr);
     Call(r, IdOf(r, u"Source"), DISPATCH_PROPERTYPUT, {Str(u"Select * from Clientes")}, nullptr);
     Call(r, IdOf(r, u"Open"), DISPATCH_METHOD, {}, &ignored);
     Call(r, IdOf(r, u"MoveFirst"), DISPATCH_METHOD, {}, &ignored);

@@ -181,21 +181,26 @@ VARIANT Disp(IDispatch* object) {
   return result;
 }
 
-namespace {
-
-// One attempt on an already looked-up member; `args` stay owned by the caller.
-void Attempt(IDispatch* object, DISPID dispid, uint16_t flags, std::vector<VARIANT>& args,
-             Outcome& out) {
+HRESULT InvokeById(IDispatch* object, DISPID dispid, uint16_t flags,
+                   const std::vector<VARIANT>& args, VARIANT* result, EXCEPINFO* info) {
   std::vector<VARIANT> reversed(args.rbegin(), args.rend());
   DISPID named = DISPID_PROPERTYPUT;
   const bool put = flags == DISPATCH_PROPERTYPUT || flags == DISPATCH_PROPERTYPUTREF;
   DISPPARAMS params{reversed.data(), put ? &named : nullptr, static_cast<uint32_t>(args.size()),
                     put ? 1u : 0u};
-  EXCEPINFO info{};
   uint32_t arg_error = 0;
+  return object->Invoke(dispid, IID_NULL, LOCALE_SYSTEM_DEFAULT, flags, &params,
+                        put ? nullptr : result, info, &arg_error);
+}
+
+namespace {
+
+// One attempt on an already looked-up member; `args` stay owned by the caller.
+void Attempt(IDispatch* object, DISPID dispid, uint16_t flags, std::vector<VARIANT>& args,
+             Outcome& out) {
+  EXCEPINFO info{};
   VariantClear(&out.value);
-  out.hr = object->Invoke(dispid, IID_NULL, LOCALE_SYSTEM_DEFAULT, flags, &params,
-                          put ? nullptr : &out.value, &info, &arg_error);
+  out.hr = InvokeById(object, dispid, flags, args, &out.value, &info);
   out.source = Utf16ToUtf8(BstrView(info.bstrSource));
   out.description = Utf16ToUtf8(BstrView(info.bstrDescription));
   ClearExcepInfo(&info);

@@ -52,6 +52,13 @@ Outcome Invoke(com::IDispatch* object, std::string_view name, uint16_t flags,
 Outcome Send(com::IDispatch* object, std::string_view name, std::vector<com::VARIANT> args = {});
 Outcome Put(com::IDispatch* object, std::string_view name, com::VARIANT value);
 
+// The single Invoke under the calls above, on a member already looked up: `args` (in the
+// caller's order) stay the caller's, `result` receives the value unless the call is a put, and
+// `info` the exception's details; the caller clears both.
+com::HRESULT InvokeById(com::IDispatch* object, com::DISPID dispid, uint16_t flags,
+                        const std::vector<com::VARIANT>& args, com::VARIANT* result,
+                        com::EXCEPINFO* info);
+
 // A new object of a registered data-access class (registers the classes and initialises OLE
 // on first use).
 com::ComPtr<com::IDispatch> Create(std::string_view progid);
