@@ -22,21 +22,25 @@
 
 namespace clientes {
 
-std::string ScreenModel::Text(int row, int col, int count) const {
+namespace {
+// Cells col .. col + count - 1 of a row, those off the screen left out, each character
+// appended by 'append'.
+std::string CellsText(const ScreenModel& s, int row, int col, int count,
+                      void (*append)(char32_t, std::string&)) {
   std::string text;
-  if (row < 0 || row >= rows) return text;
-  for (int c = std::max(col, 0); c < std::min(col + count, cols); ++c) {
-    AppendProgramChar(At(row, c).ch, text);
-  }
+  if (row < 0 || row >= s.rows) return text;
+  for (int c = std::max(col, 0); c < std::min(col + count, s.cols); ++c)
+    append(s.At(row, c).ch, text);
   return text;
+}
+}  // namespace
+
+std::string ScreenModel::Text(int row, int col, int count) const {
+  return CellsText(*this, row, col, count, AppendProgramChar);
 }
 
 std::string ScreenModel::Utf8Text(int row, int col, int count) const {
-  std::string text;
-  if (row < 0 || row >= rows) return text;
-  for (int c = std::max(col, 0); c < std::min(col + count, cols); ++c)
-    AppendUtf8(At(row, c).ch, text);
-  return text;
+  return CellsText(*this, row, col, count, AppendUtf8);
 }
 
 namespace {
