@@ -4,7 +4,6 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "automation/bstr_text.h"
@@ -63,12 +62,8 @@ com::HRESULT CallServer(const Call& call) noexcept {
     return call();
   } catch (const std::exception& thrown) {
     com::ClearExcepInfo(&g_exception);
-    try {
-      const std::u16string text = com::Utf8ToUtf16(thrown.what());
-      g_exception.bstrDescription =
-          com::SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size()));
-    } catch (const std::bad_alloc&) {  // the error goes without its text
-    }
+    // Out of memory, the error goes without its text.
+    g_exception.bstrDescription = com::Utf8ToBstr(thrown.what());
     g_exception.scode = com::DISP_E_EXCEPTION;
     return com::DISP_E_EXCEPTION;
   }

@@ -22,21 +22,25 @@
 
 namespace clientes {
 
-std::string ScreenModel::Text(int row, int col, int count) const {
+namespace {
+// Cells col .. col + count - 1 of a row, those off the screen left out, each character
+// appended by 'append'.
+std::string CellsText(const ScreenModel& s, int row, int col, int count,
+                      void (*append)(char32_t, std::string&)) {
   std::string text;
-  if (row < 0 || row >= rows) return text;
-  for (int c = std::max(col, 0); c < std::min(col + count, cols); ++c) {
-    AppendProgramChar(At(row, c).ch, text);
-  }
+  if (row < 0 || row >= s.rows) return text;
+  for (int c = std::max(col, 0); c < std::min(col + count, s.cols); ++c)
+    append(s.At(row, c).ch, text);
   return text;
+}
+}  // namespace
+
+std::string ScreenModel::Text(int row, int col, int count) const {
+  return CellsText(*this, row, col, count, AppendProgramChar);
 }
 
 std::string ScreenModel::Utf8Text(int row, int col, int count) const {
-  std::string text;
-  if (row < 0 || row >= rows) return text;
-  for (int c = std::max(col, 0); c < std::min(col + count, cols); ++c)
-    AppendUtf8(At(row, c).ch, text);
-  return text;
+  return CellsText(*this, row, col, count, AppendUtf8);
 }
 
 namespace {
@@ -138,21 +142,18 @@ void WriteAt(Console& c, int row, int col, std::string_view text, uint8_t attr) 
 struct Position {
   int row, col;
 };
-enum class Encoding { kCodePage850, kUtf8 };
+// WriteAt for program text, WriteUtf8At for UTF-8.
+using Writer = void (*)(Console&, int, int, std::string_view, uint8_t) noexcept;
 
 // Text at 'at' (the cursor when none) in the first pair of 'colour' (entry 1 when none),
 // then the screen shown.
 void Output(std::optional<Position> at, std::string_view text,
-            std::optional<std::string_view> colour, Encoding encoding) noexcept {
+            std::optional<std::string_view> colour, Writer write) noexcept {
   Console* c = Current();
   if (!c) return;
   const Position where = at.value_or(Position{c->screen.cursor_row, c->screen.cursor_col});
   const uint8_t attr = colour ? AttributeOf(*c, *colour) : TextAttribute(*c);
-  if (encoding == Encoding::kUtf8) {
-    WriteUtf8At(*c, where.row, where.col, text, attr);
-  } else {
-    WriteAt(*c, where.row, where.col, text, attr);
-  }
+  write(*c, where.row, where.col, text, attr);
   Show(*c);
 }
 
@@ -352,36 +353,34 @@ void SetPos(int row, int col) noexcept {
 int Row() noexcept { return Screen().cursor_row; }
 int Col() noexcept { return Screen().cursor_col; }
 
-void DispOut(std::string_view text) noexcept {
-  Output(std::nullopt, text, std::nullopt, Encoding::kCodePage850);
-}
+void DispOut(std::string_view text) noexcept { Output(std::nullopt, text, std::nullopt, WriteAt); }
 
 void DispOut(std::string_view text, std::string_view colour) noexcept {
-  Output(std::nullopt, text, colour, Encoding::kCodePage850);
+  Output(std::nullopt, text, colour, WriteAt);
 }
 
 void DispOutAt(int row, int col, std::string_view text) noexcept {
-  Output(Position{row, col}, text, std::nullopt, Encoding::kCodePage850);
+  Output(Position{row, col}, text, std::nullopt, WriteAt);
 }
 
 void DispOutAt(int row, int col, std::string_view text, std::string_view colour) noexcept {
-  Output(Position{row, col}, text, colour, Encoding::kCodePage850);
+  Output(Position{row, col}, text, colour, WriteAt);
 }
 
 void DispOutUtf8(std::string_view utf8) noexcept {
-  Output(std::nullopt, utf8, std::nullopt, Encoding::kUtf8);
+  Output(std::nullopt, utf8, std::nullopt, WriteUtf8At);
 }
 
 void DispOutUtf8(std::string_view utf8, std::string_view colour) noexcept {
-  Output(std::nullopt, utf8, colour, Encoding::kUtf8);
+  Output(std::nullopt, utf8, colour, WriteUtf8At);
 }
 
 void DispOutAtUtf8(int row, int col, std::string_view utf8) noexcept {
-  Output(Position{row, col}, utf8, std::nullopt, Encoding::kUtf8);
+  Output(Position{row, col}, utf8, std::nullopt, WriteUtf8At);
 }
 
 void DispOutAtUtf8(int row, int col, std::string_view utf8, std::string_view colour) noexcept {
-  Output(Position{row, col}, utf8, colour, Encoding::kUtf8);
+  Output(Position{row, col}, utf8, colour, WriteUtf8At);
 }
 
 namespace {
