@@ -131,10 +131,9 @@ TEST_F(QueryCommand, AnUnfinishedTransactionIsRefusedAndLeftAsItIs) {
 }
 
 TEST_F(QueryCommand, ReadsARealAccessFile) {
-  auto fixtures = testing::AccessFixtures();
-  if (!fixtures) GTEST_SKIP() << "no Access fixtures";
+  const std::filesystem::path fixtures = testing::AccessFixtures();
   Outcome outcome =
-      Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + (*fixtures / "jet4-test.mdb").string(),
+      Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + (fixtures / "jet4-test.mdb").string(),
           "Select * from Table1");
   EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
   EXPECT_EQ(outcome.out,
@@ -148,9 +147,8 @@ TEST_F(QueryCommand, ReadsARealAccessFile) {
 // ends inside a page is damaged; a cut at a boundary gives every row, or the damaged-file
 // error when a page the table needs is gone. Rows are never silently lost.
 TEST_F(QueryCommand, ACutAccessFileGivesEveryRowOrTheDamagedFileError) {
-  auto fixtures = testing::AccessFixtures();
-  if (!fixtures) GTEST_SKIP() << "no Access fixtures";
-  const std::string original = testing::ReadFileBytes(*fixtures / "jet4-overflow.mdb");
+  const std::filesystem::path fixtures = testing::AccessFixtures();
+  const std::string original = testing::ReadFileBytes(fixtures / "jet4-overflow.mdb");
   constexpr size_t kPage = 4096;
   ASSERT_EQ(original.size() % kPage, 0u);
   const std::string connection = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=cut.mdb";

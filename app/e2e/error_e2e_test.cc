@@ -278,15 +278,11 @@ void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 
 class DamagedAccessFile : public ::testing::TestWithParam<DamageCase> {};
 
-fs::path AccessFixtures() {
-  const char* override_dir = std::getenv("CLIENTES_ACCESS_FIXTURES");
-  return override_dir ? fs::path(override_dir) : fs::path(CLIENTES_ACCESS_FIXTURES);
-}
+fs::path AccessFixtures() { return CLIENTES_ACCESS_FIXTURES; }
 
 TEST_P(DamagedAccessFile, IsReportedWithoutHangingOrCrashing) {
   CLIENTES_SKIP_WITHOUT_TMUX();
   const fs::path original = AccessFixtures() / "jet4-test.mdb";
-  if (!fs::exists(original)) GTEST_SKIP() << original << " is not here";
   std::optional<std::string> bytes = ReadFile(original);
   ASSERT_TRUE(bytes);
   GetParam().damage(*bytes);

@@ -55,9 +55,8 @@ std::string Shown(const Value& v) { return std::string(1, v.Type()) + ":" + CStr
 class AccessThroughTheBridge : public BridgeTest {};
 
 TEST_F(AccessThroughTheBridge, EveryTableReadsAsExpected) {
-  const std::optional<std::filesystem::path> folder = AccessFixtures();
-  if (!folder) GTEST_SKIP() << "the real Access files (shared/fixtures/access) are absent";
-  const std::vector<ExpectedTable> tables = ExpectedTables(*folder);
+  const std::filesystem::path folder = AccessFixtures();
+  const std::vector<ExpectedTable> tables = ExpectedTables(folder);
   EXPECT_GT(tables.size(), 20u);
   for (const ExpectedTable& t : tables) {
     SCOPED_TRACE(t.file.filename().string() + " " + t.table);

@@ -35,16 +35,13 @@ bool Matches(const std::string& vt, const CsvField& expected, const VARIANT& act
 
 class AccessFixtures : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = testing::AccessFixtures();
-    if (!folder_) GTEST_SKIP() << "the real Access files (shared/fixtures/access) are absent";
-  }
+  void SetUp() override { folder_ = testing::AccessFixtures(); }
 
-  std::optional<fs::path> folder_;
+  fs::path folder_;
 };
 
 TEST_F(AccessFixtures, EveryTableReadsAsExpected) {
-  const std::vector<ExpectedTable> tables = ExpectedTables(*folder_);
+  const std::vector<ExpectedTable> tables = ExpectedTables(folder_);
   EXPECT_GT(tables.size(), 20u);
   for (const ExpectedTable& t : tables) {
     SCOPED_TRACE(t.file.filename().string() + " " + t.table);
@@ -88,7 +85,7 @@ TEST_F(AccessFixtures, FieldsDescribeTheirColumns) {
                              {5, 8},    {7, 8},     {6, 8},  {11, 2}};
   for (const char* name : {"jet3-test.mdb", "jet4-test.mdb", "ace2007-test.accdb"}) {
     OpenRecordset rs =
-        OpenQuery(ConnectionStringFor((*folder_ / name).string()), "SELECT * FROM Table1");
+        OpenQuery(ConnectionStringFor((folder_ / name).string()), "SELECT * FROM Table1");
     for (int32_t k = 0; k < 9; ++k) {
       Outcome field = Send(rs.recordset.Get(), "Fields", {I4(k)});
       ASSERT_EQ(field.hr, S_OK);
@@ -103,7 +100,7 @@ TEST_F(AccessFixtures, ReadingLeavesTheFileUnchanged) {
   ScratchDir dir;
   for (const char* name : {"jet3-test.mdb", "ace2010-test.accdb"}) {
     const fs::path copy = dir / name;
-    fs::copy_file(*folder_ / name, copy);
+    fs::copy_file(folder_ / name, copy);
     fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
     const std::string before = ReadFileBytes(copy);
     const auto modified = fs::last_write_time(copy);
@@ -117,7 +114,7 @@ TEST_F(AccessFixtures, ReadingLeavesTheFileUnchanged) {
 }
 
 TEST_F(AccessFixtures, UnknownTableAndOtherQueriesAreRefused) {
-  const std::string file = (*folder_ / "jet4-test.mdb").string();
+  const std::string file = (folder_ / "jet4-test.mdb").string();
   ComPtr<IDispatch> connection = Create("adodb.connection");
   ASSERT_EQ(Send(connection.Get(), "Open", {Str(ConnectionStringFor(file))}).hr, S_OK);
   struct Case {
@@ -146,7 +143,7 @@ TEST_F(AccessFixtures, UnknownTableAndOtherQueriesAreRefused) {
 // reader meets its memory limit, which is the damaged-file error.
 TEST_F(AccessFixtures, AReaderThatGrowsWithoutEndMeetsItsLimit) {
   ScratchDir dir;
-  std::string bytes = ReadFileBytes(*folder_ / "jet4-numeric.mdb");
+  std::string bytes = ReadFileBytes(folder_ / "jet4-numeric.mdb");
   bytes[59573] = '\0';
   const fs::path path = dir / "numeric.mdb";
   WriteFileBytes(path, bytes);
@@ -168,7 +165,7 @@ TEST_F(AccessFixtures, DamagedCopiesFailCleanlyWithinFiveSeconds) {
   std::mt19937 random(20240601);
   int cases = 0;
   for (const char* name : {"jet3-test.mdb", "ace2010-test.accdb"}) {
-    const std::string original = ReadFileBytes(*folder_ / name);
+    const std::string original = ReadFileBytes(folder_ / name);
     std::vector<std::string> copies;
     for (size_t length : {size_t{20}, size_t{100}, size_t{2048}, size_t{4096 + 17},
                           original.size() / 3, original.size() - 4096}) {

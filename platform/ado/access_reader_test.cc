@@ -94,10 +94,9 @@ void ExpectNeighbours(AccessReader& reader, const AccessTable& table,
 }
 
 TEST(AccessReader, EveryFixtureTableReadsTheSameBothWaysFromEachRecord) {
-  const std::optional<fs::path> folder = testing::AccessFixtures();
-  if (!folder) GTEST_SKIP() << "the real Access files (shared/fixtures/access) are absent";
+  const fs::path folder = testing::AccessFixtures();
   std::map<fs::path, std::unique_ptr<AccessReader>> readers;  // one reader per file
-  for (const testing::ExpectedTable& t : testing::ExpectedTables(*folder)) {
+  for (const testing::ExpectedTable& t : testing::ExpectedTables(folder)) {
     SCOPED_TRACE(t.file.filename().string() + " " + t.table);
     std::unique_ptr<AccessReader>& reader = readers[t.file];
     if (!reader) reader = std::make_unique<AccessReader>(t.file);

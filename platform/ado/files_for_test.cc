@@ -60,17 +60,6 @@ void CopyMidTransaction(const std::filesystem::path& source, const std::string& 
   sqlite3_close(writer);
 }
 
-std::optional<std::filesystem::path> AccessFixtures() {
-  std::filesystem::path folder;
-  if (const char* explicit_folder = getenv("CLIENTES_ACCESS_FIXTURES")) {
-    folder = explicit_folder;
-  } else if (const char* source = getenv("CLIENTES_SOURCE_DIR")) {
-    folder = std::filesystem::path(source) / ".." / "shared" / "fixtures" / "access";
-  } else {
-    return std::nullopt;
-  }
-  if (!std::filesystem::is_directory(folder / "expected")) return std::nullopt;
-  return folder.lexically_normal();
-}
+std::filesystem::path AccessFixtures() { return CLIENTES_ACCESS_FIXTURES; }
 
 }  // namespace clientes::testing

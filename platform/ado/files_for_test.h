@@ -37,9 +37,8 @@ void RunSql(const std::filesystem::path& path, const std::string& sql);
 void CopyMidTransaction(const std::filesystem::path& source, const std::string& mode,
                         const std::filesystem::path& copy);
 
-// The folder of real Access files and their expected contents, or none when it is absent:
-// $CLIENTES_ACCESS_FIXTURES, else $CLIENTES_SOURCE_DIR/../shared/fixtures/access.
-std::optional<std::filesystem::path> AccessFixtures();
+// The folder of real Access files and their expected contents (testing/fixtures/access).
+std::filesystem::path AccessFixtures();
 
 }  // namespace clientes::testing
 

@@ -185,29 +185,27 @@ std::vector<std::string> MdbTables(const std::filesystem::path& file) {
 }
 
 TEST(TableList, AnAccessFileListsWhatMdbTablesListsWithFieldsAndStatedRows) {
-  const std::optional<std::filesystem::path> folder = AccessFixtures();
-  if (!folder) GTEST_SKIP() << "no Access fixtures";
+  const std::filesystem::path folder = AccessFixtures();
   for (const char* name : {"jet3-test.mdb", "jet4-test.mdb", "ace2010-test.accdb",
                            "jet4-deleted-column.mdb", "ace2010-emoticons.accdb"}) {
-    const std::vector<TableEntry> tables = OpenDatabase(*folder / name)->Tables();
+    const std::vector<TableEntry> tables = OpenDatabase(folder / name)->Tables();
     std::vector<std::string> names;
     for (const TableEntry& table : tables) names.push_back(table.name);
-    EXPECT_EQ(names, MdbTables(*folder / name)) << name;
+    EXPECT_EQ(names, MdbTables(folder / name)) << name;
     for (const TableEntry& table : tables) {
       EXPECT_GT(table.field_count, 0u) << name << " " << table.name;
       EXPECT_TRUE(table.stated_rows) << name << " " << table.name;
     }
   }
-  const std::vector<TableEntry> jet4 = OpenDatabase(*folder / "jet4-test.mdb")->Tables();
+  const std::vector<TableEntry> jet4 = OpenDatabase(folder / "jet4-test.mdb")->Tables();
   EXPECT_EQ(jet4[0].field_count, 9u);
   EXPECT_EQ(jet4[0].stated_rows, 2);
 }
 
 TEST(AccessFind, TheReaderFindsARecordByAnyCharacterAndCountsTheSteps) {
-  const std::optional<std::filesystem::path> folder = AccessFixtures();
-  if (!folder) GTEST_SKIP() << "no Access fixtures";
+  const std::filesystem::path folder = AccessFixtures();
   RecordWindow window(
-      OpenDatabase(*folder / "jet4-unicode-compressed.mdb")->Query("SELECT * FROM [Table]"), 0);
+      OpenDatabase(folder / "jet4-unicode-compressed.mdb")->Query("SELECT * FROM [Table]"), 0);
   ASSERT_TRUE(window.Find(1, "\xD0\x9C\xD0\xB8", Direction::kForward, true));  // "Ми"
   EXPECT_EQ(window.Ordinal(), 3);
   EXPECT_EQ(std::get<int32_t>(window.Value(0, 0)), 3);

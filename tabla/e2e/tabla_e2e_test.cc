@@ -100,10 +100,7 @@ void ExpectFirstScreen(const Snapshot& screen, const Table& expected, const std:
   }
 }
 
-fs::path AccessFolder() {
-  const std::optional<fs::path> folder = clientes::testing::AccessFixtures();
-  return folder ? *folder : fs::path();
-}
+fs::path AccessFolder() { return clientes::testing::AccessFixtures(); }
 
 // What mdb-export reads of a table; for the file of characters outside the Basic
 // Multilingual Plane, which mdb-export writes as "??", the second reader's CSV beside it.
@@ -118,7 +115,6 @@ Table ExpectedTable(const fs::path& file, const std::string& table) {
 TEST(TablaAccess, EveryFixtureListsItsTablesAndShowsEachTablesFirstScreen) {
   TABLA_SKIP_WITHOUT_TMUX();
   const fs::path folder = AccessFolder();
-  if (folder.empty()) GTEST_SKIP() << "no Access fixtures";
   ScratchDir dir;
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string extension = entry.path().extension().string();
@@ -308,7 +304,6 @@ TEST_F(TablaKeys, ColumnsRecordsFindTheValueBoxAndTheWaysOut) {
 TEST(TablaAccessKeys, FindTheValueBoxTheLastRecordAndTheEnd) {
   TABLA_SKIP_WITHOUT_TMUX();
   const fs::path file = AccessFolder() / "jet4-unicode-compressed.mdb";
-  if (!fs::exists(file)) GTEST_SKIP() << "no Access fixtures";
   ScratchDir dir;
   TmuxSession tmux(TablaWith({file.string(), "Table"}, dir.path()));
   ASSERT_TRUE(tmux.Started());
