@@ -1,11 +1,11 @@
 #include "platform/ado/connection.h"
 
-#include "platform/ado/connection_string.h"
-#include "platform/ado/data_error.h"
-#include "platform/ado/listed_result.h"
 #include "platform/ado/open_database.h"
 #include "platform/com/com_object.h"
 #include "platform/com/text_conversion.h"
+#include "platform/data/connection_string.h"
+#include "platform/data/data_error.h"
+#include "platform/data/listed_result.h"
 
 namespace clientes {
 namespace {

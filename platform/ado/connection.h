@@ -24,9 +24,9 @@
 #include <string>
 
 #include "platform/ado/data_object.h"
-#include "platform/ado/database.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/guid.h"
+#include "platform/data/database.h"
 
 namespace clientes {
 

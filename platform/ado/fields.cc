@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/ado/data_error.h"
 #include "platform/ado/field_variant.h"
 #include "platform/com/text_conversion.h"
+#include "platform/data/data_error.h"
 
 namespace clientes {
 namespace {

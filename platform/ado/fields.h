@@ -16,9 +16,9 @@
 #include <string_view>
 
 #include "platform/ado/data_object.h"
-#include "platform/ado/field_value.h"
-#include "platform/ado/record_window.h"
 #include "platform/com/com_ptr.h"
+#include "platform/data/field_value.h"
+#include "platform/data/record_window.h"
 
 namespace clientes {
 

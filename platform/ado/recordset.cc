@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/ado/data_error.h"
-#include "platform/ado/find_criteria.h"
 #include "platform/com/com_object.h"
 #include "platform/com/text_conversion.h"
+#include "platform/data/data_error.h"
+#include "platform/data/find_criteria.h"
 
 namespace clientes {
 namespace {

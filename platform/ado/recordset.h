@@ -31,11 +31,11 @@
 #include <string>
 
 #include "platform/ado/connection.h"
-#include "platform/ado/database.h"
 #include "platform/ado/fields.h"
-#include "platform/ado/record_window.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/guid.h"
+#include "platform/data/database.h"
+#include "platform/data/record_window.h"
 
 namespace clientes {
 
