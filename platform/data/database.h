@@ -1,6 +1,7 @@
 // The engine interface behind the automation objects: a database file opened read-only and
 // the result sets of its queries, read a few rows at a time. Each engine implements it
-// (sqlite_engine.h, access_engine.h); open_database.h chooses the engine for a file.
+// (platform/sqlite, platform/access); platform/ado/open_database.h chooses the engine for a
+// file.
 //
 // A ResultSet holds no rows of its own and needs nothing proportional to the size of its
 // result: the record set asks it for the rows next to a row

@@ -10,7 +10,7 @@
 namespace clientes::testing {
 
 ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "clientes-ado-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "clientes-tmp-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no scratch directory";
   path_ = pattern;
 }
