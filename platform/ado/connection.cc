@@ -45,7 +45,7 @@ std::unique_ptr<ResultSet> TablesRowset(const std::vector<TableEntry>& tables) {
 }  // namespace
 
 Connection::Connection(RowsetMaker make_rowset)
-    : DataObject(u"adodb.connection"), make_rowset_(make_rowset) {
+    : DataObject(u"adodb.connection"), make_rowset_(std::move(make_rowset)) {
   const auto require_closed = [this](std::string_view what) {
     if (database_) {
       throw DataError("The " + std::string(what) +

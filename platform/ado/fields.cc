@@ -36,9 +36,6 @@ int64_t LengthOf(const FieldValue& value, int64_t defined_size) {
   return defined_size;
 }
 
-// See DeliveredFieldLength.
-size_t g_delivered_length = 0;
-
 }  // namespace
 
 Fields::Fields(com::ComPtr<FieldSource> recordset)
@@ -70,8 +67,8 @@ Field::Field(com::ComPtr<FieldSource> recordset, size_t column)
            [this](DispatchCall& call) {
              if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
              com::VARIANT value{};
-             HRESULT hr =
-                 FieldValueToVariant(recordset_->CurrentValue(column_, g_delivered_length), &value);
+             HRESULT hr = FieldValueToVariant(
+                 recordset_->CurrentValue(column_, recordset_->DeliveredLength()), &value);
              if (com::SUCCEEDED(hr)) hr = call.Return(value);
              com::VariantClear(&value);
              return hr;
@@ -90,7 +87,7 @@ Field::Field(com::ComPtr<FieldSource> recordset, size_t column)
              // An undeclared column is typed by the value at hand, when there is one.
              std::optional<FieldValue> current;
              if (info.kind == FieldKind::kVariant && recordset_->HasCurrentRecord()) {
-               current = recordset_->CurrentValue(column_, g_delivered_length);
+               current = recordset_->CurrentValue(column_, recordset_->DeliveredLength());
              }
              return call.ReturnInt32(AdoTypeOf(info.kind, current ? &*current : nullptr));
            }},
@@ -126,10 +123,6 @@ Field::Field(com::ComPtr<FieldSource> recordset, size_t column)
            }},
   });
 }
-
-void SetDeliveredFieldLength(size_t characters) { g_delivered_length = characters; }
-
-size_t DeliveredFieldLength() { return g_delivered_length; }
 
 const ColumnInfo& Field::Info(std::string_view operation) const {
   return recordset_->Column(column_, operation);

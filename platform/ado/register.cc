@@ -1,18 +1,16 @@
 #include "platform/ado/register.h"
 
 #include "platform/ado/connection.h"
-#include "platform/ado/fields.h"
 #include "platform/ado/recordset.h"
 #include "platform/com/registry.h"
 
 namespace clientes {
 
-void RegisterDataAccessClasses() {
+void RegisterDataAccessClasses(const DataAccessOptions& options) {
   com::RegisterClass("adodb.connection", kClsidConnection,
-                     com::FactoryOf<Connection>(&Recordset::OpenOn));
-  com::RegisterClass("adodb.recordset", kClsidRecordset, com::FactoryOf<Recordset>());
+                     com::FactoryOf<Connection>(Recordset::Maker(options.delivered_field_length)));
+  com::RegisterClass("adodb.recordset", kClsidRecordset,
+                     com::FactoryOf<Recordset>(options.delivered_field_length));
 }
-
-void LimitDeliveredFieldLength(size_t characters) { SetDeliveredFieldLength(characters); }
 
 }  // namespace clientes

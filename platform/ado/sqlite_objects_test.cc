@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <map>
 
-#include "platform/ado/register.h"
 #include "platform/com/safearray.h"
 #include "platform/com/text_conversion.h"
 #include "testing/bridge/dispatch_for_test.h"
@@ -306,7 +305,7 @@ TEST_F(SqliteObjects, ALongFieldsStartIsAllAShowingProgramGets) {
          "CREATE TABLE w (n INTEGER PRIMARY KEY, memo TEXT, data BLOB, note TEXT) WITHOUT ROWID;"
          "INSERT INTO w SELECT * FROM t; CREATE VIEW v AS SELECT * FROM t;");
   const auto values = [&](const char* query, size_t limit) {
-    LimitDeliveredFieldLength(limit);
+    RegisterDelivering(limit);
     OpenRecordset rs = OpenQuery(ConnectionStringFor(file), query);
     IDispatch* r = rs.recordset.Get();
     std::vector<std::u16string> texts;
@@ -322,7 +321,7 @@ TEST_F(SqliteObjects, ALongFieldsStartIsAllAShowingProgramGets) {
       byte_counts.push_back(static_cast<size_t>(upper + 1));
       EXPECT_EQ(Send(r, "MoveNext").hr, S_OK);
     }
-    LimitDeliveredFieldLength(0);
+    RegisterDelivering(0);
     return std::make_pair(texts, byte_counts);
   };
   for (const char* query :
@@ -345,6 +344,37 @@ TEST_F(SqliteObjects, ALongFieldsStartIsAllAShowingProgramGets) {
     EXPECT_EQ(whole[6].size(), 600001u) << query;
     EXPECT_EQ(whole_bytes, (std::vector<size_t>{2, 1000000, 1, 500000})) << query;
   }
+}
+
+// The delivered length is the record set's own, fixed when it is made: one made while the
+// classes delivered 4 characters keeps cutting after they are registered anew for whole
+// values, as do the record sets its connection makes (its schema, and a record set's own
+// connection from a connection string); GetChunk still reads past it.
+TEST_F(SqliteObjects, EachRecordSetKeepsTheLengthItWasMadeWith) {
+  const std::string file =
+      Db("CREATE TABLE clientes (nota TEXT); INSERT INTO clientes VALUES ('abcdefghij');");
+  const auto first = [](IDispatch* recordset) {
+    return Send(Send(recordset, "Fields", {I4(0)}).Object().Get(), "Value").Text();
+  };
+  RegisterDelivering(4);
+  OpenRecordset cut = OpenQuery(ConnectionStringFor(file), "SELECT * FROM clientes");
+  ComPtr<IDispatch> own = Create("adodb.recordset");
+  ASSERT_EQ(
+      Send(own.Get(), "Open", {Str(u"SELECT * FROM clientes"), Str(ConnectionStringFor(file))}).hr,
+      S_OK);
+  RegisterDelivering(0);
+  OpenRecordset whole = OpenQuery(ConnectionStringFor(file), "SELECT * FROM clientes");
+
+  EXPECT_EQ(first(cut.recordset.Get()), u"abcd");
+  EXPECT_EQ(first(own.Get()), u"abcd");
+  EXPECT_EQ(first(whole.recordset.Get()), u"abcdefghij");
+  const Outcome schema = Send(cut.connection.Get(), "OpenSchema", {I4(20)});
+  ASSERT_EQ(schema.hr, S_OK) << schema.description;
+  Outcome name = Send(schema.Object().Get(), "Fields", {Str(std::string_view("TABLE_NAME"))});
+  EXPECT_EQ(Send(name.Object().Get(), "Value").Text(), u"clie");
+  Outcome field = Send(cut.recordset.Get(), "Fields", {I4(0)});
+  EXPECT_EQ(Invoke(field.Object().Get(), "GetChunk", DISPATCH_METHOD, {I4(100)}).Text(),
+            u"abcdefghij");
 }
 
 // The same records in every shape a table can have: each is read in its key's order (the

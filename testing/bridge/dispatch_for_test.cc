@@ -252,12 +252,26 @@ Outcome Put(IDispatch* object, std::string_view name, VARIANT value) {
   return Invoke(object, name, DISPATCH_PROPERTYPUT, {value});
 }
 
-ComPtr<IDispatch> Create(std::string_view progid) {
+namespace {
+
+// Registers the classes and initialises OLE, once.
+bool Ready() {
   static const bool ready = [] {
     RegisterDataAccessClasses();
     return SUCCEEDED(OleInitialize(nullptr));
   }();
-  EXPECT_TRUE(ready);
+  return ready;
+}
+
+}  // namespace
+
+void RegisterDelivering(size_t characters) {
+  EXPECT_TRUE(Ready());
+  RegisterDataAccessClasses({.delivered_field_length = characters});
+}
+
+ComPtr<IDispatch> Create(std::string_view progid) {
+  EXPECT_TRUE(Ready());
   const std::u16string wide = Utf8ToUtf16(progid);
   CLSID clsid{};
   ComPtr<IDispatch> object;

@@ -8,6 +8,7 @@
 #ifndef CLIENTES_TESTING_BRIDGE_DISPATCH_FOR_TEST_H_
 #define CLIENTES_TESTING_BRIDGE_DISPATCH_FOR_TEST_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -62,6 +63,11 @@ com::HRESULT InvokeById(com::IDispatch* object, com::DISPID dispid, uint16_t fla
 // A new object of a registered data-access class (registers the classes and initialises OLE
 // on first use).
 com::ComPtr<com::IDispatch> Create(std::string_view progid);
+
+// Registers the data-access classes anew, so that the record sets made from now on deliver
+// at most `characters` of a field's value (0: all of it), as a program that only shows
+// values asks.
+void RegisterDelivering(size_t characters);
 
 // A connection opened on `connection_string` and a record set opened on `query` over it, as
 // the application makes them; each fails the test (ADD_FAILURE) when a step fails.
