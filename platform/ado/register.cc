@@ -7,10 +7,13 @@
 namespace clientes {
 
 void RegisterDataAccessClasses(const DataAccessOptions& options) {
-  com::RegisterClass("adodb.connection", kClsidConnection,
-                     com::FactoryOf<Connection>(Recordset::Maker(options.delivered_field_length)));
-  com::RegisterClass("adodb.recordset", kClsidRecordset,
-                     com::FactoryOf<Recordset>(options.delivered_field_length));
+  const size_t delivered = options.delivered_field_length;
+  com::RegisterClass(
+      "adodb.connection", kClsidConnection,
+      [make_rowset = Recordset::Maker(delivered)](const com::IID& iid, void** object) {
+        return com::MakeCom<Connection>(make_rowset)->QueryInterface(iid, object);
+      });
+  com::RegisterClass("adodb.recordset", kClsidRecordset, com::FactoryOf<Recordset>(delivered));
 }
 
 }  // namespace clientes
