@@ -18,8 +18,7 @@ int RunEntryRoutine(std::unique_ptr<ConsoleBackend> console, const EntryRoutine&
   ShowRequestedInformation();
 
   StartAutomation();
-  RegisterDataAccessClasses();
-  LimitDeliveredFieldLength(routine.delivered_field_length);
+  RegisterDataAccessClasses({.delivered_field_length = routine.delivered_field_length});
   try {
     routine.run();
   } catch (const ProgramEnd&) {

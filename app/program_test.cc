@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 #include "errors/switches.h"
-#include "platform/ado/files_for_test.h"
+#include "testing/files/files_for_test.h"
 
 namespace clientes {
 namespace {

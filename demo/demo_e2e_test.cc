@@ -14,8 +14,8 @@
 #include "app/e2e/processes.h"
 #include "app/e2e/screen_reading.h"
 #include "app/e2e/tmux_session.h"
-#include "demo/access_round_trip_for_test.h"
-#include "platform/ado/files_for_test.h"
+#include "testing/access/access_round_trip_for_test.h"
+#include "testing/files/files_for_test.h"
 
 namespace clientes::e2e {
 namespace {

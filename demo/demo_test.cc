@@ -16,9 +16,9 @@
 #include "app/clientes.h"
 #include "console/console.h"
 #include "core/object.h"
-#include "demo/access_round_trip_for_test.h"
-#include "platform/ado/bridge_for_test.h"
-#include "platform/ado/files_for_test.h"
+#include "testing/access/access_round_trip_for_test.h"
+#include "testing/bridge/bridge_for_test.h"
+#include "testing/files/files_for_test.h"
 
 namespace clientes {
 namespace {

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <system_error>
 
-#include "platform/ado/data_error.h"
 #include "platform/ado/open_database.h"
+#include "platform/data/data_error.h"
 
 namespace clientes::tabla {
 namespace {

@@ -11,8 +11,8 @@
 #include "console/console.h"
 #include "core/program_text.h"
 #include "errors/switches.h"
-#include "platform/ado/files_for_test.h"
 #include "tabla/file_check.h"
+#include "testing/files/files_for_test.h"
 
 namespace clientes::tabla {
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/ado/files_for_test.h"
+#include "testing/files/files_for_test.h"
 
 namespace clientes {
 namespace {

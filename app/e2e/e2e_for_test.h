@@ -16,6 +16,7 @@
 #include "app/e2e/fixture_database.h"
 #include "app/e2e/screen_reading.h"
 #include "app/e2e/tmux_session.h"
+#include "testing/files/files_for_test.h"
 
 #define CLIENTES_SKIP_WITHOUT_TMUX()                                   \
   do {                                                                 \
@@ -27,27 +28,18 @@
 namespace clientes::e2e {
 
 // A fresh directory, removed with everything in it on destruction.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const noexcept { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = testing::ScratchDir;
 
 // Options that start clientes in 'directory' on an 80 by 25 terminal.
 TmuxOptions ClientesIn(const std::filesystem::path& directory);
 
 // Writes 'table' as taller.mdb in 'directory'; fails the test when it cannot.
 void WriteTaller(const std::filesystem::path& directory, const FixtureTable& table);
-// Runs SQL statements on a database file, as another program would; fails the test when
-// they fail.
-void ChangeDatabase(const std::filesystem::path& file, const std::string& statements);
+// Runs SQL statements on a database file through a connection of its own, as another program
+// would; fails the test when they fail.
+inline void ChangeDatabase(const std::filesystem::path& file, const std::string& statements) {
+  testing::RunSql(file, statements);
+}
 
 // Waits until the browse window shows records first..last with the highlight on
 // 'highlight_row' (ShowsRecords); at the deadline, a failure that describes the window.

@@ -1,11 +1,11 @@
 #include "platform/ado/connection.h"
 
-#include "platform/ado/connection_string.h"
-#include "platform/ado/data_error.h"
-#include "platform/ado/listed_result.h"
 #include "platform/ado/open_database.h"
 #include "platform/com/com_object.h"
 #include "platform/com/text_conversion.h"
+#include "platform/data/connection_string.h"
+#include "platform/data/data_error.h"
+#include "platform/data/listed_result.h"
 
 namespace clientes {
 namespace {
@@ -45,7 +45,7 @@ std::unique_ptr<ResultSet> TablesRowset(const std::vector<TableEntry>& tables) {
 }  // namespace
 
 Connection::Connection(RowsetMaker make_rowset)
-    : DataObject(u"adodb.connection"), make_rowset_(make_rowset) {
+    : DataObject(u"adodb.connection"), make_rowset_(std::move(make_rowset)) {
   const auto require_closed = [this](std::string_view what) {
     if (database_) {
       throw DataError("The " + std::string(what) +

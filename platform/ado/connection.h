@@ -20,13 +20,14 @@
 #ifndef CLIENTES_PLATFORM_ADO_CONNECTION_H_
 #define CLIENTES_PLATFORM_ADO_CONNECTION_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/ado/data_object.h"
-#include "platform/ado/database.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/guid.h"
+#include "platform/data/database.h"
 
 namespace clientes {
 
@@ -34,9 +35,9 @@ inline constexpr com::CLSID kClsidConnection = {
     0x636C6965, 0x6E74, 0x6573, {0x81, 0, 0, 0, 0, 0, 0, 0x01}};
 
 // Makes the record set object OpenSchema answers with: one open on `result`, named `name` in
-// its messages (Recordset::OpenOn).
-using RowsetMaker = com::ComPtr<com::IDispatch> (*)(std::string name,
-                                                    std::unique_ptr<ResultSet> result);
+// its messages (Recordset::Maker).
+using RowsetMaker =
+    std::function<com::ComPtr<com::IDispatch>(std::string name, std::unique_ptr<ResultSet> result)>;
 
 class Connection : public DataObject {
  public:

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/ado/access_engine.h"
-#include "platform/ado/data_error.h"
-#include "platform/ado/sqlite_engine.h"
+#include "platform/access/access_engine.h"
+#include "platform/data/data_error.h"
+#include "platform/sqlite/sqlite_engine.h"
 
 namespace clientes {
 namespace {

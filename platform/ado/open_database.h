@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/ado/database.h"
+#include "platform/data/database.h"
 
 namespace clientes {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ado/files_for_test.h"
 #include "tabla/e2e/tabla_e2e_for_test.h"
+#include "testing/files/files_for_test.h"
 
 namespace clientes::tabla::e2e {
 namespace {

@@ -1,0 +1,86 @@
+#include "platform/access/access_reader.h"
+
+#include "platform/access/access_server.h"
+#include "platform/data/data_error.h"
+
+namespace clientes {
+namespace {
+
+[[noreturn]] void NotUnderstood() {
+  throw DataError("The Access reader sent data that could not be understood.");
+}
+
+// Takes one frame of the kind `kind` from an answer, refusing any other and a second one.
+template <class Decoded>
+std::function<void(const Frame&)> TakeOne(FrameKind kind, std::optional<Decoded>& into,
+                                          Decoded (*decode)(std::string_view)) {
+  return [kind, &into, decode](const Frame& frame) {
+    if (frame.kind != kind || into) NotUnderstood();
+    into = decode(frame.payload);
+  };
+}
+
+template <class Decoded>
+Decoded Taken(std::optional<Decoded>& taken) {
+  if (!taken) NotUnderstood();
+  return std::move(*taken);
+}
+
+}  // namespace
+
+AccessReader::AccessReader(const std::filesystem::path& path, const ReaderLimits& limits)
+    : process_(path, limits, [file = path.string()](int requests, int answers) {
+        ServeAccessFile(file, requests, answers);
+      }) {}
+
+std::vector<std::string> AccessReader::Tables() {
+  std::optional<std::vector<std::string>> names;
+  process_.Ask(AskTablesFrame(), TakeOne(FrameKind::kTables, names, DecodeTables));
+  return Taken(names);
+}
+
+AccessTable AccessReader::Open(const std::string& name) {
+  std::optional<OpenedTable> opened;
+  std::optional<std::vector<ColumnInfo>> columns;
+  process_.Ask(AskOpenFrame(name), [&](const Frame& frame) {
+    if (!opened) return TakeOne(FrameKind::kOpened, opened, DecodeOpened)(frame);
+    TakeOne(FrameKind::kColumns, columns, DecodeColumns)(frame);
+  });
+  const OpenedTable table = Taken(opened);
+  return AccessTable{
+      .number = table.table, .columns = Taken(columns), .stated_rows = table.stated_rows};
+}
+
+std::vector<ReaderRow> AccessReader::RowsAfter(const AccessTable& table,
+                                               const RowsRequest& request) {
+  return Rows(FrameKind::kAskRowsAfter, table, request);
+}
+
+std::vector<ReaderRow> AccessReader::RowsBefore(const AccessTable& table,
+                                                const RowsRequest& request) {
+  return Rows(FrameKind::kAskRowsBefore, table, request);
+}
+
+std::vector<ReaderRow> AccessReader::Rows(FrameKind kind, const AccessTable& table,
+                                          const RowsRequest& request) {
+  std::vector<ReaderRow> rows;
+  process_.Ask(AskRowsFrame(kind, table.number, request), [&](const Frame& frame) {
+    if (frame.kind != FrameKind::kRow || rows.size() >= request.count) NotUnderstood();
+    rows.push_back(DecodeRow(frame.payload, table.columns.size()));
+  });
+  return rows;
+}
+
+int64_t AccessReader::Count(const AccessTable& table) {
+  std::optional<int64_t> count;
+  process_.Ask(AskCountFrame(table.number), TakeOne(FrameKind::kCount, count, DecodeCount));
+  return Taken(count);
+}
+
+FindOutcome AccessReader::Find(const AccessTable& table, const FindInTable& find) {
+  std::optional<FindOutcome> outcome;
+  process_.Ask(AskFindFrame(table.number, find), TakeOne(FrameKind::kFound, outcome, DecodeFound));
+  return Taken(outcome);
+}
+
+}  // namespace clientes
