@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/e2e/tmux_session.h"
 #include "bench/process_figures.h"
+#include "testing/terminal/tmux_session.h"
 
 namespace clientes::e2e {
 namespace {

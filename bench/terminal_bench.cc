@@ -22,9 +22,9 @@
 #include <string>
 #include <thread>
 
-#include "app/e2e/screen_reading.h"
-#include "app/e2e/tmux_session.h"
 #include "bench/process_figures.h"
+#include "testing/terminal/screen_reading.h"
+#include "testing/terminal/tmux_session.h"
 
 namespace clientes::e2e {
 namespace {
