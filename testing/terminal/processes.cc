@@ -58,10 +58,19 @@ void ReadBoth(int out_fd, int err_fd, std::string* out, std::string* err) {
 
 }  // namespace
 
-char ProcessState(int pid) {
+std::vector<std::string> StatFields(int pid) {
   const std::string stat = ProcFile(pid, "stat");
-  const size_t close = stat.rfind(") ");
-  return close == std::string::npos ? '\0' : stat[close + 2];
+  const size_t close = stat.rfind(") ");  // the command name may hold blanks and parentheses
+  std::vector<std::string> fields;
+  if (close == std::string::npos) return fields;
+  std::istringstream rest(stat.substr(close + 2));
+  for (std::string field; rest >> field;) fields.push_back(field);
+  return fields;
+}
+
+char ProcessState(int pid) {
+  const std::vector<std::string> fields = StatFields(pid);
+  return fields.empty() ? '\0' : fields[0][0];
 }
 
 bool WaitForState(int pid, char state) {

@@ -11,6 +11,10 @@
 
 namespace clientes::e2e {
 
+// The fields of /proc/PID/stat after the command name, the state first (field 3 of proc(5)
+// is [0], utime [11]); none when the process is gone.
+std::vector<std::string> StatFields(int pid);
+
 // The state letter of a process ('S' sleeping, 'T' stopped, 'Z' ended but not reaped, ...),
 // or 0 when it is gone.
 char ProcessState(int pid);
