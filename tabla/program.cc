@@ -1,22 +1,18 @@
 #include "tabla/program.h"
 
 #include <cstdlib>
-#include <exception>
 #include <string>
 #include <vector>
 
-#include "app/entry_routine.h"
-#include "automation/ole_bridge.h"
 #include "automation/tole_auto.h"
 #include "core/object.h"
 #include "core/program_text.h"
-#include "core/raise.h"
 #include "core/settings.h"
 #include "core/trace.h"
+#include "entry/entry_routine.h"
 #include "errors/error_log.h"
-#include "errors/launch.h"
 #include "errors/switches.h"
-#include "errors/system_info.h"
+#include "platform/ado/register.h"
 #include "platform/terminal/terminal.h"
 #include "tabla/arguments.h"
 #include "tabla/field_display.h"
@@ -37,7 +33,7 @@ std::string ConnectionStringFor(const std::string& path) {
 // The entry routine: the list of tables, or the one given, until the user ends.
 void TABLA(const std::string& file, const std::optional<std::string>& table) {
   Routine routine("TABLA");
-  try {
+  RunReportingExceptions([&] {
     Value connection = NewOleAuto({Value::String("adodb.connection")});
     Send(connection, "OPEN", {Value::String(ConnectionStringFor(file))});
     if (table) {
@@ -47,12 +43,7 @@ void TABLA(const std::string& file, const std::optional<std::string>& table) {
     }
     Scroll();
     SetPos(0, 0);
-  } catch (const std::exception& thrown) {
-    // As in clientes: a C++ exception from beneath the error road is reported with its text.
-    RuntimeError error;
-    error.description = thrown.what();
-    RaiseError(error);
-  }
+  });
 }
 
 }  // namespace
@@ -95,9 +86,9 @@ int RunTablaOn(std::unique_ptr<ConsoleBackend> console, const std::string& file,
   }
   // A cell shows at most this much of a text, or half as many bytes in hex; the value box
   // reads more itself.
-  return RunEntryRoutine(std::move(console), {.run = [&] { TABLA(file, table); },
-                                              .release_values = {},
-                                              .delivered_field_length = kMaxTextWidth});
+  RegisterDataAccessClasses({.delivered_field_length = kMaxTextWidth});
+  return RunEntryRoutine(std::move(console),
+                         {.run = [&] { TABLA(file, table); }, .release_values = {}});
 }
 
 }  // namespace clientes::tabla

@@ -13,8 +13,10 @@
 #include "core/program_text.h"
 #include "core/trace.h"
 #include "core/value_text.h"
+#include "record_browse/key_movement.h"
+#include "record_browse/recordset_source.h"
 #include "tabla/field_display.h"
-#include "tabla/recordset_source.h"
+#include "tabla/recordset_browse.h"
 #include "tabla/screen_lines.h"
 
 namespace clientes::tabla {
@@ -61,7 +63,7 @@ class TableView {
  public:
   TableView(const Value& connection, const std::string& table, std::optional<int64_t> count)
       : table_(table), count_(count) {
-    recordset_ = OpenRecordset(connection, WholeTableQueryOf(table));
+    recordset_ = ReadOnlyRecordset(connection, WholeTableQueryOf(table));
     empty_ = IsEmptyRecordset(recordset_);
     if (!empty_) Send(recordset_, "MOVEFIRST");
     if (empty_) count_ = 0;
@@ -72,7 +74,7 @@ class TableView {
       const int width = ColumnWidth(info.type, info.defined_size, info.name);
       const int type = info.type;
       Value column =
-          FieldColumn(recordset_, static_cast<int>(k), info.name, empty_,
+          FieldColumn("TABLA", info.name, RecordsetOf(recordset_, empty_), static_cast<int>(k),
                       [type, width](const Value& v) { return CellValue(v, type, width); });
       static_cast<TBColumn&>(*column.Obj()).Width(Value::Integer(width));
       browse_->AddColumn(column);
@@ -96,27 +98,13 @@ class TableView {
   void HandleKey(int key) {
     message_.clear();
     switch (key) {
-      case keys::kUp:
-        return Navigate(*browse_, &TBrowse::Up);
-      case keys::kDown:
-        return Navigate(*browse_, &TBrowse::Down);
-      case keys::kPgUp:
-        return Navigate(*browse_, &TBrowse::PageUp);
-      case keys::kPgDn:
-        return Navigate(*browse_, &TBrowse::PageDown);
-      case keys::kLeft:
-        return Navigate(*browse_, &TBrowse::Left);
-      case keys::kRight:
-        return Navigate(*browse_, &TBrowse::Right);
-      case keys::kCtrlHome:
-        return Navigate(*browse_, &TBrowse::GoTop);
       case keys::kCtrlEnd:
         count_after_stable_ = true;
-        return Navigate(*browse_, &TBrowse::GoBottom);
+        break;  // and to the last record
       case keys::kHome:
-        return Navigate(*browse_, &TBrowse::PanHome);
+        return Move("PANHOME");
       case keys::kEnd:
-        return Navigate(*browse_, &TBrowse::PanEnd);
+        return Move("PANEND");
       case keys::kCtrlRight:
         return ScreenOfColumns(true);
       case keys::kCtrlLeft:
@@ -132,9 +120,12 @@ class TableView {
       case keys::kLeftButtonDown:
         return Click(MRow(), MCol());
       default:
-        return;
+        break;
     }
+    if (const char* movement = MovementOfKey(key)) Move(movement);
   }
+
+  void Move(const char* movement) { Navigate(Value::MakeObject(browse_), movement); }
 
   // After each stabilisation: the hit flags are cleared, the count noted once it is known,
   // and the status line drawn.
@@ -179,11 +170,11 @@ class TableView {
     const int frozen = browse_->freeze();
     const int left = browse_->leftVisible, last = browse_->rightVisible;
     if (right) {
-      if (last >= columns) return Navigate(*browse_, &TBrowse::PanEnd);
+      if (last >= columns) return Move("PANEND");
       browse_->SetColPos(Value::Integer(std::min(last + (last - left + 1), columns)));
       browse_->SetColPos(Value::Integer(last + 1));
     } else {
-      if (left <= frozen + 1) return Navigate(*browse_, &TBrowse::PanHome);
+      if (left <= frozen + 1) return Move("PANHOME");
       const int target = std::max(left - (last - left + 1), frozen + 1);
       browse_->SetColPos(Value::Integer(target));
     }
@@ -293,13 +284,9 @@ std::string WholeTableQueryOf(const std::string& table) {
   return "SELECT * FROM " + Quoted(table, '"');
 }
 
-Value OpenRecordset(const Value& connection, const std::string& query) {
+Value ReadOnlyRecordset(const Value& connection, const std::string& query) {
   Value recordset = NewOleAuto({Value::String("adodb.recordset")});
-  Send(recordset, "_LOCKTYPE", {Value::Integer(1)});
-  Send(recordset, "_CURSORTYPE", {Value::Integer(1)});
-  Send(recordset, "ACTIVECONNECTION", {connection});
-  Send(recordset, "_SOURCE", {Value::String(query)});
-  Send(recordset, "OPEN");
+  OpenRecordset(recordset, connection, query, 1);
   return recordset;
 }
 

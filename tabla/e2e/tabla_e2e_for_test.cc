@@ -1,13 +1,9 @@
 #include "tabla/e2e/tabla_e2e_for_test.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -20,23 +16,6 @@ namespace {
 
 constexpr const char* kVerticalBar = "\xE2\x94\x82";  // │
 constexpr const char* kCross = "\xE2\x94\xBC";        // ┼
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 // RFC 4180 with mdb-export's reading of it: a quoted field is text, an empty unquoted one
 // a null.
@@ -82,12 +61,6 @@ std::vector<std::vector<Field>> ParseCsv(const std::string& csv) {
   return rows;
 }
 
-std::string Trim(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // The cells of one row between the boundaries (separator columns) given.
 std::vector<std::string> Cut(const std::vector<clientes::e2e::StyledCell>& cells,
                              const std::vector<int>& separators) {
@@ -99,7 +72,7 @@ std::vector<std::string> Cut(const std::vector<clientes::e2e::StyledCell>& cells
     for (int c = start; c < end && c < static_cast<int>(cells.size()); ++c) {
       text += cells[static_cast<size_t>(c)].glyph;
     }
-    parts.push_back(Trim(text));
+    parts.push_back(Trimmed(text));
     start = end + 1;
   }
   return parts;
@@ -152,7 +125,7 @@ TmuxOptions TablaWith(std::vector<std::string> arguments, const std::filesystem:
 
 std::vector<std::string> MdbTables(const std::filesystem::path& file) {
   std::vector<std::string> names;
-  std::istringstream lines(Output("mdb-tables -1 " + Quote(file.string())));
+  std::istringstream lines(clientes::e2e::RunProgram({"mdb-tables", "-1", file.string()}).out);
   std::string line;
   while (std::getline(lines, line)) {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
@@ -173,8 +146,9 @@ Table TableOfCsv(const std::string& csv) {
 }  // namespace
 
 Table MdbExport(const std::filesystem::path& file, const std::string& table) {
-  return TableOfCsv(Output("mdb-export -b hex -T '%Y-%m-%d %H:%M:%S' " + Quote(file.string()) +
-                           " " + Quote(table)));
+  return TableOfCsv(clientes::e2e::RunProgram({"mdb-export", "-b", "hex", "-T", "%Y-%m-%d %H:%M:%S",
+                                               file.string(), table})
+                        .out);
 }
 
 Table CsvTable(const std::filesystem::path& csv) {
@@ -277,7 +251,7 @@ bool ShowsField(const std::string& shown, const Field& expected, int width, std:
     const std::string want = text.substr(11) == "00:00:00" ? text.substr(0, 10) : text;
     return shown == want || fail("another date");
   }
-  const std::string want = Trim(AsShown(text, width));
+  const std::string want = Trimmed(AsShown(text, width));
   if (shown == want) return true;
   // Binary data in hex shows its first bytes.
   if (!shown.empty() && text.rfind(shown, 0) == 0) return true;
@@ -285,41 +259,9 @@ bool ShowsField(const std::string& shown, const Field& expected, int width, std:
 }
 
 Outcome RunTabla(const std::vector<std::string>& arguments) {
-  char out_name[] = "/tmp/tabla-out-XXXXXX";
-  char err_name[] = "/tmp/tabla-err-XXXXXX";
-  const int out_fd = mkstemp(out_name);
-  const int err_fd = mkstemp(err_name);
-  Outcome outcome;
-  if (out_fd < 0 || err_fd < 0) {
-    outcome.exit_code = -1;
-    outcome.err = "no temporary files for tabla's output";
-    return outcome;
-  }
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(out_fd, 1);
-    dup2(err_fd, 2);
-    if (const int null_fd = open("/dev/null", O_RDONLY); null_fd >= 0) dup2(null_fd, 0);
-    std::vector<char*> argv{const_cast<char*>(TABLA_BINARY)};
-    for (const std::string& arg : arguments) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(TABLA_BINARY, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  const auto read = [](const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  outcome.out = read(out_name);
-  outcome.err = read(err_name);
-  close(out_fd);
-  close(err_fd);
-  unlink(out_name);
-  unlink(err_name);
-  return outcome;
+  std::vector<std::string> argv = {TABLA_BINARY};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return clientes::e2e::RunProgram(argv);
 }
 
 }  // namespace clientes::tabla::e2e

@@ -9,13 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "app/e2e/tmux_session.h"
+#include "testing/terminal/processes.h"
+#include "testing/terminal/screen_reading.h"
+#include "testing/terminal/tmux_session.h"
 
 namespace clientes::tabla::e2e {
 
 using clientes::e2e::Snapshot;
 using clientes::e2e::TmuxOptions;
 using clientes::e2e::TmuxSession;
+using clientes::e2e::Trimmed;
 
 // Options that start tabla with `arguments` in `directory` on an 80 by 25 terminal.
 TmuxOptions TablaWith(std::vector<std::string> arguments, const std::filesystem::path& directory);
@@ -55,10 +58,7 @@ bool ShowsField(const std::string& shown, const Field& expected, int width, std:
 
 // Runs tabla outside any terminal with `arguments`; its exit code, and what it wrote to its
 // standard output and error output.
-struct Outcome {
-  int exit_code = -1;
-  std::string out, err;
-};
+using Outcome = clientes::e2e::ProgramRun;
 Outcome RunTabla(const std::vector<std::string>& arguments);
 
 }  // namespace clientes::tabla::e2e

@@ -11,6 +11,7 @@
 
 #include "tabla/e2e/tabla_e2e_for_test.h"
 #include "testing/files/files_for_test.h"
+#include "testing/terminal/skip_without_tmux.h"
 
 namespace clientes::tabla::e2e {
 namespace {
@@ -19,18 +20,7 @@ namespace fs = std::filesystem;
 using clientes::testing::RunSql;
 using clientes::testing::ScratchDir;
 
-#define TABLA_SKIP_WITHOUT_TMUX()                                           \
-  do {                                                                      \
-    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed"; \
-  } while (0)
-
 constexpr int kStatusRow = 24;
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  const size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? "" : text.substr(first);
-}
 
 // The list of tables: name and field count of each entry on rows 3...
 struct Listed {
@@ -113,7 +103,7 @@ Table ExpectedTable(const fs::path& file, const std::string& table) {
 }
 
 TEST(TablaAccess, EveryFixtureListsItsTablesAndShowsEachTablesFirstScreen) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   const fs::path folder = AccessFolder();
   ScratchDir dir;
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -168,7 +158,7 @@ void MakeShapes(const fs::path& file) {
 }
 
 TEST(TablaSqlite, EveryShapeIsListedInSchemaOrderAndShowsItsFirstScreen) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   ScratchDir dir;
   const fs::path file = dir / "formas.db";
   MakeShapes(file);
@@ -240,7 +230,7 @@ class TablaKeys : public ::testing::Test {
 };
 
 TEST_F(TablaKeys, ColumnsRecordsFindTheValueBoxAndTheWaysOut) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   TmuxSession tmux(TablaWith({file_.string(), "ancha"}, dir_.path()));
   ASSERT_TRUE(tmux.Started());
   Snapshot screen;
@@ -302,7 +292,7 @@ TEST_F(TablaKeys, ColumnsRecordsFindTheValueBoxAndTheWaysOut) {
 
 // The keys on an Access table: the search is the reader's, in the file's own Unicode text.
 TEST(TablaAccessKeys, FindTheValueBoxTheLastRecordAndTheEnd) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   const fs::path file = AccessFolder() / "jet4-unicode-compressed.mdb";
   ScratchDir dir;
   TmuxSession tmux(TablaWith({file.string(), "Table"}, dir.path()));
@@ -373,7 +363,7 @@ TEST(TablaCommandLine, HelpVersionAndEachWrongArgumentEndBeforeTheScreenIsTaken)
 }
 
 TEST(TablaFailures, AnErrorIsReportedAndEndsWithOneAndTheLogGoesOnlyWhereTablaLogSays) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   ScratchDir dir;
   const fs::path file = dir / "roto.db";
   RunSql(file, "CREATE TABLE b (x); CREATE VIEW rota AS SELECT * FROM b; DROP TABLE b;");

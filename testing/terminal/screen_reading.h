@@ -1,16 +1,20 @@
 // Readings of the browse screen as tmux shows it: which record each data row shows, where
 // the highlighted cell is, and where the alert box is with the lines inside it. They work
 // on a Snapshot and change nothing.
-#ifndef CLIENTES_APP_E2E_SCREEN_READING_H_
-#define CLIENTES_APP_E2E_SCREEN_READING_H_
+#ifndef CLIENTES_TESTING_TERMINAL_SCREEN_READING_H_
+#define CLIENTES_TESTING_TERMINAL_SCREEN_READING_H_
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "app/e2e/tmux_session.h"
+#include "testing/terminal/tmux_session.h"
 
 namespace clientes::e2e {
+
+// `text` without the blanks at either end, as a part of a screen row is read.
+std::string Trimmed(std::string_view text);
 
 // A run of cells on one row.
 struct Span {
@@ -43,4 +47,4 @@ std::optional<AlertBox> FindAlertBox(const Snapshot& screen);
 
 }  // namespace clientes::e2e
 
-#endif  // CLIENTES_APP_E2E_SCREEN_READING_H_
+#endif  // CLIENTES_TESTING_TERMINAL_SCREEN_READING_H_

@@ -6,28 +6,23 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/e2e/processes.h"
-#include "app/e2e/screen_reading.h"
-#include "app/e2e/tmux_session.h"
-#include "testing/access/access_round_trip_for_test.h"
+#include "app/e2e/e2e_for_test.h"
+#include "testing/demo/make_demo_for_test.h"
 #include "testing/files/files_for_test.h"
+#include "testing/terminal/processes.h"
 
 namespace clientes::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::MakeDemo;
 
 constexpr int kRecords = 300;
-
-std::string MakeDemoCommand() {
-  return "CLIENTES_SQLITE_TO_ACCESS=" + testing::ShellQuoted(CLIENTES_SQLITE_TO_ACCESS) + " " +
-         testing::ShellQuoted(CLIENTES_MAKE_DEMO) + " ";
-}
 
 // A mask of signals from /proc/PID/status ("SigCgt", "SigIgn").
 uint64_t SignalMask(int pid, const std::string& field) {
@@ -65,10 +60,7 @@ bool SameScreen(const Snapshot& a, const Snapshot& b) {
 // screen as soon as it is the expected one (or at the deadline); without, once it has
 // changed and holds still.
 std::vector<Snapshot> Screens(const fs::path& directory, const std::vector<Snapshot>* expected) {
-  TmuxOptions options;
-  options.program = CLIENTES_BINARY;
-  options.directory = directory;
-  TmuxSession tmux(options);
+  TmuxSession tmux(ClientesIn(directory));
   EXPECT_TRUE(tmux.Started());
   std::vector<Snapshot> screens;
   Snapshot last;
@@ -94,16 +86,13 @@ std::vector<Snapshot> Screens(const fs::path& directory, const std::vector<Snaps
 }
 
 TEST(AccessDemo, BrowsesAsTheSqliteDemoDoes) {
-  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed: no terminal to test in";
+  CLIENTES_SKIP_WITHOUT_TMUX();
   testing::ScratchDir dir;
   fs::create_directory(dir / "sqlite");
   fs::create_directory(dir / "access");
-  const std::string make_demo = MakeDemoCommand();
-  const std::string rows = std::to_string(kRecords) + " ";
-  ASSERT_EQ(std::system((make_demo + rows + (dir / "sqlite/taller.mdb").string()).c_str()), 0);
-  ASSERT_EQ(
-      std::system((make_demo + "--access " + rows + (dir / "access/taller.mdb").string()).c_str()),
-      0);
+  const std::string rows = std::to_string(kRecords);
+  ASSERT_EQ(MakeDemo({rows, (dir / "sqlite/taller.mdb").string()}), 0);
+  ASSERT_EQ(MakeDemo({"--access", rows, (dir / "access/taller.mdb").string()}), 0);
 
   const std::vector<Snapshot> sqlite = Screens(dir / "sqlite", nullptr);
   ASSERT_TRUE(sqlite[0].Contains("José Martínez")) << sqlite[0].Dump();
@@ -124,16 +113,10 @@ TEST(AccessDemo, BrowsesAsTheSqliteDemoDoes) {
 // (a stopped reader would look like a damaged file to the program), and it does not outlive
 // a program killed without a word.
 TEST(AccessDemo, TheReaderTakesNoHandlerNorStopOfTheProgramAndEndsWithIt) {
-  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed: no terminal to test in";
+  CLIENTES_SKIP_WITHOUT_TMUX();
   testing::ScratchDir dir;
-  ASSERT_EQ(std::system((MakeDemoCommand() + "--access " + std::to_string(kRecords) + " " +
-                         (dir / "taller.mdb").string())
-                            .c_str()),
-            0);
-  TmuxOptions options;
-  options.program = CLIENTES_BINARY;
-  options.directory = dir.path();
-  TmuxSession tmux(options);
+  ASSERT_EQ(MakeDemo({"--access", std::to_string(kRecords), (dir / "taller.mdb").string()}), 0);
+  TmuxSession tmux(ClientesIn(dir.path()));
   ASSERT_TRUE(tmux.Started());
   Snapshot screen;
   ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return Highlight(s).row == 1; }, &screen))

@@ -1,8 +1,5 @@
-#include "app/e2e/tmux_session.h"
+#include "testing/terminal/tmux_session.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,8 +12,7 @@
 #include <thread>
 
 #include "core/utf8.h"
-
-extern char** environ;
+#include "testing/terminal/processes.h"
 
 namespace clientes::e2e {
 
@@ -29,62 +25,9 @@ constexpr milliseconds kPollInterval{15};
 constexpr char kSessionName[] = "main";
 constexpr char kCursorMarker[] = "CURSOR";
 
-// Runs argv with 'environment', reading its standard output; its standard error is
-// dropped. Answers the exit status, or -1 when it could not run.
-int RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-               std::string* output) {
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-
-  std::vector<char*> args, env;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const std::string& e : environment) env.push_back(const_cast<char*>(e.c_str()));
-  env.push_back(nullptr);
-
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_fds[1]);
-  if (spawned != 0) {
-    close(pipe_fds[0]);
-    return -1;
-  }
-  char buffer[8192];
-  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) != 0;) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (output) output->append(buffer, static_cast<size_t>(n));
-  }
-  close(pipe_fds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The environment of tmux clients: ours, in a UTF-8 locale, outside any tmux we run in.
 std::vector<std::string> ClientEnvironment() {
-  std::vector<std::string> result;
-  for (char** e = environ; *e; ++e) {
-    const std::string_view entry(*e);
-    if (entry.starts_with("TMUX=") || entry.starts_with("TMUX_PANE=") ||
-        entry.starts_with("LC_ALL=") || entry.starts_with("LANG=")) {
-      continue;
-    }
-    result.emplace_back(entry);
-  }
-  result.emplace_back("LC_ALL=C.UTF-8");
-  result.emplace_back("LANG=C.UTF-8");
-  return result;
+  return EnvironmentWith({"LC_ALL=C.UTF-8", "LANG=C.UTF-8"}, {"TMUX", "TMUX_PANE"});
 }
 
 std::string ShellQuote(std::string_view text) {
@@ -102,8 +45,7 @@ std::string ShellQuote(std::string_view text) {
 // The terminal type the program is told about: tmux's own when this machine knows it.
 std::string TerminalType() {
   static const std::string type = [] {
-    std::string ignored;
-    return RunProcess({"infocmp", "tmux-256color"}, ClientEnvironment(), &ignored) == 0
+    return RunProgram({"infocmp", "tmux-256color"}, ClientEnvironment()).exit_code == 0
                ? std::string("tmux-256color")
                : std::string("screen");
   }();
@@ -283,8 +225,7 @@ std::string Snapshot::Text(int row, int first, int last) const {
 }
 
 bool TmuxSession::Available() {
-  std::string version;
-  return RunProcess({"tmux", "-V"}, ClientEnvironment(), &version) == 0;
+  return RunProgram({"tmux", "-V"}, ClientEnvironment()).exit_code == 0;
 }
 
 TmuxSession::TmuxSession(TmuxOptions options)
@@ -344,9 +285,9 @@ TmuxSession::~TmuxSession() {
 std::optional<std::string> TmuxSession::Tmux(std::vector<std::string> arguments) {
   std::vector<std::string> argv = {"tmux", "-u", "-L", socket_, "-f", "/dev/null"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::string output;
-  if (RunProcess(argv, ClientEnvironment(), &output) != 0) return std::nullopt;
-  return output;
+  ProgramRun run = RunProgram(argv, ClientEnvironment());
+  if (run.exit_code != 0) return std::nullopt;
+  return std::move(run.out);
 }
 
 void TmuxSession::SendKeys(const std::vector<std::string>& keys) {

@@ -1,4 +1,4 @@
-#include "app/e2e/screen_reading.h"
+#include "testing/terminal/screen_reading.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -8,13 +8,13 @@ namespace clientes::e2e {
 namespace {
 constexpr int kBlack = 0, kWhite = 7;
 constexpr int kDataRows = 24;
-
-std::string Trim(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 }  // namespace
+
+std::string Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "";
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
 
 Span Highlight(const Snapshot& screen) {
   Span span;
@@ -83,7 +83,7 @@ std::optional<AlertBox> FindAlertBox(const Snapshot& screen) {
       }
       if (box.right < 0 || box.bottom < 0) return std::nullopt;
       for (int y = r + 1; y < box.bottom; ++y) {
-        box.lines.push_back(Trim(screen.Text(y, c + 1, box.right - 1)));
+        box.lines.push_back(Trimmed(screen.Text(y, c + 1, box.right - 1)));
       }
       return box;
     }

@@ -1,5 +1,6 @@
-#include "app/entry_routine.h"
+#include "entry/entry_routine.h"
 
+#include <exception>
 #include <utility>
 
 #include "automation/ole_bridge.h"
@@ -7,7 +8,6 @@
 #include "errors/default_handler.h"
 #include "errors/launch.h"
 #include "errors/system_info.h"
-#include "platform/ado/register.h"
 
 namespace clientes {
 
@@ -18,7 +18,6 @@ int RunEntryRoutine(std::unique_ptr<ConsoleBackend> console, const EntryRoutine&
   ShowRequestedInformation();
 
   StartAutomation();
-  RegisterDataAccessClasses({.delivered_field_length = routine.delivered_field_length});
   try {
     routine.run();
   } catch (const ProgramEnd&) {
@@ -30,6 +29,16 @@ int RunEntryRoutine(std::unique_ptr<ConsoleBackend> console, const EntryRoutine&
   StopAutomation();
   ReleaseConsole();
   return Cancelled() ? 1 : ErrorLevel();
+}
+
+void RunReportingExceptions(const std::function<void()>& body, std::source_location at) {
+  try {
+    body();
+  } catch (const std::exception& thrown) {
+    RuntimeError error;
+    error.description = thrown.what();
+    RaiseError(error, at);
+  }
 }
 
 }  // namespace clientes

@@ -12,8 +12,8 @@
 // Nothing here throws on a tmux failure: commands that fail leave empty captures, and the
 // waits report false at their deadline, so a test fails with a readable screen dump.
 // Available() tells whether tmux can run at all (tests skip without it).
-#ifndef CLIENTES_APP_E2E_TMUX_SESSION_H_
-#define CLIENTES_APP_E2E_TMUX_SESSION_H_
+#ifndef CLIENTES_TESTING_TERMINAL_TMUX_SESSION_H_
+#define CLIENTES_TESTING_TERMINAL_TMUX_SESSION_H_
 
 #include <chrono>
 #include <filesystem>
@@ -139,4 +139,4 @@ class TmuxSession {
 
 }  // namespace clientes::e2e
 
-#endif  // CLIENTES_APP_E2E_TMUX_SESSION_H_
+#endif  // CLIENTES_TESTING_TERMINAL_TMUX_SESSION_H_
