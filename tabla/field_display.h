@@ -1,9 +1,10 @@
-// How tabla shows a field of any table: the width of its column, which comes from the
-// field's type and declared size (never from one record), the value its column gives the
-// browse for a record, the name of its type, and the whole value for the value box.
+// How tabla shows a field of any table: the widths its type and declared size allow its
+// column (column_widths.h chooses among them from the values shown), the value its column
+// gives the browse for a record, the name of its type, and the whole value for the value
+// box.
 //
-// Types are ADO data-type numbers (Field.Type). Cells show: a text as it is (the column at
-// most kMaxTextWidth wide; a longer text is cut); a number right-aligned with the decimals it
+// Types are ADO data-type numbers (Field.Type). Cells show: a text as it is (cut to its
+// column); a number right-aligned with the decimals it
 // needs (a currency at least 2), as asterisks when it does not fit; a date as yyyy-mm-dd,
 // with hh:mm:ss after it when it has a time of day; a logical as T or F; binary data as its
 // first bytes in hex; a null as blank. Values are program values as the automation bridge
@@ -20,6 +21,8 @@
 namespace clientes::tabla {
 
 inline constexpr int kMaxTextWidth = 40;
+// The widest a cell is ever drawn, whatever its field holds: fields are read this far.
+inline constexpr int kWidestCell = 512;
 
 // ADO data-type numbers tabla tells apart.
 namespace ado {
@@ -29,8 +32,13 @@ inline constexpr int kSmallInt = 2, kInteger = 3, kSingle = 4, kDouble = 5, kCur
                      kVarBinary = 204, kLongVarBinary = 205;
 }  // namespace ado
 
-// The column's width for a field of `type` declared `defined_size` long named `name`: the
-// type's width, at least as wide as the name (up to kMaxTextWidth).
+// The most a field of `type` declared `defined_size` long can show: its type's width, a
+// text's declared characters, twice a binary field's declared bytes; kWidestCell for a
+// field of no declared size.
+int TypeWidth(int type, int64_t defined_size);
+
+// The widest column a field of `type` declared `defined_size` long named `name` takes
+// without asking: the type's width, at least as wide as the name, both up to kMaxTextWidth.
 int ColumnWidth(int type, int64_t defined_size, std::string_view name);
 
 // What the column of `width` gives the browse for the field's value `value`.

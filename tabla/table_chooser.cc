@@ -14,6 +14,8 @@
 #include "record_browse/key_movement.h"
 #include "record_browse/recordset_source.h"
 #include "tabla/field_display.h"
+#include "tabla/help_screen.h"
+#include "tabla/key_table.h"
 #include "tabla/recordset_browse.h"
 #include "tabla/screen_lines.h"
 #include "tabla/table_view.h"
@@ -63,41 +65,75 @@ class TableChooser {
   }
 
   void Run() {
+    CommandReader reader(Screen::kList);
     for (;;) {
       DispBegin();
+      if (browse_->nBottom() != MaxRow() - 1 || browse_->nRight() != MaxCol()) {
+        browse_->SetBottom(MaxRow() - 1);
+        browse_->SetRight(MaxCol());
+        browse_->Configure();
+      }
       ShowLine(0, " tabla  " + file_);
-      ShowLine(MaxRow(), empty_ ? " The file has no tables.  Esc, q end"
+      ShowLine(MaxRow(), empty_ ? " The file has no tables.  ? keys  \xE2\x94\x82 Esc, q end"
                                 : " Enter open  \xE2\x94\x82 c count the records  \xE2\x94\x82 "
-                                  "Esc, q end");
+                                  "? keys  \xE2\x94\x82 Esc, q end");
       browse_->ForceStable();
       DispEnd();
       browse_->SetHitBottom(false);
       browse_->SetHitTop(false);
-      const int key = Inkey(0, kMaskKeys);
-      switch (key) {
-        case 0:
-        case keys::kEsc:
-        case 'q':
-        case 'Q':
+      const CommandReader::Read read = reader.Next({});
+      if (read.key == 0) return;
+      switch (read.command) {
+        case Command::kEnd:
           return;
-        case keys::kHome:
+        case Command::kUp:
+          Move("UP");
+          break;
+        case Command::kDown:
+          Move("DOWN");
+          break;
+        case Command::kPageUp:
+          Move("PAGEUP");
+          break;
+        case Command::kPageDown:
+          Move("PAGEDOWN");
+          break;
+        case Command::kFirst:
           Move("GOTOP");
           break;
-        case keys::kEnd:
+        case Command::kLast:
           Move("GOBOTTOM");
           break;
-        case keys::kLeft:
-        case keys::kRight:
-          break;  // the list moves by tables only
-        case 'c':
-        case 'C':
-          CountCurrent();
+        case Command::kWheelUp:
+        case Command::kWheelDown:
+          for (int k = 0; k < kWheelTables; ++k) {
+            Move(read.command == Command::kWheelUp ? "UP" : "DOWN");
+          }
           break;
-        case keys::kEnter:
+        case Command::kClick:
+          if (const int row = DataRowAt(*browse_, MRow())) MoveToRow(*browse_, row);
+          break;
+        case Command::kOpen:
+          if (read.key == kDoubleClick) {
+            const int row = DataRowAt(*browse_, MRow());
+            if (row == 0) break;
+            MoveToRow(*browse_, row);
+          }
           if (Open() == Leave::kEnd) return;
           break;
+        case Command::kCount:
+          CountCurrent();
+          break;
+        case Command::kHelp:
+          ShowHelp(Screen::kList);
+          break;
+        case Command::kRedraw:
+          RedrawScreen();
+          break;
+        case Command::kSuspend:
+          SuspendProgram();
+          break;
         default:
-          if (const char* movement = MovementOfKey(key)) Move(movement);
           break;
       }
     }
@@ -147,6 +183,8 @@ class TableChooser {
     browse_->Invalidate();
     return leave;
   }
+
+  static constexpr int kWheelTables = 3;
 
   Value connection_;
   std::string file_;
