@@ -145,6 +145,33 @@ std::vector<HelpEntry> HelpOf(Screen screen) {
   return help;
 }
 
+const char* BrowseMovementOf(Command command) noexcept {
+  switch (command) {
+    case Command::kUp:
+      return "UP";
+    case Command::kDown:
+      return "DOWN";
+    case Command::kPageUp:
+      return "PAGEUP";
+    case Command::kPageDown:
+      return "PAGEDOWN";
+    case Command::kFirst:
+      return "GOTOP";
+    case Command::kLast:
+      return "GOBOTTOM";
+    case Command::kLeft:
+      return "LEFT";
+    case Command::kRight:
+      return "RIGHT";
+    case Command::kFirstField:
+      return "PANHOME";
+    case Command::kLastField:
+      return "PANEND";
+    default:
+      return nullptr;
+  }
+}
+
 std::string KeyName(Key key) {
   struct Named {
     int code;

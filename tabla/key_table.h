@@ -76,6 +76,10 @@ struct HelpEntry {
 };
 std::vector<HelpEntry> HelpOf(Screen screen);
 
+// The browse's own movement (sent by name, record_browse/key_movement.h) that `command` is on
+// either screen, or nullptr for a command of another kind.
+const char* BrowseMovementOf(Command command) noexcept;
+
 // The name of a key as help shows it: "Up", "Ctrl+Z", "gg", "wheel up", "click", "q".
 std::string KeyName(Key key);
 

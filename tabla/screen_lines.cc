@@ -10,6 +10,8 @@
 namespace clientes::tabla {
 namespace {
 
+constexpr int kWheelLines = 3;
+
 // Where a box stands on the screen, its frame included.
 struct Box {
   int top, left, bottom, right;
@@ -126,10 +128,12 @@ void ShowTextBox(const std::string& title,
     DispOutAt(box.bottom, box.right - 1 - static_cast<int>(CharacterCount(footer)), footer,
               kBoxColour);
     DispEnd();
-    const int key = Inkey(0, kMaskKeys);
+    const int key = Inkey(0, kMaskKeys | kMaskWheel);
     if (key == 0 || key == keys::kEsc || key == keys::kEnter) break;
     if (key == keys::kDown) first = std::min(first + 1, last_first);
     if (key == keys::kUp) first = std::max(first - 1, 0);
+    if (key == keys::kWheelDown) first = std::min(first + kWheelLines, last_first);
+    if (key == keys::kWheelUp) first = std::max(first - kWheelLines, 0);
     if (key == keys::kPgDn) first = std::min(first + height, last_first);
     if (key == keys::kPgUp) first = std::max(first - height, 0);
     if (key == keys::kHome || key == keys::kCtrlHome) first = 0;

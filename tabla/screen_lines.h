@@ -34,8 +34,8 @@ std::optional<std::string> ReadLine(int row, const std::string& prompt,
 std::vector<std::string> WrapText(std::string_view text, int width);
 
 // A box over the middle of the screen, titled `title`, showing `lines`; Up, Down, PgUp,
-// PgDn, Home and End scroll them when they do not all fit, Esc or Enter closes it. The
-// screen is as it was afterwards.
+// PgDn, Home, End and the wheel scroll them when they do not all fit, Esc or Enter closes
+// it. The screen is as it was afterwards.
 void ShowTextBox(const std::string& title, const std::vector<std::string>& lines);
 // The same with the lines made for the box's inside width: again when the screen takes a new
 // size, and the box with it.

@@ -83,27 +83,13 @@ class TableChooser {
       browse_->SetHitTop(false);
       const CommandReader::Read read = reader.Next({});
       if (read.key == 0) return;
+      if (const char* movement = BrowseMovementOf(read.command)) {
+        Move(movement);
+        continue;
+      }
       switch (read.command) {
         case Command::kEnd:
           return;
-        case Command::kUp:
-          Move("UP");
-          break;
-        case Command::kDown:
-          Move("DOWN");
-          break;
-        case Command::kPageUp:
-          Move("PAGEUP");
-          break;
-        case Command::kPageDown:
-          Move("PAGEDOWN");
-          break;
-        case Command::kFirst:
-          Move("GOTOP");
-          break;
-        case Command::kLast:
-          Move("GOBOTTOM");
-          break;
         case Command::kWheelUp:
         case Command::kWheelDown:
           for (int k = 0; k < kWheelTables; ++k) {

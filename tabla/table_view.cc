@@ -126,28 +126,11 @@ class TableView {
 
  private:
   void Do(Command command, int key) {
+    if (const char* movement = BrowseMovementOf(command)) {
+      count_after_stable_ = command == Command::kLast;  // the last record's number is the count
+      return Move(movement);
+    }
     switch (command) {
-      case Command::kUp:
-        return Move("UP");
-      case Command::kDown:
-        return Move("DOWN");
-      case Command::kPageUp:
-        return Move("PAGEUP");
-      case Command::kPageDown:
-        return Move("PAGEDOWN");
-      case Command::kFirst:
-        return Move("GOTOP");
-      case Command::kLast:
-        count_after_stable_ = true;
-        return Move("GOBOTTOM");
-      case Command::kLeft:
-        return Move("LEFT");
-      case Command::kRight:
-        return Move("RIGHT");
-      case Command::kFirstField:
-        return Move("PANHOME");
-      case Command::kLastField:
-        return Move("PANEND");
       case Command::kFieldsLeft:
         return ScreenOfColumns(false);
       case Command::kFieldsRight:

@@ -421,7 +421,10 @@ TEST_P(TablaOn, HelpShowsTheKeysAndTheFindPromptEditsALineWithItsHistory) {
     for (const char* line : {"Ctrl+Home, gg", "Left, h", "Home, End"}) {
       EXPECT_TRUE(screen_.Contains(line)) << line << "\n" << screen_.Dump();
     }
-    // It scrolls where it does not fit: its last lines come with End.
+    // It scrolls where it does not fit: three lines a turn of the wheel, to its last lines
+    // with End.
+    tmux_->SendBytes("\x1b[<65;10;10M");
+    EXPECT_TRUE(tmux_->WaitForText(" lines 4-22 of ", &screen_)) << screen_.Dump();
     tmux_->SendKeys({"End"});
     for (const char* line : {"gv", "hide the field's column", "Ctrl+Z", "Esc "}) {
       EXPECT_TRUE(tmux_->WaitForText(line, &screen_)) << line << "\n" << screen_.Dump();
