@@ -74,9 +74,7 @@ class TableChooser {
         browse_->Configure();
       }
       ShowLine(0, " tabla  " + file_);
-      ShowLine(MaxRow(), empty_ ? " The file has no tables.  ? keys  \xE2\x94\x82 Esc, q end"
-                                : " Enter open  \xE2\x94\x82 c count the records  \xE2\x94\x82 "
-                                  "? keys  \xE2\x94\x82 Esc, q end");
+      ShowLine(MaxRow(), KeysLine());
       browse_->ForceStable();
       DispEnd();
       browse_->SetHitBottom(false);
@@ -128,6 +126,18 @@ class TableChooser {
  private:
   void Move(const char* movement) { Navigate(Value::MakeObject(browse_), movement); }
 
+  // The status line: the main keys, in fewer words on a narrow screen.
+  std::string KeysLine() const {
+    const bool narrow = MaxCol() + 1 < kNarrowScreen;
+    if (empty_) {
+      return narrow ? " No tables \xE2\x94\x82 ? keys \xE2\x94\x82 q end"
+                    : " The file has no tables.  ? keys  \xE2\x94\x82 Esc, q end";
+    }
+    return narrow ? " Enter open \xE2\x94\x82 c count \xE2\x94\x82 ? keys \xE2\x94\x82 q end"
+                  : " Enter open  \xE2\x94\x82 c count the records  \xE2\x94\x82 ? keys  "
+                    "\xE2\x94\x82 Esc, q end";
+  }
+
   void AddColumn(const Value& column, int width) {
     static_cast<TBColumn&>(*column.Obj()).Width(Value::Integer(width));
     browse_->AddColumn(column);
@@ -171,6 +181,7 @@ class TableChooser {
   }
 
   static constexpr int kWheelTables = 3;
+  static constexpr int kNarrowScreen = 60;  // columns
 
   Value connection_;
   std::string file_;
