@@ -81,6 +81,7 @@ class BrowseInternals {
   int nwTop() const { return browse_.nwTop; }
   int nwBottom() const { return browse_.nwBottom; }
   TDataCache& oDataCache() const { return *browse_.oDataCache; }
+  bool CacheInvalid() const { return browse_.oDataCache->lInvalid; }
   // The cache's rows past nLastRow count as past the end of the data.
   void SetCacheLastRow(int row) const { browse_.oDataCache->nLastRow = row; }
 
