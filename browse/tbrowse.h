@@ -208,6 +208,7 @@ class TBrowse : public Object, private RowSource {
   };
   enum class Pace { kAllRows, kOneRow };  // what one stabilisation call paints
   enum class Band { kHeading, kFooting };
+  enum class RowContent { kCached, kBlank };  // a row of the data, or one past its end
 
   const MethodTable* Methods() const override;
 
@@ -260,8 +261,7 @@ class TBrowse : public Object, private RowSource {
   TBrowse& WriteMLineText(std::string_view text, int width, Band band, std::string_view colour);
   void CollectScreenOrder();
   bool DrawARow(int nRow);
-  // Paints data row nRow from the cache (present) or blank.
-  void PaintRow(int nRow, bool present);
+  void PaintRow(int nRow, RowContent content);
   std::optional<int> DispCell(int r, int i, const Value& v, int n);
   // Paints the current cell with colour index n (1 normal, 2 highlighted); the column the
   // cursor is left at, or none when there is no current cell.

@@ -202,18 +202,18 @@ bool TBrowse::DrawARow(int nRow) {
   if (AdoptDroppedRows()) return true;  // the rows moved up: every one is painted again
   // A row is present when the data source reached its record, whatever its values.
   if (oDataCache->HoldsRow(nRow)) {
-    PaintRow(nRow, true);
+    PaintRow(nRow, RowContent::kCached);
     aRedraw[static_cast<size_t>(nRow - 1)] = 0;
     return true;
   }
   for (int row = nRow; row <= static_cast<int>(aRedraw.size()); ++row) {
-    PaintRow(row, false);
+    PaintRow(row, RowContent::kBlank);
     aRedraw[static_cast<size_t>(row - 1)] = 0;
   }
   return true;
 }
 
-void TBrowse::PaintRow(int nRow, bool present) {
+void TBrowse::PaintRow(int nRow, RowContent content) {
   const std::string_view std_colour = StdColour();
   const size_t count = screenOrder_.size();
   const size_t first_scrollable = static_cast<size_t>(std::min(nFrozenCols, nColumns()));
@@ -222,7 +222,7 @@ void TBrowse::PaintRow(int nRow, bool present) {
     const int i = screenOrder_[k];
     const ColumnLayout& info = Info(i);
     if (k == first_scrollable) DispOut(cSpacePre, std_colour);
-    if (present) {
+    if (content == RowContent::kCached) {
       DispCell(nRow, i, oDataCache->GetCell(nRow, i), 1);
     } else {
       DispOut(Blanks(info.nColWidth), PairText(info.aColorIdx[0]));
