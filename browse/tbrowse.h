@@ -223,8 +223,9 @@ class TBrowse : public Object, private RowSource {
   // Stabilisation.
   bool PerformStabilization(Pace pace);
   bool CheckRowsToBeRedrawn();
-  // The screen and the row marks follow the rows the cache scrolled by 'moved' records.
-  void ScrollDataRows(int moved);
+  // The data rows on screen and their marks follow what the cache did to its rows for a
+  // movement of 'moved' records past an edge.
+  void ScrollDataRows(int moved, RowsMove rows);
   int EvalSkipBlock(int n);
   void CheckRowPos();
   // Brings the data source back to the current record; when it stops short, the record it

@@ -124,8 +124,10 @@ bool TBrowse::CheckRowsToBeRedrawn() {
         nNewRowPos = cache.CurrentRow();
         MarkRow(nNewRowPos);
         break;
-      case RowsMove::kScrolled:
-        ScrollDataRows(moved);
+      case RowsMove::kShiftedUp:
+      case RowsMove::kShiftedDown:
+      case RowsMove::kEmptied:
+        ScrollDataRows(moved, cache.LastMove());
         break;
       case RowsMove::kRefilled:
         // The current row stays on its screen row; every row is read again.
@@ -144,7 +146,7 @@ bool TBrowse::CheckRowsToBeRedrawn() {
   return true;
 }
 
-void TBrowse::ScrollDataRows(int moved) {
+void TBrowse::ScrollDataRows(int moved, RowsMove rows) {
   // The current row stays on its screen row. The region never reaches below the last data
   // row, so separator and footing rows stay intact.
   const int top = nRowData + 1;
@@ -157,17 +159,15 @@ void TBrowse::ScrollDataRows(int moved) {
                 std::min({nwBottom - nFooterHeight, top + rowCount + moved, last_data_row}),
                 nwRight, moved);
   }
-  if (std::abs(moved) > 1) {
-    MarkAll();  // the cache kept no row
+  // The row marks move as the cache's rows did.
+  if (rows == RowsMove::kEmptied) {
+    MarkAll();
+  } else if (!aRedraw.empty() && rows == RowsMove::kShiftedUp) {
+    std::rotate(aRedraw.begin(), aRedraw.begin() + 1, aRedraw.end());
+    aRedraw.back() = 0;
   } else if (!aRedraw.empty()) {
-    // The marks move with the rows, as the cache's did.
-    if (moved == 1) {
-      std::rotate(aRedraw.begin(), aRedraw.begin() + 1, aRedraw.end());
-      aRedraw.back() = 0;
-    } else {
-      std::rotate(aRedraw.rbegin(), aRedraw.rbegin() + 1, aRedraw.rend());
-      aRedraw.front() = 0;
-    }
+    std::rotate(aRedraw.rbegin(), aRedraw.rbegin() + 1, aRedraw.rend());
+    aRedraw.front() = 0;
   }
   MarkRow(nNewRowPos);
 }

@@ -54,16 +54,20 @@ int TDataCache::dbSkip(int n) {
     } else {
       // Past an edge by less than a window: the current row stays and the rows move with
       // the screen.
-      lastMove_ = RowsMove::kScrolled;
       if (nCurRow == count) {
+        lastMove_ = RowsMove::kShiftedUp;
         std::rotate(aCache.begin(), aCache.begin() + 1, aCache.end());
         EmptyRow(count);
       } else {
+        lastMove_ = RowsMove::kShiftedDown;
         std::rotate(aCache.rbegin(), aCache.rbegin() + 1, aCache.rend());
         EmptyRow(1);
         if (nLastRow < count) ++nLastRow;
       }
-      if (std::abs(moved) > 1) EmptyRows();  // only a one-line scroll keeps rows
+      if (std::abs(moved) > 1) {
+        lastMove_ = RowsMove::kEmptied;  // only a one-line scroll keeps rows
+        EmptyRows();
+      }
     }
   } else if (!inside) {
     lastMove_ = RowsMove::kRefilled;

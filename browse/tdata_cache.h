@@ -59,14 +59,17 @@ class RowSource {
   ~RowSource() = default;
 };
 
-// What a movement of the data source did to the cached rows.
+// What a movement of the data source did to the cached rows. Past an edge by less than a
+// window the current row stays on its row and the rows move with the screen.
 enum class RowsMove {
   kNone,          // the data source stayed on its record
   kWithinWindow,  // the current row moved to another row; the reached row is read again
                   // when the movement stopped short
-  kScrolled,      // the current row went past an edge by less than a window and stayed:
-                  // for one record the rows shifted by one, for more they were all emptied
-  kRefilled,      // every row was emptied and the current row is the edge row reached
+  kShiftedUp,     // one record past the bottom edge: the rows moved up one, the last empty
+  kShiftedDown,   // one record past the top edge: the rows moved down one, the first empty
+  kEmptied,       // more records past an edge: every row was emptied
+  kRefilled,      // a window or more, or stopped short past an edge: every row was emptied
+                  // and the current row is the edge row reached
 };
 
 class TDataCache {
