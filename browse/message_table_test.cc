@@ -32,8 +32,8 @@ Value Answering(const char* text) {
 }
 
 // One browse per case: window rows 2..13, columns 3..32 (every edge a different number),
-// six columns over 100 records, stabilised once. Columns 1 and 2 (10 and 9 wide) fill the
-// window; column 3 is 14 wide.
+// six columns over 100 records, stabilised once. Columns 1 and 2 (10 and 9 wide) are all
+// that fit; column 3 is 14 wide.
 struct Scene {
   MemorySource source{100, testing::SampleField, /*log_columns=*/false};
   std::vector<Value> columns;

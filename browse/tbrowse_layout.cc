@@ -103,7 +103,8 @@ TBrowse& TBrowse::Configure(ConfigureMode nMode) {
   if (force) nMode = ConfigureMode::kFull;
   const bool full = nMode == ConfigureMode::kFull;
   const bool column_list = nMode == ConfigureMode::kColumnList;
-  // What a mode below kStale does, a browse never displayed does in every mode.
+  // The bands and separator rows are worked out again by kFull and kColumnList, and by
+  // every mode on a browse never displayed.
   const bool recount = full || column_list || lNeverDisplayed;
   if (nColPos > nColumns()) nColPos = nColumns();
   if (recount) {
