@@ -9,7 +9,7 @@
 namespace clientes {
 namespace {
 
-using testing::BrowseProbe;
+using testing::BrowseInternals;
 using testing::ExpectScreen;
 using testing::g_raised;
 using testing::MemorySource;
@@ -276,7 +276,7 @@ TEST_F(ScreenTest, CellsArePaintedByTheKindRecordedAtConfiguration) {
     SCOPED_TRACE(c.name);
     g_raised.clear();
     MemorySource source(2, [&](int record, int) { return record == 1 ? c.first : c.second; });
-    auto browse = std::make_shared<BrowseProbe>(0, 0, 2, 15);
+    auto browse = std::make_shared<TBrowse>(0, 0, 2, 15);
     browse->skipBlock = source.SkipBlock();
     auto column = TBColumnNew(Text(c.heading), source.FieldBlock(0));
     if (c.width) column->Width(Value::Integer(*c.width));
@@ -301,7 +301,7 @@ TEST_F(ScreenTest, HeadingsFootingsSeparatorsAndBorder) {
     return field == 0 ? Value::String(std::string("a").append(std::to_string(record)))
                       : Value::Integer(record);
   });
-  auto browse = std::make_shared<BrowseProbe>(0, 0, 11, 29);
+  auto browse = std::make_shared<TBrowse>(0, 0, 11, 29);
   browse->skipBlock = source.SkipBlock();
   auto a = TBColumnNew(Text("Uno;Dos"), source.FieldBlock(0));
   a->Footing(Text("Pie"));
@@ -582,7 +582,7 @@ TEST_F(ScreenTest, AColumnWithoutACallbackTakesNoRoom) {
   UseScreen(3, 30);
   MemorySource source(
       1, [](int, int field) { return field == 0 ? Value::Integer(42) : Value::String("abc"); });
-  auto browse = std::make_shared<BrowseProbe>(0, 0, 2, 29);
+  auto browse = std::make_shared<TBrowse>(0, 0, 2, 29);
   browse->skipBlock = source.SkipBlock();
   browse->AddColumn(TBColumnNew(Text("Columna 1"), source.FieldBlock(0)))
       .AddColumn(TBColumnNew(Text("Nada")))
@@ -604,7 +604,7 @@ TEST_F(ScreenTest, WithoutAutoLiteTheCursorMarksTheCurrentCell) {
   UseScreen(3, 40);
   MemorySource source(
       1, [](int, int field) { return field == 0 ? Value::Integer(42) : Value::Logical(true); });
-  auto browse = std::make_shared<BrowseProbe>(0, 0, 2, 39);
+  auto browse = std::make_shared<TBrowse>(0, 0, 2, 39);
   browse->skipBlock = source.SkipBlock();
   browse->autoLite = false;
   browse->AddColumn(TBColumnNew(Text("Numero grande"), source.FieldBlock(0)))
@@ -630,7 +630,7 @@ TEST_F(ScreenTest, ColourCallbacksAndColourRectangles) {
   MemorySource source(3, [](int record, int field) {
     return field == 0 ? Value::Integer(record == 2 ? -5 : record) : Value::String("abc");
   });
-  auto browse = std::make_shared<BrowseProbe>(0, 0, 4, 29);
+  auto browse = std::make_shared<TBrowse>(0, 0, 4, 29);
   browse->skipBlock = source.SkipBlock();
   browse->SetColorSpec(Text("W/N,N/W,GR+/B,W/R"));
   auto numbers = TBColumnNew(Text("Columna 1"), source.FieldBlock(0));
@@ -780,8 +780,8 @@ TEST_F(ScreenTest, TheCurrentCellPastTheEndOfTheDataShowsTheBlankOfItsKind) {
     browse->ForceStable();
     browse->SetRowPos(Value::Integer(3));
     browse->ForceStable();
-    browse->oDataCache->Invalidate(3);
-    browse->oDataCache->nLastRow = 2;
+    BrowseInternals(*browse).oDataCache().Invalidate(3);
+    BrowseInternals(*browse).SetCacheLastRow(2);
     browse->ForceStable();
     std::vector<std::string> text = c.text;
     text.insert(text.begin(), "     Columna 1");
