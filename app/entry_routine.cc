@@ -4,9 +4,9 @@
 
 #include "automation/ole_bridge.h"
 #include "core/raise.h"
-#include "errors/default_handler.h"
+#include "report/default_handler.h"
 #include "errors/launch.h"
-#include "errors/system_info.h"
+#include "report/system_info.h"
 #include "platform/ado/register.h"
 
 namespace clientes {

@@ -5,7 +5,7 @@
 
 #include "app/clientes.h"
 #include "app/entry_routine.h"
-#include "errors/switches.h"
+#include "core/program_arguments.h"
 #include "platform/terminal/terminal.h"
 
 namespace clientes {

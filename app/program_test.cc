@@ -11,7 +11,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "errors/switches.h"
+#include "core/program_arguments.h"
 #include "platform/ado/files_for_test.h"
 
 namespace clientes {

@@ -7,6 +7,7 @@
 #include "automation/trace_log.h"
 #include "automation/var_ref.h"
 #include "automation/variant_conversion.h"
+#include "core/settings.h"
 #include "platform/com/safearray.h"
 
 namespace clientes {
@@ -48,7 +49,7 @@ bool ReadBack(const VARIANT& variant, Value* out) {
       *out = BridgeInteger(*variant.pllVal);
       return true;
     case com::VT_BYREF | com::VT_R8:
-      *out = Value::Float(*variant.pdblVal);
+      *out = Value::Float(*variant.pdblVal, DecimalsSetting());
       return true;
     case com::VT_BYREF | com::VT_DATE:
       *out = DateOfVariantDate(*variant.pdate);

@@ -68,10 +68,6 @@ Value OleExceptionDescription();
 // The exception information of the latest Invoke.
 const com::EXCEPINFO& LastExceptionInfo() noexcept;
 
-// Empties the last exception information and sets the last result code to 0, as at
-// start-up.
-void ResetOleState() noexcept;
-
 // The bridge's two calls into a server. A C++ exception the server throws ends either as
 // DISP_E_EXCEPTION with the exception's text as the last exception's description.
 

@@ -11,6 +11,7 @@
 #include "automation/tole_auto.h"
 #include "automation/value_operators.h"
 #include "automation/var_ref.h"
+#include "core/settings.h"
 #include "errors/guarded.h"
 
 namespace clientes {
@@ -194,7 +195,7 @@ Value TOleAuto::Index(std::span<Value> args) {
     if (count.IsNumber()) {
       index = index.Num().is_integer && count.Num().is_integer
                   ? Value::Integer(index.Int() + count.Int() + 1)
-                  : Value::Float(index.Dbl() + count.Dbl() + 1);
+                  : Value::Float(index.Dbl() + count.Dbl() + 1, DecimalsSetting());
     }
   }
   Array pair{index, args[1]};

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/process_state.h"
 #include "platform/com/text_conversion.h"
 
 namespace clientes::com {
@@ -29,9 +30,15 @@ struct Registry {
   int initialisations = 0;
 };
 
-// Process-wide, never destroyed, so that objects released late (at exit) find it intact.
+// Process-wide (core/process_state.h), and never destroyed, so that objects released late
+// (at exit) find it intact.
 Registry& TheRegistry() {
-  static Registry* registry = new Registry();
+  static Registry* const registry = [] {
+    auto* made = new Registry();
+    // What the old one held goes once the fresh one stands, whatever its release calls.
+    EnlistProcessState([made] { Registry old = std::exchange(*made, Registry()); });
+    return made;
+  }();
   return *registry;
 }
 

@@ -1,4 +1,5 @@
-#include "errors/switches.h"
+#include "core/program_arguments.h"
+#include "report/switches.h"
 
 #include <gtest/gtest.h>
 
