@@ -1,14 +1,14 @@
 #include "automation/argument_list.h"
+#include "automation/automation_object.h"
 
 #include <limits>
 
 #include "automation/bstr_text.h"
-#include "automation/tole_auto.h"
 #include "automation/trace_log.h"
 #include "automation/var_ref.h"
 #include "automation/variant_conversion.h"
 #include "core/settings.h"
-#include "platform/com/safearray.h"
+#include "platform/com/interfaces.h"
 
 namespace clientes {
 
@@ -144,8 +144,8 @@ void ArgumentList::ConvertByReference(Value& variable, VARIANT& variant, Slot& s
     variant.pbstrVal = &slot.data.bstr;
     return;
   }
-  if (TOleAuto* ole = AsOleAuto(value)) {
-    slot.data.dispatch = ole->Interface();
+  if (const std::optional<com::IDispatch*> dispatch = WrappedDispatch(value)) {
+    slot.data.dispatch = *dispatch;
     if (slot.data.dispatch != nullptr) slot.data.dispatch->AddRef();
     variant.vt = com::VT_BYREF | com::VT_DISPATCH;
     variant.ppdispVal = &slot.data.dispatch;

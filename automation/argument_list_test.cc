@@ -7,7 +7,7 @@
 #include "automation/var_ref.h"
 #include "automation/vt_wrapper.h"
 #include "core/value_text.h"
-#include "platform/com/safearray.h"
+#include "platform/com/interfaces.h"
 
 namespace clientes {
 namespace {

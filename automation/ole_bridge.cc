@@ -9,7 +9,6 @@
 #include "automation/automation_state.h"
 #include "automation/bstr_text.h"
 #include "automation/pointer_number.h"
-#include "automation/tole_auto.h"
 #include "automation/trace_log.h"
 #include "platform/com/bstr.h"
 #include "platform/com/hresult.h"
@@ -201,13 +200,6 @@ Value OleReleaseObject(const Value& n) {
   auto count = static_cast<int32_t>(p != nullptr ? p->Release() : 0);
   SetOleError(count);
   return Value::Integer(count);
-}
-
-Value CreateObject(const Value& progid) { return NewOleAuto({progid}); }
-
-Value GetActiveObject(const Value& progid) {
-  Value object = Value::MakeObject(std::make_shared<TOleAuto>());
-  return Send(object, "GETACTIVEOBJECT", {progid});
 }
 
 Value MessageBox(const Value&, const Value& text, const Value& caption, const Value&) {

@@ -107,12 +107,6 @@ Value GetOleObject(const Value& name, const Value& iface = Value());
 Value OleAddRef(const Value& n);
 Value OleReleaseObject(const Value& n);
 
-// CreateObject(ProgID): TOleAuto():New(ProgID).
-Value CreateObject(const Value& progid);
-
-// GetActiveObject(ProgID): TOleAuto():GetActiveObject(ProgID).
-Value GetActiveObject(const Value& progid);
-
 // MessageBox(window, text, caption, type): shows the text on the error output (this program
 // has no windows) and answers 1, the code of the OK button.
 Value MessageBox(const Value& window, const Value& text, const Value& caption, const Value& type);

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/com/registry.h"
-#include "platform/com/safearray.h"
+#include "platform/com/interfaces.h"
 #include "platform/com/text_conversion.h"
 
 namespace clientes {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "automation/automation_object.h"
 #include "automation/bstr_text.h"
 #include "automation/ole_bridge.h"
-#include "automation/tole_auto.h"
 #include "automation/trace_log.h"
 #include "automation/vt_wrapper.h"
 #include "core/raise.h"
@@ -374,9 +374,9 @@ void ToVariant(const Value& value, VARIANT* out, int depth) {
     return;
   }
   // An object.
-  if (TOleAuto* ole = AsOleAuto(value)) {
+  if (const std::optional<com::IDispatch*> dispatch = WrappedDispatch(value)) {
     out->vt = com::VT_DISPATCH;
-    out->pdispVal = ole->Interface();
+    out->pdispVal = *dispatch;
     if (out->pdispVal != nullptr) out->pdispVal->AddRef();
     return;
   }

@@ -8,9 +8,10 @@
 #include "automation/bridge_fixture_for_test.h"
 #include "automation/pointer_number.h"
 #include "automation/vt_wrapper.h"
+#include "core/settings.h"
 #include "core/value_text.h"
 #include "errors/error_object.h"
-#include "platform/com/safearray.h"
+#include "platform/com/interfaces.h"
 
 namespace clientes {
 namespace {
@@ -145,6 +146,17 @@ TEST_F(VariantToValueTest, ScalarTypes) {
     com::VariantClear(&c.v);
   }
   EXPECT_TRUE(TraceLines().empty());
+}
+
+
+// A floating value takes the decimals setting as it stands when the value comes, not as it
+// stood at the first value of the run.
+TEST_F(VariantToValueTest, FloatingValuesTakeTheDecimalsSettingAsItStands) {
+  VARIANT v = Of(com::VT_R8);
+  v.dblVal = 3.25;
+  EXPECT_EQ(Describe(VariantToValue(v)), "N 3.25");
+  SetSetting("DECIMALS", Value::Integer(3));
+  EXPECT_EQ(Describe(VariantToValue(v)), "N 3.250");
 }
 
 TEST_F(VariantToValueTest, NumbersKeepTheirValueAndWidth) {

@@ -5,7 +5,7 @@
 #define CLIENTES_PLATFORM_ADO_FIELD_VARIANT_H_
 
 #include "platform/ado/field_value.h"
-#include "platform/com/variant.h"
+#include "platform/com/interfaces.h"
 
 namespace clientes {
 

@@ -12,7 +12,7 @@
 #include "platform/ado/dispatch_for_test.h"
 #include "platform/ado/files_for_test.h"
 #include "platform/ado/register.h"
-#include "platform/com/safearray.h"
+#include "platform/com/interfaces.h"
 #include "platform/com/text_conversion.h"
 
 namespace clientes::testing {

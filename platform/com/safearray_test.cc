@@ -1,4 +1,4 @@
-#include "platform/com/safearray.h"
+#include "platform/com/interfaces.h"
 
 #include <gtest/gtest.h>
 
