@@ -4,10 +4,10 @@
 
 #include "automation/ole_bridge.h"
 #include "core/raise.h"
-#include "report/default_handler.h"
 #include "errors/launch.h"
-#include "report/system_info.h"
 #include "platform/ado/register.h"
+#include "report/default_handler.h"
+#include "report/system_info.h"
 
 namespace clientes {
 

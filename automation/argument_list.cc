@@ -1,8 +1,8 @@
 #include "automation/argument_list.h"
-#include "automation/automation_object.h"
 
 #include <limits>
 
+#include "automation/automation_object.h"
 #include "automation/bstr_text.h"
 #include "automation/trace_log.h"
 #include "automation/var_ref.h"

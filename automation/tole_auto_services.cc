@@ -141,7 +141,8 @@ Value TOleAuto::NewEnumerator(com::ComPtr<com::IEnumVARIANT>* enumerator) {
   SendRoutine routine("OLENEWENUMERATOR");
   enumerator->Reset();
   com::IDispatch* target = Interface();
-  if (target == nullptr) return RaiseDispatchError(cClassName, "OLENEWENUMERATOR", {}, kNoInterface);
+  if (target == nullptr)
+    return RaiseDispatchError(cClassName, "OLENEWENUMERATOR", {}, kNoInterface);
   VARIANT result{};
   com::DISPPARAMS no_arguments{};
   bool answered = false;

@@ -148,7 +148,6 @@ TEST_F(VariantToValueTest, ScalarTypes) {
   EXPECT_TRUE(TraceLines().empty());
 }
 
-
 // A floating value takes the decimals setting as it stands when the value comes, not as it
 // stood at the first value of the run.
 TEST_F(VariantToValueTest, FloatingValuesTakeTheDecimalsSettingAsItStands) {
@@ -440,10 +439,11 @@ TEST_F(ValueToVariantTest, EveryKind) {
       {Value::String("\xFF", com::VT_I1), "ARRAY|I1 lb0 [-1]"},
       {MakeArrayWrapper(com::VT_I4, Value::MakeArray(Array{Value::Integer(1), Value::Integer(2)})),
        "ARRAY|I4 lb0 [1,2]"},
-      {MakeArrayWrapper(com::VT_R8, Value::MakeArray(Array{Value::Integer(1), Value::Float(2.5, 2)})),
+      {MakeArrayWrapper(com::VT_R8,
+                        Value::MakeArray(Array{Value::Integer(1), Value::Float(2.5, 2)})),
        "ARRAY|R8 lb0 [1,2.5]"},
-      {MakeArrayWrapper(com::VT_I4,
-                        Value::MakeArray(Array{Value::Float(2.5, 2), Value::Float(std::nan(""), 2)})),
+      {MakeArrayWrapper(com::VT_I4, Value::MakeArray(Array{Value::Float(2.5, 2),
+                                                           Value::Float(std::nan(""), 2)})),
        "ARRAY|I4 lb0 [2,0]"},
       {MakeArrayWrapper(com::VT_UI1, Value::String("ab")), "ARRAY|UI1 lb0 [97,98]"},
       {Value::MakeArray(Array{Value::Integer(1), Value::String("a")}),

@@ -107,7 +107,9 @@ const Value& At(size_t index) { return Table()[index].value; }
 
 const std::vector<Setting>& Settings() { return Table(); }
 const Value& GetSetting(std::string_view name) { return Table()[IndexOf(name)].value; }
-void SetSetting(std::string_view name, Value value) { Table()[IndexOf(name)].value = std::move(value); }
+void SetSetting(std::string_view name, Value value) {
+  Table()[IndexOf(name)].value = std::move(value);
+}
 
 const std::string& DateFormatSetting() {
   static const size_t index = IndexOf("DATE FORMAT");

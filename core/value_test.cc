@@ -17,7 +17,8 @@ TEST(Value, NumberWidthsFollowTheValue) {
     int width;
     int decimals;
   } cases[] = {
-      {Value::Integer(42), 10, 0},          {Value::Integer(-999999999), 10, 0},
+      {Value::Integer(42), 10, 0},
+      {Value::Integer(-999999999), 10, 0},
       {Value::Integer(-1000000000), 20, 0},
       {Value::Float(3.5, DecimalsSetting()), 10, 2},
       {Value::Float(9999999999.0, DecimalsSetting()), 10, 2},

@@ -60,7 +60,7 @@ TEST(ValueText, StrWithWidthAndDecimalsArguments) {
     std::optional<int> width, decimals;
     std::string text;
   } cases[] = {
-      {Value::Float(3.5, 2), 5, std::nullopt, "    4"},        // a width sets decimals to 0
+      {Value::Float(3.5, 2), 5, std::nullopt, "    4"},     // a width sets decimals to 0
       {Value::Integer(42), 0, std::nullopt, "        42"},  // below 1 counts as 10
       {Value::Integer(42), -3, std::nullopt, "        42"},
       {Value::Float(3.14159, 2), 8, 3, "   3.142"},  // decimals come off the width

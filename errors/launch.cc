@@ -13,7 +13,6 @@ namespace clientes {
 
 namespace {
 
-
 // Keeps the launch depth right however the handler call ends: normally, by ProgramEnd from a
 // nested launch, or by SequenceBreak.
 class LaunchDepthScope {

@@ -6,10 +6,10 @@
 #include "console/console.h"
 #include "core/trace.h"
 #include "core/value_text.h"
+#include "errors/launch.h"
 #include "report/alert.h"
 #include "report/error_log.h"
 #include "report/report_state.h"
-#include "errors/launch.h"
 
 namespace clientes {
 

@@ -9,12 +9,12 @@
 
 #include "console/console.h"
 #include "core/control_bytes.h"
+#include "core/program_arguments.h"
 #include "core/raise.h"
 #include "core/settings.h"
 #include "core/trace.h"
 #include "core/value_text.h"
 #include "errors/fresh_file.h"
-#include "core/program_arguments.h"
 #include "report/report_state.h"
 #include "report/system_info.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/program_arguments.h"
 #include "core/settings.h"
 #include "core/trace.h"
 #include "core/value_text.h"
 #include "report/report_for_test.h"
-#include "core/program_arguments.h"
 
 namespace clientes {
 namespace {

@@ -1,10 +1,11 @@
-#include "core/program_arguments.h"
 #include "report/switches.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
+
+#include "core/program_arguments.h"
 
 namespace clientes {
 namespace {

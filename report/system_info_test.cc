@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "report/report_for_test.h"
 #include "core/program_arguments.h"
+#include "report/report_for_test.h"
 
 namespace clientes {
 namespace {

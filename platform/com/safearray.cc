@@ -1,11 +1,11 @@
 // The SAFEARRAY functions of the COM data model (platform/com/interfaces.h).
-#include "platform/com/interfaces.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
+
+#include "platform/com/interfaces.h"
 
 namespace clientes::com {
 

@@ -1,9 +1,9 @@
 // The VARIANT functions of the COM data model (platform/com/interfaces.h).
-#include "platform/com/interfaces.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/com/interfaces.h"
 
 namespace clientes::com {
 namespace {
