@@ -1,8 +1,8 @@
 // What the process keeps for its whole run, and the one way back to its start.
 //
-// Each library that must keep something for the whole process keeps all of it in one struct
-// of its own, reached through ProcessWide<T>(), and in no loose global or function static
-// beside it:
+// What the program must keep for the whole process is kept in structs reached through
+// ProcessWide<T>() (or enlisted here), never in a loose global or function static. These
+// are all of them:
 //   core      the settings table, the routine trace, the error launcher, the program text
 //             encoding and the program's arguments;
 //   console   the installed console and the cancel flag;
@@ -12,7 +12,8 @@
 //   platform/com  the class registry and the running objects.
 // What the terminal's signal handlers share (platform/terminal/terminal_session.cc) stays
 // apart: a handler may touch lock-free atomics and sig_atomic_t flags only. Constant tables
-// built once (key sequences, method tables) are no state.
+// built once (key sequences, method tables) and a buffer reused between calls that holds
+// nothing from one to the next (automation/send_routine.h) are no state.
 //
 // ResetProcessState() makes every such struct fresh again, the one made last first, so the
 // process is as it was at start. Tests call it between cases; the program never does.
