@@ -18,6 +18,8 @@ namespace clientes {
 class LastException {
  public:
   LastException() noexcept = default;
+  LastException(LastException&& other) noexcept
+      : info_(std::exchange(other.info_, com::EXCEPINFO{})) {}
   ~LastException() { com::ClearExcepInfo(&info_); }
   LastException& operator=(LastException&& fresh) noexcept {
     com::ClearExcepInfo(&info_);
@@ -36,6 +38,7 @@ class LastException {
 class TraceFile {
  public:
   TraceFile() noexcept = default;
+  TraceFile(TraceFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   ~TraceFile() { Close(); }
   TraceFile& operator=(TraceFile&& fresh) noexcept {
     Close();
@@ -61,7 +64,11 @@ struct AutomationState {
   TraceFile trace_file;
 };
 
-inline AutomationState& TheAutomationState() noexcept { return ProcessWide<AutomationState>(); }
+// Never destroyed: an automation object released late (at exit) still sets the last result
+// code.
+inline AutomationState& TheAutomationState() noexcept {
+  return LastingProcessWide<AutomationState>();
+}
 
 }  // namespace clientes
 

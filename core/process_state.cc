@@ -13,7 +13,7 @@ std::vector<std::function<void()>>& Enlisted() {
 }
 }  // namespace
 
-void EnlistProcessState(std::function<void()> make_fresh) {
+void process_state_internal::Enlist(std::function<void()> make_fresh) {
   Enlisted().push_back(std::move(make_fresh));
 }
 

@@ -1,8 +1,8 @@
 // What the process keeps for its whole run, and the one way back to its start.
 //
 // What the program must keep for the whole process is kept in structs reached through
-// ProcessWide<T>() (or enlisted here), never in a loose global or function static. These
-// are all of them:
+// ProcessWide<T>() or LastingProcessWide<T>(), never in a loose global or function static.
+// These are all of them:
 //   core      the settings table, the routine trace, the error launcher, the program text
 //             encoding and the program's arguments;
 //   console   the installed console and the cancel flag;
@@ -23,22 +23,28 @@
 #define CLIENTES_CORE_PROCESS_STATE_H_
 
 #include <functional>
+#include <utility>
 
 namespace clientes {
 
-// Records how to make one struct fresh again; ProcessWide does it for its own. For a struct
-// that must outlive the process's static objects (and so is never destroyed), its owner
-// enlists it itself.
-void EnlistProcessState(std::function<void()> make_fresh);
+namespace process_state_internal {
+// Records how to make one struct fresh again.
+void Enlist(std::function<void()> make_fresh);
+
+// What the old state held goes once the fresh one stands, whatever its destructors call.
+template <typename T>
+void MakeFresh(T& state) {
+  [[maybe_unused]] T old = std::exchange(state, T());
+}
+}  // namespace process_state_internal
 
 // The struct T of the whole process, made on first use (T's default constructor gives its
-// start state) and ended with the process's static objects. REQUIRES: T is move-assignable
-// and its move assignment gives up whatever the old value held.
+// start state) and ended with the process's static objects. REQUIRES: T is movable.
 template <typename T>
 T& ProcessWide() {
   struct Enlisted {
     Enlisted() {
-      EnlistProcessState([this] { state = T(); });
+      process_state_internal::Enlist([this] { process_state_internal::MakeFresh(state); });
     }
     T state;
   };
@@ -46,7 +52,19 @@ T& ProcessWide() {
   return enlisted.state;
 }
 
-// Puts every struct made through ProcessWide (or enlisted) back to its start state.
+// As ProcessWide, for a struct that what the process's static objects release at exit may
+// still use: it is never destroyed.
+template <typename T>
+T& LastingProcessWide() {
+  static T* const state = [] {
+    T* made = new T();
+    process_state_internal::Enlist([made] { process_state_internal::MakeFresh(*made); });
+    return made;
+  }();
+  return *state;
+}
+
+// Puts every struct made through ProcessWide or LastingProcessWide back to its start state.
 void ResetProcessState();
 
 }  // namespace clientes

@@ -32,15 +32,7 @@ struct Registry {
 
 // Process-wide (core/process_state.h), and never destroyed, so that objects released late
 // (at exit) find it intact.
-Registry& TheRegistry() {
-  static Registry* const registry = [] {
-    auto* made = new Registry();
-    // What the old one held goes once the fresh one stands, whatever its release calls.
-    EnlistProcessState([made] { Registry old = std::exchange(*made, Registry()); });
-    return made;
-  }();
-  return *registry;
-}
+Registry& TheRegistry() { return LastingProcessWide<Registry>(); }
 
 std::u16string UpperAscii(std::u16string_view text) {
   std::u16string upper(text);
