@@ -1,6 +1,7 @@
 #include "automation/argument_list.h"
 
 #include <limits>
+#include <optional>
 
 #include "automation/automation_object.h"
 #include "automation/bstr_text.h"

@@ -29,19 +29,24 @@ struct Second {
   std::string text = "start";
   std::unique_ptr<Holding> held;
 };
+struct Lasting {
+  std::unique_ptr<Holding> held;
+};
 
 TEST(ProcessState, ResetMakesEachStructFreshTheOneMadeLastFirst) {
   ProcessWide<First>().count = 3;
   ProcessWide<First>().held = std::make_unique<Holding>("first");
   ProcessWide<Second>().text = "changed";
   ProcessWide<Second>().held = std::make_unique<Holding>("second");
+  LastingProcessWide<Lasting>().held = std::make_unique<Holding>("lasting");
   Released().clear();
 
   ResetProcessState();
   EXPECT_EQ(ProcessWide<First>().count, 0);
   EXPECT_EQ(ProcessWide<First>().held, nullptr);
   EXPECT_EQ(ProcessWide<Second>().text, "start");
-  EXPECT_EQ(Released(), (std::vector<std::string>{"second", "first"}));
+  EXPECT_EQ(LastingProcessWide<Lasting>().held, nullptr);
+  EXPECT_EQ(Released(), (std::vector<std::string>{"lasting", "second", "first"}));
   EXPECT_EQ(&ProcessWide<First>(), &ProcessWide<First>());  // one struct for the process
 }
 
