@@ -195,7 +195,7 @@ Value SampleField(int record, int field) {
     case 4:
       return Value::Logical(record % 2 == 1);
     default:
-      return Value::Float(record + 0.5);
+      return Value::Float(record + 0.5, 2);
   }
 }
 

@@ -45,7 +45,7 @@ TEST_F(LayoutTest, ColumnWidthIsTheWidestOfHeadingFootingAndFirstValue) {
     const char* want_picture = "";  // the picture the cells are painted with
   } cases[] = {
       {"integer", "Columna 1", "", Value::Integer(42), {}, 10, 10},
-      {"floating", "Columna 1", "", Value::Float(3.5), {}, 13, 13},
+      {"floating", "Columna 1", "", Value::Float(3.5, 2), {}, 13, 13},
       {"short text", "Columna 2", "", Text("abcd"), {}, 9, 4},
       {"date", "Columna 4", "", Value::MakeDate(2454753), {}, 9, 8, nullptr, "@D"},
       {"blank picture", "Columna 4", "", Value::MakeDate(2454753), {}, 9, 8, "   ", "@D"},

@@ -105,8 +105,8 @@ TEST_F(ScreenTest, CellsArePaintedByTheKindRecordedAtConfiguration) {
       {"a number wider than the data width is shown whole",
        "Columna 1",
        1,
-       Value::Float(1234.5),
-       Value::Float(-999999999.99),  // its own width is 20
+       Value::Float(1234.5, 2),
+       Value::Float(-999999999.99, 2),  // its own width is 20
        {},
        "       1234.50",
        " -999999999.99",
@@ -133,7 +133,7 @@ TEST_F(ScreenTest, CellsArePaintedByTheKindRecordedAtConfiguration) {
        "N",
        3,
        Value::Integer(42),
-       Value::Float(3.5),
+       Value::Float(3.5, 2),
        {},
        "           42",
        "         3.50",

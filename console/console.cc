@@ -13,6 +13,7 @@
 
 #include "console/character_width.h"
 #include "core/control_bytes.h"
+#include "core/process_state.h"
 #include "core/program_text.h"
 #include "core/raise.h"
 #include "core/settings.h"
@@ -46,6 +47,10 @@ std::string ScreenModel::Utf8Text(int row, int col, int count) const {
 namespace {
 
 struct Console {
+  // The terminal is given back whichever way the console goes: released, or made fresh.
+  ~Console() {
+    if (backend) backend->Release();
+  }
   std::unique_ptr<ConsoleBackend> backend;
   ScreenModel screen;
   ColourTable colours;
@@ -59,10 +64,15 @@ struct Console {
   int shown_cursor_row = 0, shown_cursor_col = 0, shown_cursor_shape = -1;
 };
 
-std::unique_ptr<Console>& TheConsole() noexcept {
-  static std::unique_ptr<Console> console;
-  return console;
-}
+// What the console keeps for the process (core/process_state.h).
+struct ConsoleState {
+  std::unique_ptr<Console> console;
+  bool cancelled = false;  // the cancel path was taken
+};
+
+ConsoleState& State() noexcept { return ProcessWide<ConsoleState>(); }
+
+std::unique_ptr<Console>& TheConsole() noexcept { return State().console; }
 
 Console* Current() noexcept { return TheConsole().get(); }
 
@@ -242,8 +252,6 @@ void PutRegion(Console& c, int top, int left, int bottom, int right, size_t coun
   }
 }
 
-bool g_cancelled = false;
-
 [[noreturn]] void Cancel() {
   std::string report =
       "\nCancelled at: " + ProcName(0) + " (" + std::to_string(ProcLine(0)) + ")\n";
@@ -253,7 +261,7 @@ bool g_cancelled = false;
   // The screen stays as the program left it; the lines and then the shell go on below it.
   SetPos(MaxRow(), 0);
   OutErr(report);
-  g_cancelled = true;
+  State().cancelled = true;
   throw ProgramEnd{};
 }
 
@@ -329,10 +337,7 @@ void InstallConsole(std::unique_ptr<ConsoleBackend> backend) {
   Show(*Current());
 }
 
-void ReleaseConsole() noexcept {
-  std::unique_ptr<Console> c = std::move(TheConsole());
-  if (c) c->backend->Release();
-}
+void ReleaseConsole() noexcept { TheConsole().reset(); }
 
 bool ConsoleInstalled() noexcept { return Current() != nullptr; }
 
@@ -600,7 +605,7 @@ int Inkey(double seconds, int mask) {
 int MRow() noexcept { return Current() ? Current()->mouse_row : 0; }
 int MCol() noexcept { return Current() ? Current()->mouse_col : 0; }
 
-bool Cancelled() noexcept { return g_cancelled; }
+bool Cancelled() noexcept { return State().cancelled; }
 
 void WaitForEvent() {
   if (Console* c = Current()) c->backend->WaitForEvent();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/process_state.h"
 #include "core/program_text.h"
 #include "core/value_text.h"
 
@@ -11,7 +12,7 @@ namespace {
 class FieldDisplay : public ::testing::Test {
  protected:
   void SetUp() override { UseProgramTextEncoding(TextEncoding::kUtf8); }
-  void TearDown() override { UseProgramTextEncoding(TextEncoding::kCodePage850); }
+  void TearDown() override { ResetProcessState(); }
 };
 
 TEST_F(FieldDisplay, WidthsComeFromTheTypeAndTheDeclaredSize) {
@@ -34,9 +35,9 @@ TEST_F(FieldDisplay, CellsShowEachKindOfValue) {
   };
   EXPECT_EQ(text(Value::Integer(222), ado::kSmallInt, 6), "   222");
   EXPECT_EQ(text(Value::Integer(123456789), ado::kSmallInt, 6), "******");
-  EXPECT_EQ(text(Value::Float(444.555), ado::kDouble, 16), "         444.555");
-  EXPECT_EQ(text(Value::Float(3.5), ado::kCurrency, 16), "            3.50");
-  EXPECT_EQ(text(Value::Float(-2.0), ado::kDouble, 5), "   -2");
+  EXPECT_EQ(text(Value::Float(444.555, 2), ado::kDouble, 16), "         444.555");
+  EXPECT_EQ(text(Value::Float(3.5, 2), ado::kCurrency, 16), "            3.50");
+  EXPECT_EQ(text(Value::Float(-2.0, 2), ado::kDouble, 5), "   -2");
   EXPECT_EQ(text(Value::MakeDate(DayNumber(1974, 9, 21), 1), ado::kDate, 19), "1974-09-21");
   EXPECT_EQ(text(Value::MakeDate(DayNumber(1974, 9, 21), 45296001), ado::kDate, 19),
             "1974-09-21 12:34:56");
@@ -46,7 +47,7 @@ TEST_F(FieldDisplay, CellsShowEachKindOfValue) {
 }
 
 TEST_F(FieldDisplay, TheWholeValueAndTheTypeNames) {
-  EXPECT_EQ(WholeValueText(Value::Float(0.1)), "0.1");
+  EXPECT_EQ(WholeValueText(Value::Float(0.1, 2)), "0.1");
   EXPECT_EQ(WholeValueText(Value::Integer(-5)), "-5");
   EXPECT_EQ(WholeValueText(Value::Logical(true)), "Yes");
   EXPECT_EQ(WholeValueText(Value()), "(null)");

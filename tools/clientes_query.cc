@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "automation/ole_bridge.h"
+#include "automation/tole_auto.h"
 #include "core/code_page_850.h"
 #include "core/object.h"
 #include "core/raise.h"

@@ -1,4 +1,4 @@
-#include "errors/alert.h"
+#include "report/alert.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,8 @@
 #include "core/object.h"
 #include "core/program_text.h"
 #include "core/value_text.h"
-#include "errors/switches.h"
+#include "report/report_state.h"
+#include "report/switches.h"
 
 namespace clientes {
 
@@ -24,14 +25,9 @@ constexpr int kFrameRows = 4;
 // The whole part, cut towards zero: the layout's halves round up only above 0.
 int WholePart(double x) { return static_cast<int>(std::trunc(x)); }
 
-std::optional<bool>& NoAlertFlag() {
-  static std::optional<bool> flag;
-  return flag;
-}
-
 // Settles the flag on the first call of the run.
 bool NoAlert() {
-  std::optional<bool>& flag = NoAlertFlag();
+  std::optional<bool>& flag = TheReportState().no_alert;
   if (!flag) flag = SwitchOn("NOALERT");
   return *flag;
 }
@@ -315,6 +311,6 @@ Value Alert(const Value& message, const Value& choices, const Value& colour, con
   return Value::Integer(chosen);
 }
 
-void __NoNoAlert() { NoAlertFlag() = false; }
+void __NoNoAlert() { TheReportState().no_alert = false; }
 
 }  // namespace clientes

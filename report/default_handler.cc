@@ -1,4 +1,4 @@
-#include "errors/default_handler.h"
+#include "report/default_handler.h"
 
 #include <span>
 #include <vector>
@@ -6,15 +6,14 @@
 #include "console/console.h"
 #include "core/trace.h"
 #include "core/value_text.h"
-#include "errors/alert.h"
-#include "errors/error_log.h"
 #include "errors/launch.h"
+#include "report/alert.h"
+#include "report/error_log.h"
+#include "report/report_state.h"
 
 namespace clientes {
 
 namespace {
-
-bool g_net_error = false;
 
 // Levels seen from DefError: 0 DEFERROR, 1 the handler callback, 2 the routine running at
 // the launch (the "Error at" line stands for it).
@@ -98,11 +97,11 @@ Value DefError(const ErrorRef& error) {
   if (GenCodeIs(*error, 5)) return Value::Integer(0);
   if (GenCodeIs(*error, 41) && FlagOf(error->CanRetry)) return Value::Logical(true);
   if (GenCodeIs(*error, 21) && NumberOf(error->OsCode) == 32 && FlagOf(error->CanDefault)) {
-    g_net_error = true;
+    TheReportState().net_error = true;
     return Value::Logical(false);
   }
   if (GenCodeIs(*error, 40) && FlagOf(error->CanDefault)) {
-    g_net_error = true;
+    TheReportState().net_error = true;
     return Value::Logical(false);
   }
   return Report(*error);
@@ -123,8 +122,8 @@ std::string ErrorMessage(const ErrorObject& error) {
 }
 
 bool NetErr(const Value& flag) {
-  const bool was = g_net_error;
-  if (flag.IsLogical()) g_net_error = flag.Bool();
+  const bool was = TheReportState().net_error;
+  if (flag.IsLogical()) TheReportState().net_error = flag.Bool();
   return was;
 }
 

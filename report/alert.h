@@ -2,14 +2,14 @@
 // under it. Alert draws over whatever is on the screen, waits until the user picks a choice
 // and puts back the screen region and the cursor it found before it returns.
 //
-// The no-alert switch ("NOALERT", see errors/switches.h) is read once, at the first call, and
+// The no-alert switch ("NOALERT", see report/switches.h) is read once, at the first call, and
 // kept for the run; while it is on, Alert draws nothing and answers nil. Alert raises no
 // errors and does not check that the box fits in width; a box taller than the screen keeps
 // its frame and its choices and shows the message lines that fit. On a display without
 // colours the message is plain and the selected choice in reverse video, whatever colours
 // were asked for. A call owns the screen from drawing to closing.
-#ifndef CLIENTES_ERRORS_ALERT_H_
-#define CLIENTES_ERRORS_ALERT_H_
+#ifndef CLIENTES_REPORT_ALERT_H_
+#define CLIENTES_REPORT_ALERT_H_
 
 #include <string>
 #include <vector>
@@ -51,4 +51,4 @@ AlertColours AlertColoursOf(const Value& colour);
 
 }  // namespace clientes
 
-#endif  // CLIENTES_ERRORS_ALERT_H_
+#endif  // CLIENTES_REPORT_ALERT_H_

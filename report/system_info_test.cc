@@ -1,4 +1,4 @@
-#include "errors/system_info.h"
+#include "report/system_info.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "errors/report_for_test.h"
-#include "errors/switches.h"
+#include "core/program_arguments.h"
+#include "report/report_for_test.h"
 
 namespace clientes {
 namespace {

@@ -1,9 +1,11 @@
-#include "errors/switches.h"
+#include "report/switches.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
+
+#include "core/program_arguments.h"
 
 namespace clientes {
 namespace {

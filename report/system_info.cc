@@ -1,4 +1,4 @@
-#include "errors/system_info.h"
+#include "report/system_info.h"
 
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 #include "core/program_text.h"
-#include "errors/switches.h"
+#include "report/switches.h"
 
 #ifndef CLIENTES_VERSION
 #error "CLIENTES_VERSION must be defined by the build"

@@ -15,8 +15,8 @@
 // setting names another file) means no report and no message. A failing write does not stop
 // the report. A field that cannot be joined to its label (a SubSystem that is not a string,
 // say) raises BASE/1081 "+" through the current handler, which reports that error in turn.
-#ifndef CLIENTES_ERRORS_ERROR_LOG_H_
-#define CLIENTES_ERRORS_ERROR_LOG_H_
+#ifndef CLIENTES_REPORT_ERROR_LOG_H_
+#define CLIENTES_REPORT_ERROR_LOG_H_
 
 #include <string>
 #include <string_view>
@@ -54,4 +54,4 @@ std::string Centred(std::string_view text, int width, char fill);
 
 }  // namespace clientes
 
-#endif  // CLIENTES_ERRORS_ERROR_LOG_H_
+#endif  // CLIENTES_REPORT_ERROR_LOG_H_

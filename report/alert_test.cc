@@ -1,4 +1,4 @@
-#include "errors/alert.h"
+#include "report/alert.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include "console/colour_spec.h"
 #include "console/console.h"
 #include "core/value_text.h"
-#include "errors/report_for_test.h"
-#include "errors/switches.h"
+#include "report/report_for_test.h"
+#include "report/switches.h"
 
 namespace clientes {
 namespace {

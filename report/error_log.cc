@@ -1,4 +1,4 @@
-#include "errors/error_log.h"
+#include "report/error_log.h"
 
 #include <unistd.h>
 
@@ -9,13 +9,14 @@
 
 #include "console/console.h"
 #include "core/control_bytes.h"
+#include "core/program_arguments.h"
 #include "core/raise.h"
 #include "core/settings.h"
 #include "core/trace.h"
 #include "core/value_text.h"
 #include "errors/fresh_file.h"
-#include "errors/switches.h"
-#include "errors/system_info.h"
+#include "report/report_state.h"
+#include "report/system_info.h"
 
 namespace clientes {
 
@@ -162,15 +163,11 @@ std::string Centred(std::string_view text, int width, char fill) {
          std::string(static_cast<size_t>(room - before), fill);
 }
 
-namespace {
-bool g_keep_log = true;
-}  // namespace
-
-void KeepErrorLog(bool keep) noexcept { g_keep_log = keep; }
+void KeepErrorLog(bool keep) noexcept { TheReportState().keep_log = keep; }
 
 bool LogError(const ErrorObject& error) {
   Routine routine("LOGERROR");
-  if (!g_keep_log) return false;
+  if (!TheReportState().keep_log) return false;
   const int max_col = MaxCol();
   std::optional<ScreenModel> screen;
   if (max_col > 0) screen = Screen();

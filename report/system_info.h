@@ -1,8 +1,8 @@
 // Facts about the machine and the program for the error log and the //INFO and //BUILD
 // switches. Each reader asks the operating system when called; a fact that cannot be read
 // gives an empty text or 0. Nothing here raises an error.
-#ifndef CLIENTES_ERRORS_SYSTEM_INFO_H_
-#define CLIENTES_ERRORS_SYSTEM_INFO_H_
+#ifndef CLIENTES_REPORT_SYSTEM_INFO_H_
+#define CLIENTES_REPORT_SYSTEM_INFO_H_
 
 #include <cstdint>
 #include <string>
@@ -48,4 +48,4 @@ void ShowRequestedInformation();
 
 }  // namespace clientes
 
-#endif  // CLIENTES_ERRORS_SYSTEM_INFO_H_
+#endif  // CLIENTES_REPORT_SYSTEM_INFO_H_

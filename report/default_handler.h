@@ -4,13 +4,13 @@
 // DefError settles four cases silently (a zero divisor answers 0; a lock failure that may be
 // retried answers retry; an open error with OS code 32 and an append lock failure that may
 // default answer default and set the network-error flag). Every other error is reported: the
-// alert box (errors/alert.h) with "Quit" and, where the error allows them, "Retry" and
+// alert box (report/alert.h) with "Quit" and, where the error allows them, "Retry" and
 // "Default"; the message and the routine trace on the console; the error log
-// (errors/error_log.h); exit code 1; and the end request, upon which the launch that called
+// (report/error_log.h); exit code 1; and the end request, upon which the launch that called
 // the handler ends the program by throwing ProgramEnd. An error raised while a report is
 // being made is launched nested and reported in its turn; the outer report is not finished.
-#ifndef CLIENTES_ERRORS_DEFAULT_HANDLER_H_
-#define CLIENTES_ERRORS_DEFAULT_HANDLER_H_
+#ifndef CLIENTES_REPORT_DEFAULT_HANDLER_H_
+#define CLIENTES_REPORT_DEFAULT_HANDLER_H_
 
 #include <string>
 
@@ -40,4 +40,4 @@ bool NetErr(const Value& flag = Value());
 
 }  // namespace clientes
 
-#endif  // CLIENTES_ERRORS_DEFAULT_HANDLER_H_
+#endif  // CLIENTES_REPORT_DEFAULT_HANDLER_H_

@@ -1,4 +1,4 @@
-#include "errors/error_log.h"
+#include "report/error_log.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/program_arguments.h"
 #include "core/settings.h"
 #include "core/trace.h"
 #include "core/value_text.h"
-#include "errors/report_for_test.h"
-#include "errors/switches.h"
+#include "report/report_for_test.h"
 
 namespace clientes {
 namespace {
@@ -28,7 +28,7 @@ TEST(StrValue, TextsOfValues) {
       {Value::String("error.log"), false, "ERROR.LOG"},
       {Value::Integer(1000), true, "1000"},
       {Value::Integer(-7), false, "-7"},
-      {Value::Float(2.5), false, "2.50"},
+      {Value::Float(2.5, 2), false, "2.50"},
       {Value::Logical(true), false, ".T."},
       {Value::Logical(false), false, ".F."},
       {Value::Logical(true), true, "ON"},

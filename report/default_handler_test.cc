@@ -1,4 +1,4 @@
-#include "errors/default_handler.h"
+#include "report/default_handler.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "core/raise.h"
 #include "core/trace.h"
 #include "errors/launch.h"
-#include "errors/report_for_test.h"
+#include "report/report_for_test.h"
 
 namespace clientes {
 namespace {
@@ -264,7 +264,7 @@ TEST_F(DefErrorTest, ConsoleLinesNameTheRoutinesFromTheFailingOneOutward) {
     ended = true;
   }
   EXPECT_TRUE(ended);
-  const std::string module = "errors/default_handler_test.cc";
+  const std::string module = "report/default_handler_test.cc";
   const std::vector<std::string> expected = {
       "",
       "Error BASE/3  Argument error: INNERWORK",
@@ -387,9 +387,9 @@ TEST_F(DefErrorTest, RejectedAutomationCallsAreReportedToTheLetter) {
     expected.push_back("");
     expected.push_back("Error at ...: TOLEAUTO:" + UpperName(c.message) + "(" +
                        std::to_string(object->raise_line) +
-                       ") in Module: errors/default_handler_test.cc");
+                       ") in Module: report/default_handler_test.cc");
     expected.push_back("Called from : MAIN(" + std::to_string(main_line) +
-                       ") in Module: errors/default_handler_test.cc");
+                       ") in Module: report/default_handler_test.cc");
     EXPECT_EQ(ScreenLines(), expected);
 
     const std::string log = ReadFile("error.log");

@@ -1,38 +1,13 @@
-#include "errors/switches.h"
+#include "report/switches.h"
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+
+#include "core/program_arguments.h"
 
 namespace clientes {
 
 namespace {
-
-std::vector<std::string>& StoredArguments() {
-  static std::vector<std::string> arguments;
-  return arguments;
-}
-
-bool& ArgumentsGiven() {
-  static bool given = false;
-  return given;
-}
-
-// The command line the kernel keeps for this process: NUL-separated arguments.
-std::vector<std::string> ProcessCommandLine() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> arguments;
-  size_t start = 0;
-  while (start < all.size()) {
-    size_t end = all.find('\0', start);
-    if (end == std::string::npos) end = all.size();
-    arguments.emplace_back(all, start, end - start);
-    start = end + 1;
-  }
-  return arguments;
-}
 
 // 'text' starts with 'name', without regard to case.
 bool StartsWithName(std::string_view text, std::string_view name) {
@@ -55,26 +30,6 @@ std::string_view SwitchEnvironment() {
 }
 
 }  // namespace
-
-void SetProgramArguments(int argc, const char* const* argv) {
-  std::vector<std::string>& arguments = StoredArguments();
-  arguments.clear();
-  for (int i = 0; i < argc && argv[i]; ++i) arguments.emplace_back(argv[i]);
-  ArgumentsGiven() = true;
-}
-
-const std::vector<std::string>& ProgramArguments() {
-  if (!ArgumentsGiven()) {
-    StoredArguments() = ProcessCommandLine();
-    ArgumentsGiven() = true;
-  }
-  return StoredArguments();
-}
-
-std::string ProgramPath() {
-  const std::vector<std::string>& arguments = ProgramArguments();
-  return arguments.empty() ? std::string() : arguments.front();
-}
 
 bool SwitchOn(std::string_view name) {
   const std::vector<std::string>& arguments = ProgramArguments();

@@ -2,8 +2,8 @@
 // copy of the screen model each time input is read, so a test can see what an alert box
 // looked like while it waited; and a fixture with the default handler installed that runs
 // in a fresh working directory of its own, where the error log lands.
-#ifndef CLIENTES_ERRORS_REPORT_FOR_TEST_H_
-#define CLIENTES_ERRORS_REPORT_FOR_TEST_H_
+#ifndef CLIENTES_REPORT_REPORT_FOR_TEST_H_
+#define CLIENTES_REPORT_REPORT_FOR_TEST_H_
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,11 +16,12 @@
 #include <vector>
 
 #include "console/console.h"
+#include "core/process_state.h"
 #include "core/raise.h"
-#include "errors/alert.h"
-#include "errors/default_handler.h"
 #include "errors/error_state_for_test.h"
 #include "errors/launch.h"
+#include "report/alert.h"
+#include "report/default_handler.h"
 
 namespace clientes {
 
@@ -65,22 +66,22 @@ inline bool EndsProgram(const ErrorRef& error) {
   return false;
 }
 
+// The process's start-up state (core/process_state.h), then the console, the error system
+// with the default handler and the alert box switched on; afterwards the start-up state
+// again.
 class ReportFixture : public ConsoleFixture {
  protected:
   void SetUp() override {
+    ResetProcessState();
     ConsoleFixture::SetUp();
-    ResetErrorState();
     InstallErrorSystem();
     ErrorSys();
     __NoNoAlert();
-    NetErr(Value::Logical(false));
     scratch_ = std::make_unique<ScratchWorkingDirectory>();
   }
   void TearDown() override {
     scratch_.reset();
-    ResetErrorState();
-    InstallErrorLauncher({nullptr, nullptr});
-    ConsoleFixture::TearDown();
+    ResetProcessState();
   }
 
   // Back to the start of a report, for tests that run several: the start-up error state with
@@ -117,4 +118,4 @@ class ReportFixture : public ConsoleFixture {
 
 }  // namespace clientes
 
-#endif  // CLIENTES_ERRORS_REPORT_FOR_TEST_H_
+#endif  // CLIENTES_REPORT_REPORT_FOR_TEST_H_
