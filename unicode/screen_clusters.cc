@@ -8,8 +8,6 @@ namespace clientes {
 
 namespace {
 
-constexpr size_t kMaxMarks = 8;  // a cell keeps no more of a cluster's marks than this
-
 int32_t CodePoint(char32_t ch) { return static_cast<int32_t>(ch); }
 
 }  // namespace
@@ -56,7 +54,7 @@ int CellsOf(char32_t ch) noexcept {
   }
 }
 
-const ScreenClusters::Peeked& ScreenClusters::Peek() {
+const ScreenClusters::Peeked& ScreenClusters::Peek() noexcept {
   if (!peeked_) {
     const Utf8Char ch = DecodeUtf8(rest_);
     // A byte that is not UTF-8 stands alone: no cluster runs through it.
@@ -72,7 +70,7 @@ const ScreenClusters::Peeked& ScreenClusters::Peek() {
   return *peeked_;
 }
 
-void ScreenClusters::Consume() {
+void ScreenClusters::Consume() noexcept {
   const Utf8Char& ch = peeked_->ch;
   previous_ = ch.valid ? std::optional<char32_t>(ch.code_point) : std::nullopt;
   bytes_ += ch.length;
@@ -81,13 +79,13 @@ void ScreenClusters::Consume() {
   peeked_.reset();
 }
 
-bool ScreenClusters::Next() {
+bool ScreenClusters::Next() noexcept {
   if (rest_.empty()) return false;
   offset_ = consumed_;
   bytes_ = 0;
   cells_ = 0;
   base_ = U' ';
-  marks_.clear();
+  mark_count_ = 0;
   while (!rest_.empty()) {
     const Peeked& next = Peek();
     // The first character, dropped ones, and the first shown one after dropped ones join
@@ -103,7 +101,7 @@ bool ScreenClusters::Next() {
           base_ = kDottedCircle;
           cells_ = 1;
         }
-        if (marks_.size() < kMaxMarks) marks_.push_back(next.ch.code_point);
+        if (mark_count_ < kMaxMarks) marks_[mark_count_++] = next.ch.code_point;
         break;
       case Appearance::kUndrawable:
         base_ = U'?';
@@ -120,7 +118,7 @@ bool ScreenClusters::Next() {
   return true;
 }
 
-size_t TextCells(std::string_view utf8) {
+size_t Utf8Cells(std::string_view utf8) noexcept {
   size_t cells = 0;
   // ASCII, the most of any text, a byte at a time.
   size_t ascii = 0;
@@ -134,7 +132,7 @@ size_t TextCells(std::string_view utf8) {
   return cells;
 }
 
-size_t PrefixBytesInCells(std::string_view utf8, size_t cells) {
+size_t Utf8PrefixBytes(std::string_view utf8, size_t cells) noexcept {
   ScreenClusters clusters(utf8);
   size_t taken = 0, end = 0;
   while (clusters.Next()) {
@@ -145,7 +143,7 @@ size_t PrefixBytesInCells(std::string_view utf8, size_t cells) {
   return end;
 }
 
-size_t LastClusterOffset(std::string_view utf8) {
+size_t Utf8LastClusterStart(std::string_view utf8) noexcept {
   ScreenClusters clusters(utf8);
   size_t last = 0;
   while (clusters.Next()) last = clusters.offset();

@@ -23,10 +23,10 @@
 #ifndef CLIENTES_UNICODE_SCREEN_CLUSTERS_H_
 #define CLIENTES_UNICODE_SCREEN_CLUSTERS_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "core/utf8.h"
@@ -47,6 +47,8 @@ Appearance AppearanceOf(char32_t ch) noexcept;
 int CellsOf(char32_t ch) noexcept;
 
 inline constexpr char32_t kDottedCircle = U'\u25CC';
+// A cell keeps no more of a cluster's marks than this.
+inline constexpr size_t kMaxMarks = 8;
 
 // Reads a UTF-8 text as screen clusters, from its start.
 class ScreenClusters {
@@ -56,14 +58,15 @@ class ScreenClusters {
   // Moves to the next cluster; false at the end of the text. Dropped characters count with
   // the cluster before them (at the start of the text, with the one after them); a text of
   // dropped characters alone is one cluster of 0 cells.
-  bool Next();
+  bool Next() noexcept;
 
   // The current cluster.
-  char32_t base() const noexcept { return base_; }                 // what its cells show
-  const std::u32string& marks() const noexcept { return marks_; }  // drawn over the base
-  int cells() const noexcept { return cells_; }                    // 1, 2, or 0 (dropped alone)
-  size_t bytes() const noexcept { return bytes_; }                 // of the text it takes
-  size_t offset() const noexcept { return offset_; }               // where it starts in the text
+  char32_t base() const noexcept { return base_; }  // what its cells show
+  // Drawn over the base, in their order (the first kMaxMarks of them).
+  std::u32string_view marks() const noexcept { return {marks_.data(), mark_count_}; }
+  int cells() const noexcept { return cells_; }       // 1, 2, or 0 (dropped alone)
+  size_t bytes() const noexcept { return bytes_; }    // of the text it takes
+  size_t offset() const noexcept { return offset_; }  // where it starts in the text
 
  private:
   // The character the text goes on with, and whether a cluster boundary lies before it.
@@ -74,14 +77,15 @@ class ScreenClusters {
   };
   // The next character, read once however often it is looked at (the boundary rules keep
   // a state that each pair of characters advances exactly once).
-  const Peeked& Peek();
+  const Peeked& Peek() noexcept;
   // Takes the character Peek gave into the current cluster.
-  void Consume();
+  void Consume() noexcept;
 
   std::string_view rest_;
   size_t consumed_ = 0;  // bytes of the text read so far
   char32_t base_ = U' ';
-  std::u32string marks_;
+  std::array<char32_t, kMaxMarks> marks_{};
+  size_t mark_count_ = 0;
   int cells_ = 0;
   size_t bytes_ = 0;
   size_t offset_ = 0;
@@ -93,14 +97,14 @@ class ScreenClusters {
 };
 
 // The cells a UTF-8 text takes.
-size_t TextCells(std::string_view utf8);
+size_t Utf8Cells(std::string_view utf8) noexcept;
 
 // The bytes of the longest start of a UTF-8 text, in whole clusters, that takes at most
 // `cells` cells (the dropped characters after its last cluster included).
-size_t PrefixBytesInCells(std::string_view utf8, size_t cells);
+size_t Utf8PrefixBytes(std::string_view utf8, size_t cells) noexcept;
 
 // Where the last cluster of a UTF-8 text starts (0 for an empty text).
-size_t LastClusterOffset(std::string_view utf8);
+size_t Utf8LastClusterStart(std::string_view utf8) noexcept;
 
 }  // namespace clientes
 

@@ -60,6 +60,38 @@ TEST(ScreenClusters, EachCharacterTakesTheCellsATerminalGivesIt) {
   for (const Case& c : cases) EXPECT_EQ(Clusters(c.text), c.clusters) << c.text;
 }
 
+TEST(ScreenClusters, AppearancesAsAUtf8TerminalDrawsThemWhateverTheProgramsLocale) {
+  struct Case {
+    char32_t ch;
+    Appearance appearance;
+  };
+  const Case cases[] = {
+      {U'a', Appearance::kSingle},
+      {U'ñ', Appearance::kSingle},
+      {U'─', Appearance::kSingle},
+      {U'\u00A0', Appearance::kSingle},
+      {U'Ω', Appearance::kSingle},
+      {U'€', Appearance::kSingle},
+      {U'\uFFFD', Appearance::kSingle},
+      {U'\uE000', Appearance::kSingle},  // private use, as terminal fonts draw it
+      {U'中', Appearance::kDouble},
+      {U'\U0001F600', Appearance::kDouble},
+      {U'\uFF21', Appearance::kDouble},
+      {U'\u0301', Appearance::kMark},
+      {U'\u20DD', Appearance::kMark},  // an enclosing mark
+      {U'\u200B', Appearance::kDropped},
+      {U'\uFEFF', Appearance::kDropped},
+      {U'\x01', Appearance::kUndrawable},
+      {U'\x7f', Appearance::kUndrawable},
+      {U'\u0085', Appearance::kUndrawable},
+      {U'\u0378', Appearance::kUndrawable},
+      {char32_t{0xD800}, Appearance::kUndrawable},
+      {char32_t{0x110000}, Appearance::kUndrawable},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AppearanceOf(c.ch), c.appearance) << std::hex << uint32_t{c.ch};
+}
+
 TEST(ScreenClusters, EveryCharacterOfCodePage850TakesOneCell) {
   for (size_t byte = 0x20; byte < 256; ++byte) {
     if (byte == 0x7F) continue;
@@ -68,21 +100,21 @@ TEST(ScreenClusters, EveryCharacterOfCodePage850TakesOneCell) {
 }
 
 TEST(ScreenClusters, WidthsAndCutsKeepClustersWhole) {
-  EXPECT_EQ(TextCells("abc"), 3u);
-  EXPECT_EQ(TextCells("漢字テスト中文"), 14u);
-  EXPECT_EQ(TextCells("a😀b"), 4u);
-  EXPECT_EQ(TextCells("e\u0301\u200B"), 1u);
-  EXPECT_EQ(TextCells("a\tb"), 3u);
+  EXPECT_EQ(Utf8Cells("abc"), 3u);
+  EXPECT_EQ(Utf8Cells("漢字テスト中文"), 14u);
+  EXPECT_EQ(Utf8Cells("a😀b"), 4u);
+  EXPECT_EQ(Utf8Cells("e\u0301\u200B"), 1u);
+  EXPECT_EQ(Utf8Cells("a\tb"), 3u);
   const std::string text = "a漢e\u0301\u200Bz";
-  EXPECT_EQ(PrefixBytesInCells(text, 0), 0u);
-  EXPECT_EQ(PrefixBytesInCells(text, 1), 1u);
-  EXPECT_EQ(PrefixBytesInCells(text, 2), 1u);  // half a wide character is none of it
-  EXPECT_EQ(PrefixBytesInCells(text, 3), 4u);
-  EXPECT_EQ(PrefixBytesInCells(text, 4), text.size() - 1);  // the mark and the dropped space
-  EXPECT_EQ(PrefixBytesInCells(text, 99), text.size());
-  EXPECT_EQ(LastClusterOffset(text), text.size() - 1);
-  EXPECT_EQ(LastClusterOffset("ae\u0301"), 1u);
-  EXPECT_EQ(LastClusterOffset(""), 0u);
+  EXPECT_EQ(Utf8PrefixBytes(text, 0), 0u);
+  EXPECT_EQ(Utf8PrefixBytes(text, 1), 1u);
+  EXPECT_EQ(Utf8PrefixBytes(text, 2), 1u);  // half a wide character is none of it
+  EXPECT_EQ(Utf8PrefixBytes(text, 3), 4u);
+  EXPECT_EQ(Utf8PrefixBytes(text, 4), text.size() - 1);  // the mark and the dropped space
+  EXPECT_EQ(Utf8PrefixBytes(text, 99), text.size());
+  EXPECT_EQ(Utf8LastClusterStart(text), text.size() - 1);
+  EXPECT_EQ(Utf8LastClusterStart("ae\u0301"), 1u);
+  EXPECT_EQ(Utf8LastClusterStart(""), 0u);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/character_width.h"
+#include "unicode/screen_clusters.h"
 #include "core/utf8.h"
 
 namespace clientes::tabla::e2e {
@@ -123,7 +123,7 @@ std::string AsShown(const std::string& text, int width) {
   for (std::string_view rest = text; !rest.empty() && count < width; ++count) {
     const Utf8Char ch = DecodeUtf8(rest);
     rest.remove_prefix(ch.length);
-    if (CharacterWidth(ch.code_point) == 1) {
+    if (AppearanceOf(ch.code_point) == Appearance::kSingle) {
       AppendUtf8(ch.code_point, shown);
     } else {
       shown += '?';
