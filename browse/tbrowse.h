@@ -51,7 +51,7 @@ struct ColumnLayout {
   TBColumn* column = nullptr;  // oColumn when it is a TBColumn, else nullptr
   char cType = 0;              // kind letter seen at the last refresh; 0 until then
   int nColWidth = 0;
-  std::string cHeadingText;  // lines separated by ";"
+  std::string cHeadingText;  // lines separated by ";" (see linesAtSemicolons)
   std::string cFootingText;
   Value cPict = Value::String("");  // "" or a picture; "@D" for a date column without one
   int nDataWidth = 0;
@@ -93,6 +93,9 @@ class TBrowse : public Object {
   // When true, the visible columns start at the window's left edge and the spare width lies
   // after them, rather than the block of columns being centred. False after New.
   bool alignLeft = false;
+  // When true, as after New, a heading or footing is lines separated by ";"; when false it
+  // is one line, whatever characters it holds.
+  bool linesAtSemicolons = true;
 
   // Properties. Each Set form is the assignment ("_colPos") and returns its stated result.
   int ColCount() const;
