@@ -19,6 +19,14 @@ size_t PrefixBytesInCells(std::string_view text, size_t cells) noexcept {
   return Utf8() ? Utf8PrefixBytes(text, cells) : std::min(cells, text.size());
 }
 
+size_t SuffixStartInCells(std::string_view text, size_t cells) noexcept {
+  if (!Utf8()) return text.size() > cells ? text.size() - cells : 0;
+  size_t over = Utf8Cells(text) > cells ? Utf8Cells(text) - cells : 0;
+  ScreenClusters clusters(text);
+  while (over > 0 && clusters.Next()) over -= std::min(over, static_cast<size_t>(clusters.cells()));
+  return over > 0 || !clusters.Next() ? text.size() : clusters.offset();
+}
+
 size_t LastCharacterStart(std::string_view text) noexcept {
   if (text.empty()) return 0;
   return Utf8() ? Utf8LastClusterStart(text) : text.size() - 1;

@@ -20,6 +20,9 @@ size_t TextCells(std::string_view text) noexcept;
 // The bytes of the longest start of `text` that takes at most `cells` cells.
 size_t PrefixBytesInCells(std::string_view text, size_t cells) noexcept;
 
+// Where the longest end of `text` that takes at most `cells` cells starts.
+size_t SuffixStartInCells(std::string_view text, size_t cells) noexcept;
+
 // Where the last character of `text` starts (in UTF-8 its last cluster, with its marks); 0
 // for an empty text.
 size_t LastCharacterStart(std::string_view text) noexcept;

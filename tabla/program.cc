@@ -8,6 +8,7 @@
 #include "app/entry_routine.h"
 #include "automation/ole_bridge.h"
 #include "automation/tole_auto.h"
+#include "core/control_bytes.h"
 #include "core/object.h"
 #include "core/program_text.h"
 #include "core/raise.h"
@@ -68,14 +69,15 @@ int RunTabla(int argc, char** argv) {
       OutStd(VersionText());
       return 0;
     case Arguments::Action::kRefused:
-      OutErr("tabla: " + arguments.refusal + "\n");
+      OutErr("tabla: " + WithoutControlBytes(arguments.refusal) + "\n");
       return 2;
     case Arguments::Action::kBrowse:
       break;
   }
   const CheckedFile checked = CheckFile(arguments.file, arguments.table);
   if (!checked.refusal.empty()) {
-    OutErr("tabla: " + checked.refusal + "\n");
+    // One line, whatever the path or the name it tells of holds.
+    OutErr("tabla: " + WithoutControlBytes(checked.refusal) + "\n");
     return 2;
   }
   SetProgramArguments(argc, argv);
@@ -93,11 +95,11 @@ int RunTablaOn(std::unique_ptr<ConsoleBackend> console, const std::string& file,
   if (log != nullptr && *log != '\0') {
     SetSetting("ERRORLOG", Value::MakeArray({Value::String(log), Value::Logical(false)}));
   }
-  // A cell shows at most this much of a text, or half as many bytes in hex; the value box
-  // reads more itself.
+  // A cell is given at most this much of a text, or as many bytes; the value box reads more
+  // itself.
   return RunEntryRoutine(std::move(console), {.run = [&] { TABLA(file, table); },
                                               .release_values = {},
-                                              .delivered_field_length = kMaxTextWidth});
+                                              .delivered_field_length = kCellCharacters});
 }
 
 }  // namespace clientes::tabla

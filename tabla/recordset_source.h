@@ -27,7 +27,7 @@ void AttachRecordset(TBrowse& browse, const Value& recordset, bool empty);
 
 // A browse from screen row `top` to the row above the last, across the screen, moving
 // `recordset` (AttachRecordset); its columns are left-aligned, drawn between line
-// separators under a heading separator.
+// separators under a heading separator, each heading one line whatever it holds.
 std::shared_ptr<TBrowse> RecordsetBrowse(int top, const Value& recordset, bool empty);
 
 // Moves the browse by `movement`, the row it leaves re-read first.
