@@ -367,13 +367,14 @@ class Server {
     const auto until = std::chrono::steady_clock::now() + kSearchSlice;
     FindOutcome outcome;
     uint64_t looked = 0;
+    const TextSearch search(find.text);
     Walk(table, find.forward, find.from, find.include_from, [&](const RowPosition& position) {
       if (!find.from || position != *find.from) ++outcome.steps;
       outcome.position = position;
       std::optional<std::vector<FieldValue>> values = table.fields->Values();
       if (!values) throw DamagedTable{};
       const std::optional<std::string> text = OwnText((*values)[find.column]);
-      if (text && HoldsText(*text, find.text)) {
+      if (text && search.FoundIn(*text)) {
         outcome.kind = FindOutcome::Kind::kFound;
         return false;
       }

@@ -26,7 +26,8 @@ TEST(FindText, AFieldShowsATextItsOwnTextHolds) {
   EXPECT_FALSE(HoldsText("Peña Nieto",
                          "PEÑA "
                          "X"));
-  EXPECT_FALSE(HoldsText("PEÑA", "peña"));  // only A to Z without regard to case
+  EXPECT_TRUE(HoldsText("PEÑA", "peña"));   // without regard to case, as Unicode folds it
+  EXPECT_FALSE(HoldsText("Pena", "peña"));  // an accent is not case
   EXPECT_EQ(OwnText(FieldValue(int32_t{-42})), "-42");
   EXPECT_EQ(OwnText(FieldValue(444.555)), "444.555");
   EXPECT_EQ(OwnText(FieldValue(Currency{35000})), "3.5");
@@ -35,7 +36,6 @@ TEST(FindText, AFieldShowsATextItsOwnTextHolds) {
   EXPECT_EQ(OwnText(FieldValue(Decimal{0, 12345, 2, true})), "-123.45");
   EXPECT_EQ(OwnText(FieldValue(std::monostate{})), std::nullopt);
   EXPECT_EQ(OwnText(FieldValue(Bytes{1, 2})), std::nullopt);
-  EXPECT_EQ(HoldsTextPattern("50%_a\\"), "%50\\%\\_a\\\\%");
 }
 
 TEST(FindCriteria, OnlyTheContainsFormIsUnderstood) {
@@ -148,6 +148,50 @@ TEST_P(FindInShapes, TheWindowLandsOnTheRecordFoundWithItsOrdinal) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FindInShapes, ::testing::Values("t", "k", "plain", "sorted"));
 
+// Letters are found without regard to case as Unicode folds it, in every shape of result
+// (the engine's own search and the search through the rows alike); the text is taken as it
+// stands, "%" and "_" included, and accents count.
+class FindByUnicodeCase : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    path_ = dir_ / "u.db";
+    RunSql(path_,
+           "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT);"
+           "INSERT INTO t VALUES (1, 'Ana'), (2, x'C391414E4455'), (3, 'Nuria Álvarez'), "
+           "(4, 'Raúl Muñoz'), (5, 'Ñandú'), (6, 'Straße'), (7, 'Jose' || char(769)), "
+           "(8, '50%_a'), (9, 'ΣΊΣΥΦΟΣ'), (10, NULL);"
+           "CREATE TABLE k (id INTEGER PRIMARY KEY, name TEXT) WITHOUT ROWID;"
+           "INSERT INTO k SELECT * FROM t;"
+           "CREATE VIEW plain AS SELECT id, name FROM t;"
+           "CREATE VIEW sorted AS SELECT * FROM t ORDER BY id;");
+    db_ = OpenDatabase(path_);
+  }
+  ScratchDir dir_;
+  std::filesystem::path path_;
+  std::unique_ptr<Database> db_;
+};
+
+TEST_P(FindByUnicodeCase, FindsEveryLetterWhateverItsCase) {
+  struct Case {
+    const char* text;
+    int found;  // the record's id; 0: none
+  };
+  const Case cases[] = {
+      {"álvarez", 3}, {"MUÑOZ", 4},   {"ñandú", 5}, {"STRASSE", 6}, {"JOSÉ", 7}, {"%_A", 8},
+      {"σίσυφος", 9}, {"alvarez", 0}, {"%", 8},     {"_", 8},       {"\\", 0},   {"ÑANDU", 0},
+  };
+  for (const Case& c : cases) {
+    RecordWindow window(db_->Query(std::string("SELECT * FROM ") + GetParam()), 0);
+    const bool found = window.Find(1, c.text, Direction::kForward, true);
+    EXPECT_EQ(found, c.found != 0) << c.text;
+    if (found) {
+      EXPECT_EQ(std::get<int32_t>(window.Value(0, 0)), c.found) << c.text;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FindByUnicodeCase, ::testing::Values("t", "k", "plain", "sorted"));
+
 TEST(TableList, AnSqliteFileListsItsTablesAndViewsInSchemaOrder) {
   ScratchDir dir;
   RunSql(dir / "t.db",
@@ -215,6 +259,11 @@ TEST(AccessFind, TheReaderFindsARecordByAnyCharacterAndCountsTheSteps) {
   EXPECT_EQ(window.Ordinal(), 2);
   EXPECT_FALSE(window.Find(1, "nowhere", Direction::kForward, false));
   EXPECT_TRUE(window.Eof());
+  // From the end: letters beyond A to Z without regard to case as well: "Мир", "ääkkösiä".
+  ASSERT_TRUE(window.Find(1, "\xD0\x9C\xD0\x98\xD0\xA0", Direction::kBackward, false));  // "МИР"
+  EXPECT_EQ(window.Ordinal(), 3);
+  ASSERT_TRUE(window.Find(1, "ÄÄKKÖSIÄ", Direction::kBackward, false));
+  EXPECT_EQ(window.Ordinal(), 2);
 }
 
 class Automation : public ::testing::Test {
