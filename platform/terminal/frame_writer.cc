@@ -103,14 +103,11 @@ FrameWriter::Glyph FrameWriter::MakeGlyph(const Cell& cell) const {
   Glyph glyph;
   const char32_t ch = cell.ch;
   if (cell.half == CellHalf::kRight) return glyph;
-  if (cell.half == CellHalf::kLeft) {  // Drawable left only those the terminal can draw
-    AppendUtf8(ch, glyph.text);
-    for (char32_t mark : CellMarks(cell.marks)) {
-      if (AppearanceOf(mark) == Appearance::kMark) AppendUtf8(mark, glyph.text);
-    }
-  } else if (utf8_) {
-    const char32_t shown = ShownCharacter(ch);
+  // A left half stays one only where the terminal can draw it (MakeDrawable).
+  const char32_t shown = cell.half == CellHalf::kLeft ? ch : ShownCharacter(ch);
+  if (utf8_) {
     AppendUtf8(shown, glyph.text);
+    // Marks go with the character they were written with, never with a stand-in.
     if (shown == ch) {
       for (char32_t mark : CellMarks(cell.marks)) {
         if (AppearanceOf(mark) == Appearance::kMark) AppendUtf8(mark, glyph.text);
@@ -136,11 +133,11 @@ const FrameWriter::Glyph& FrameWriter::GlyphOf(const Cell& cell) {
   return other_;
 }
 
-const ScreenModel& FrameWriter::Drawable(const ScreenModel& screen, int rows, int cols,
-                                         int term_rows, int term_cols) {
+bool FrameWriter::MakeDrawable(const ScreenModel& screen, int rows, int cols, int term_rows,
+                               int term_cols) {
   if (std::all_of(screen.cells.begin(), screen.cells.end(),
                   [](const Cell& cell) { return cell.half == CellHalf::kWhole; })) {
-    return screen;
+    return false;
   }
   drawable_ = screen;
   const bool corner_scrolls = caps_.rmam.empty();
@@ -169,7 +166,7 @@ const ScreenModel& FrameWriter::Drawable(const ScreenModel& screen, int rows, in
       }
     }
   }
-  return drawable_;
+  return true;
 }
 
 void FrameWriter::Start(int rows, int cols, std::string& out) {
@@ -400,7 +397,8 @@ void FrameWriter::ScrollMovedRows(const ScreenModel& screen, int rows, int term_
 void FrameWriter::Render(const ScreenModel& model, int term_rows, int term_cols, std::string& out) {
   const int rows = std::min(model.rows, term_rows);
   const int cols = std::min(model.cols, term_cols);
-  const ScreenModel& screen = Drawable(model, rows, cols, term_rows, term_cols);
+  const ScreenModel& screen =
+      MakeDrawable(model, rows, cols, term_rows, term_cols) ? drawable_ : model;
   if (!cleared_ || screen.rows != frame_rows_ || screen.cols != frame_cols_) {
     Start(screen.rows, screen.cols, out);
   } else {

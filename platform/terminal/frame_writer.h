@@ -50,10 +50,10 @@ class FrameWriter {
     std::string text;
     bool line_drawing = false;  // drawn from the terminal's alternate character set
   };
-  // 'screen', or a copy of it in which every wide character the terminal cannot be given
-  // both cells for is a "?" and a blank (and a half without its other half a blank).
-  const ScreenModel& Drawable(const ScreenModel& screen, int rows, int cols, int term_rows,
-                              int term_cols);
+  // Whether 'screen' holds wide characters; then drawable_ is a copy of it in which every
+  // one the terminal cannot be given both cells for is a "?" and a blank (and a half
+  // without its other half a blank).
+  bool MakeDrawable(const ScreenModel& screen, int rows, int cols, int term_rows, int term_cols);
   // The terminal's attributes as far as known; -1 unknown.
   struct Pen {
     int fg = -1, bg = -1, bold = -1, blink = -1, reverse = -1, line_drawing = -1;
@@ -90,7 +90,7 @@ class FrameWriter {
   std::array<std::string, 16> foreground_, background_;  // by attribute colour number
   bool cleared_ = false;
   int frame_rows_ = 0, frame_cols_ = 0;
-  ScreenModel drawable_;         // see Drawable
+  ScreenModel drawable_;         // see MakeDrawable
   std::vector<Cell> shown_;      // what the terminal shows, in the frame's layout
   std::vector<bool> row_known_;  // rows whose cells the terminal shows as in shown_
   std::vector<size_t> new_hash_, old_hash_;

@@ -370,7 +370,7 @@ TEST(TablaValues, EveryValueShowsAsItIs) {
       {"5", "xy", "0.1", "p␊q", "⌀"},
   };
   const auto columns = [](const std::vector<std::vector<std::string>>& rows,
-                          std::vector<size_t> which) {
+                          const std::vector<size_t>& which) {
     std::vector<std::vector<std::string>> picked;
     for (const std::vector<std::string>& row : rows) {
       picked.emplace_back();
