@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "browse/browse_for_test.h"
+#include "browse/tbcolumn.h"
+#include "core/program_text.h"
 #include "core/value_text.h"
 
 namespace clientes {
@@ -467,6 +469,31 @@ TEST_F(ScreenTest, AlignedLeftTheColumnsStartAtTheEdgeWithTheSpareWidthAfterThem
   browse->SetFreeze(1);
   browse->ForceStable();
   expect();
+}
+
+// In UTF-8 the cells are laid out in screen cells: a wide character takes two of a column's
+// width, a combining mark none; and with linesAtSemicolons off a heading is one line,
+// whatever it holds.
+TEST_F(ScreenTest, InUtf8ColumnsAreCountedInScreenCellsAndHeadingsNeedNotSplit) {
+  UseProgramTextEncoding(TextEncoding::kUtf8);
+  UseScreen(4, 20);
+  MemorySource source(2, [](int record, int field) {
+    if (field == 0) return Value::String(record == 1 ? "漢字テスト" : "e\xCC\x81x");
+    return Value::String("z");
+  });
+  auto browse = MakeBrowse(source, 2, 0, 0, 3, 19);
+  browse->alignLeft = true;
+  browse->linesAtSemicolons = false;
+  static_cast<TBColumn&>(*browse->GetColumn(1).Obj()).Width(Value::Integer(7));
+  static_cast<TBColumn&>(*browse->GetColumn(1).Obj()).Heading(Value::String("a;b"));
+  static_cast<TBColumn&>(*browse->GetColumn(2).Obj()).Heading(Value::String("中"));
+  static_cast<TBColumn&>(*browse->GetColumn(2).Obj()).Width(Value::Integer(3));
+  browse->ForceStable();
+  UseProgramTextEncoding(TextEncoding::kCodePage850);
+  EXPECT_EQ(backend_->RowUtf8(0), "a;b     中          ");
+  EXPECT_EQ(backend_->RowUtf8(1), "漢字テ  z           ");  // テ and a blank: ス does not fit
+  EXPECT_EQ(backend_->RowUtf8(2), "e\xCC\x81x      z           ");
+  EXPECT_EQ(testing::BrowseInternals(*browse).nHeaderHeight(), 1);
 }
 
 TEST_F(ScreenTest, FrozenColumnsStayLeftWithTheBlankFillAfterThem) {

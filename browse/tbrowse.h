@@ -95,6 +95,9 @@ class TBrowse : public Object, private RowSource {
   // When true, the visible columns start at the window's left edge and the spare width lies
   // after them, rather than the block of columns being centred. False after New.
   bool alignLeft = false;
+  // When true, as after New, a heading or footing is lines separated by ";"; when false it
+  // is one line, whatever characters it holds.
+  bool linesAtSemicolons = true;
 
   // Properties. Each Set form is the assignment ("_colPos") and returns its stated result.
   int ColCount() const;

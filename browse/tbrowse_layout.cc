@@ -6,6 +6,7 @@
 #include "browse/tbrowse.h"
 #include "console/colour_spec.h"
 #include "console/console.h"
+#include "console/screen_text.h"
 #include "core/program_text.h"
 #include "core/trace.h"
 #include "core/value_text.h"
@@ -24,24 +25,25 @@ const std::string& TextOf(const Value& v) {
   return v.IsString() ? v.Str() : kNone;
 }
 
-// The longest of the ";"-separated lines of a heading or footing, up to its first empty one.
-int LongestLine(std::string_view text) {
+// The longest of the ";"-separated lines of a heading or footing, up to its first empty one;
+// the text itself when it is not split at ";".
+int LongestLine(std::string_view text, bool split) {
   int longest = 0;
   size_t begin = 0;
   for (;;) {
-    const size_t end = text.find(';', begin);
+    const size_t end = split ? text.find(';', begin) : std::string_view::npos;
     const std::string_view line =
         text.substr(begin, end == std::string_view::npos ? text.npos : end - begin);
     if (IsBlankText(line)) break;
-    longest = std::max(longest, static_cast<int>(CharacterCount(line)));
+    longest = std::max(longest, static_cast<int>(TextCells(line)));
     if (end == std::string_view::npos) break;
     begin = end + 1;
   }
   return longest;
 }
 
-int LineCount(std::string_view text) {
-  return static_cast<int>(std::count(text.begin(), text.end(), ';')) + 1;
+int LineCount(std::string_view text, bool split) {
+  return split ? static_cast<int>(std::count(text.begin(), text.end(), ';')) + 1 : 1;
 }
 
 Value KindValue(char kind) {
@@ -60,8 +62,8 @@ int TBrowse::SetColumnWidth(const TBColumn* column) const {
   if (!block.IsCallback()) return 0;
   const Value v = Eval(block);
   const int value_length = LenVal(v, Value(), column->Picture());
-  const int heading_length = LongestLine(TextOf(column->Heading()));
-  const int footing_length = LongestLine(TextOf(column->Footing()));
+  const int heading_length = LongestLine(TextOf(column->Heading()), linesAtSemicolons);
+  const int footing_length = LongestLine(TextOf(column->Footing()), linesAtSemicolons);
   return std::max(std::min(nVisWidth, std::max({heading_length, footing_length, value_length})), 0);
 }
 
@@ -78,7 +80,7 @@ void TBrowse::RefreshRecord(ColumnLayout& info) {
   info.nDataWidth = std::min(info.nColWidth, LenVal(v, Value(), info.cPict));
   const Value& own_sep = column ? column->ColSep() : Value();
   info.cSep = TextOf(own_sep.IsNil() ? cColSep : own_sep);
-  info.nSepWidth = static_cast<int>(CharacterCount(info.cSep));
+  info.nSepWidth = static_cast<int>(TextCells(info.cSep));
   info.aColorIdx = {1, 2, 1, 1};
   if (column) {
     const Value checked = DefColorOK(cColorSpec, column->DefColor(), cColorSpec.Str());
@@ -126,7 +128,7 @@ TBrowse& TBrowse::Configure(ConfigureMode nMode) {
       // moves the columns after it.
       const Value& own_sep = info.column ? info.column->ColSep() : Value();
       info.cSep = TextOf(own_sep.IsNil() ? cColSep : own_sep);
-      info.nSepWidth = static_cast<int>(CharacterCount(info.cSep));
+      info.nSepWidth = static_cast<int>(TextCells(info.cSep));
     }
     if (recount) {
       if (!IsBlankText(info.cHeadingText)) lHeaders = true;
@@ -135,10 +137,10 @@ TBrowse& TBrowse::Configure(ConfigureMode nMode) {
       if (info.column && !IsEmpty(info.column->FootSep())) lColFootSep = true;
     }
     if (lHeaders && !IsBlankText(info.cHeadingText)) {
-      nHeaderHeight = std::max(nHeaderHeight, LineCount(info.cHeadingText));
+      nHeaderHeight = std::max(nHeaderHeight, LineCount(info.cHeadingText, linesAtSemicolons));
     }
     if (lFooters && !IsBlankText(info.cFootingText)) {
-      nFooterHeight = std::max(nFooterHeight, LineCount(info.cFootingText));
+      nFooterHeight = std::max(nFooterHeight, LineCount(info.cFootingText, linesAtSemicolons));
     }
   }
   if (Row() != cursor_row || Col() != cursor_col) SetPos(cursor_row, cursor_col);

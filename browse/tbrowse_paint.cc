@@ -6,6 +6,7 @@
 #include "browse/cell_paint.h"
 #include "browse/tbrowse.h"
 #include "console/console.h"
+#include "console/screen_text.h"
 #include "core/program_text.h"
 #include "core/trace.h"
 #include "core/value_text.h"
@@ -32,11 +33,12 @@ std::string Repeat(std::string_view character, int n) {
   return text;
 }
 
-// The ";"-separated lines of a heading or footing.
-std::vector<std::string_view> Lines(std::string_view text) {
+// The ";"-separated lines of a heading or footing (the text alone when not split).
+std::vector<std::string_view> Lines(std::string_view text, bool split) {
   std::vector<std::string_view> lines;
   size_t begin = 0;
-  for (size_t end; (end = text.find(';', begin)) != std::string_view::npos; begin = end + 1) {
+  for (size_t end; split && (end = text.find(';', begin)) != std::string_view::npos;
+       begin = end + 1) {
     lines.push_back(text.substr(begin, end - begin));
   }
   lines.push_back(text.substr(begin));
@@ -123,9 +125,9 @@ void TBrowse::PaintSeparatorRow(int row, Band band) {
     std::string text = own.IsString() ? own.Str() : (heading ? cHeadSep : cFootSep);
     if (heading) {
       lastHeadSepText_ = text;
-    } else if (!text.empty() && CharacterCount(text) < CharacterCount(lastHeadSepText_)) {
+    } else if (!text.empty() && TextCells(text) < TextCells(lastHeadSepText_)) {
       text += Repeat(LastCharacter(text),
-                     static_cast<int>(CharacterCount(lastHeadSepText_) - CharacterCount(text)));
+                     static_cast<int>(TextCells(lastHeadSepText_) - TextCells(text)));
     }
     return text;
   };
@@ -143,8 +145,8 @@ void TBrowse::PaintSeparatorRow(int row, Band band) {
   const auto junction = [&](int col, const ColumnLayout& info, const std::string& text) {
     const Value& own_col_sep = info.column ? info.column->ColSep() : Value();
     const Value& col_sep = own_col_sep.IsNil() ? cColSep : own_col_sep;
-    const size_t sep_length = col_sep.IsString() ? CharacterCount(col_sep.Str()) : 0;
-    const int m = static_cast<int>(std::min(CharacterCount(text), sep_length));
+    const size_t sep_length = col_sep.IsString() ? TextCells(col_sep.Str()) : 0;
+    const int m = static_cast<int>(std::min(TextCells(text), sep_length));
     DispOutAt(row, col - m, text, cColorSpec.Str());
   };
 
@@ -175,10 +177,10 @@ TBrowse& TBrowse::WriteMLineText(std::string_view text, int width, Band band,
   const int row = Row();
   const int col = Col();
   const int height = heading ? nHeaderHeight : nFooterHeight;
-  if (height == 1 && text.find(';') == std::string_view::npos) {
-    DispOut(PadR(text, width), colour);
+  if (height == 1 && (!linesAtSemicolons || text.find(';') == std::string_view::npos)) {
+    DispOut(PadRCells(text, width), colour);
   } else {
-    const std::vector<std::string_view> lines = Lines(text);
+    const std::vector<std::string_view> lines = Lines(text, linesAtSemicolons);
     const int n = static_cast<int>(lines.size());
     // Headings sit on the bottom of their band, footings on the top of theirs; a band cut
     // to fewer lines than the text shows its first lines.
@@ -188,7 +190,7 @@ TBrowse& TBrowse::WriteMLineText(std::string_view text, int width, Band band,
       const std::string_view line =
           index >= 0 && index < n ? lines[static_cast<size_t>(index)] : "";
       const int y = heading ? row + k - 1 : row - (height - k);
-      DispOutAt(y, col, PadR(line, width), colour);
+      DispOutAt(y, col, PadRCells(line, width), colour);
     }
   }
   SetPos(row, col + std::max(width, 0));

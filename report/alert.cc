@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/screen_text.h"
 #include "core/object.h"
 #include "core/program_text.h"
 #include "core/value_text.h"
@@ -61,11 +62,11 @@ std::string MessageText(const Value& message) {
   }
 }
 
-// Appends 'line' cut into pieces of at most kAlertWrapWidth characters, at the last blank
+// Appends 'line' cut into pieces of at most kAlertWrapWidth cells, at the last blank
 // or tab that leaves a piece short enough.
 void AppendWrapped(std::string line, std::vector<std::string>& lines) {
-  while (CharacterCount(line) > kAlertWrapWidth) {
-    const size_t limit = PrefixBytes(line, kAlertWrapWidth);
+  while (TextCells(line) > kAlertWrapWidth) {
+    const size_t limit = PrefixBytesInCells(line, kAlertWrapWidth);
     const size_t blank = line.find_last_of(" \t", limit - 1);
     const size_t keep = blank == std::string::npos ? limit : blank + 1;
     lines.push_back(TrimRight(line.substr(0, keep)));
@@ -114,11 +115,11 @@ struct Layout {
 Layout PlaceBox(const std::vector<std::string>& lines, const std::vector<std::string>& choices) {
   int message_width = 0;
   for (const std::string& line : lines)
-    message_width = std::max(message_width, static_cast<int>(CharacterCount(line)));
+    message_width = std::max(message_width, static_cast<int>(TextCells(line)));
   if (lines.size() == 1) message_width += 4;
   int choices_width = 0;
   for (const std::string& choice : choices) {
-    choices_width += static_cast<int>(CharacterCount(choice)) + 4;
+    choices_width += static_cast<int>(TextCells(choice)) + 4;
   }
 
   Layout box;
@@ -132,7 +133,7 @@ Layout PlaceBox(const std::vector<std::string>& lines, const std::vector<std::st
   int col = box.left + (box.width - choices_width) / 2 + 2;
   for (const std::string& choice : choices) {
     box.choice_cols.push_back(col);
-    col += static_cast<int>(CharacterCount(choice)) + 4;
+    col += static_cast<int>(TextCells(choice)) + 4;
   }
   return box;
 }
@@ -150,7 +151,7 @@ int ClickedChoice(const Layout& box, const std::vector<std::string>& choices) {
   if (MRow() != box.choices_row) return 0;
   for (size_t i = 0; i < choices.size(); ++i) {
     const int start = box.choice_cols[i];
-    if (MCol() >= start && MCol() <= start + static_cast<int>(CharacterCount(choices[i])) + 1)
+    if (MCol() >= start && MCol() <= start + static_cast<int>(TextCells(choices[i])) + 1)
       return static_cast<int>(i) + 1;
   }
   return 0;
@@ -162,7 +163,7 @@ void DrawFrame(const Layout& box, const std::vector<std::string>& lines,
   DispBox(box.top, box.left, box.bottom, box.right, CodePage850ToProgramText(kFrame),
           colours.normal);
   for (size_t i = 0; i < lines.size(); ++i) {
-    const int length = static_cast<int>(CharacterCount(lines[i]));
+    const int length = static_cast<int>(TextCells(lines[i]));
     DispOutAt(box.top + 1 + static_cast<int>(i),
               box.left + 1 + WholePart((box.width - length) / 2.0 + 0.5), lines[i], colours.normal);
   }

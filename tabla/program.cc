@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "automation/tole_auto.h"
+#include "core/control_bytes.h"
 #include "core/object.h"
 #include "core/program_arguments.h"
 #include "core/program_text.h"
@@ -62,14 +63,15 @@ int RunTabla(int argc, char** argv) {
       OutStd(VersionText());
       return 0;
     case Arguments::Action::kRefused:
-      OutErr("tabla: " + arguments.refusal + "\n");
+      OutErr("tabla: " + WithoutControlBytes(arguments.refusal) + "\n");
       return 2;
     case Arguments::Action::kBrowse:
       break;
   }
   const CheckedFile checked = CheckFile(arguments.file, arguments.table);
   if (!checked.refusal.empty()) {
-    OutErr("tabla: " + checked.refusal + "\n");
+    // One line, whatever the path or the name it tells of holds.
+    OutErr("tabla: " + WithoutControlBytes(checked.refusal) + "\n");
     return 2;
   }
   SetProgramArguments(argc, argv);
@@ -87,9 +89,9 @@ int RunTablaOn(std::unique_ptr<ConsoleBackend> console, const std::string& file,
   if (log != nullptr && *log != '\0') {
     SetSetting("ERRORLOG", Value::MakeArray({Value::String(log), Value::Logical(false)}));
   }
-  // A cell shows at most this much of a text, or half as many bytes in hex; the value box
-  // reads more itself.
-  RegisterDataAccessClasses({.delivered_field_length = kMaxTextWidth});
+  // A cell is given at most this much of a text, or as many bytes; the value box reads more
+  // itself.
+  RegisterDataAccessClasses({.delivered_field_length = kCellCharacters});
   return RunEntryRoutine(std::move(console),
                          {.run = [&] { TABLA(file, table); }, .release_values = {}});
 }

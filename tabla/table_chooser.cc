@@ -8,6 +8,7 @@
 #include "browse/tbcolumn.h"
 #include "browse/tbrowse.h"
 #include "console/console.h"
+#include "console/screen_text.h"
 #include "core/object.h"
 #include "core/program_text.h"
 #include "core/trace.h"
@@ -37,15 +38,19 @@ class TableChooser {
       for (Send(schema_, "MOVEFIRST"); !IsTrue(Send(schema_, "EOF")); Send(schema_, "MOVENEXT")) {
         const Value name = FieldValue(schema_, kTableName);
         if (name.IsString()) {
-          name_width = std::max(name_width, static_cast<int>(CharacterCount(name.Str())));
+          name_width = std::max(name_width, static_cast<int>(TextCells(name.Str())));
         }
       }
       Send(schema_, "MOVEFIRST");
     }
     browse_ = RecordsetBrowse(1, schema_, empty_);
     const RecordsetAt schema = RecordsetOf(schema_, empty_);
-    AddColumn(FieldColumn("TABLA", "Table", schema, kTableName),
-              std::min(name_width, kMaxTextWidth));
+    name_width = std::min(name_width, kMaxTextWidth);
+    AddColumn(FieldColumn("TABLA", "Table", schema, kTableName,
+                          [name_width](const Value& v) {
+                            return CellValue(v, ado::kVarWChar, name_width);
+                          }),
+              name_width);
     AddColumn(
         FieldColumn("TABLA", "Kind", schema, kTableType,
                     [](const Value& v) {
@@ -57,7 +62,9 @@ class TableChooser {
               6);
     Value records = Value::MakeObject(
         TBColumnNew(Value::String("Records"), MakeBlock("TABLA", [this](std::span<Value>) {
-                      return empty_ ? Value() : CellValue(RecordsOfCurrent(), ado::kBigInt, 12);
+                      // A count not known yet is blank.
+                      const Value records = empty_ ? Value() : RecordsOfCurrent();
+                      return records.IsNil() ? records : CellValue(records, ado::kBigInt, 12);
                     })));
     AddColumn(records, 12);
   }

@@ -8,6 +8,7 @@
 #include "automation/tole_auto.h"
 #include "browse/tbcolumn.h"
 #include "browse/tbrowse.h"
+#include "console/colour_spec.h"
 #include "console/console.h"
 #include "core/object.h"
 #include "core/program_text.h"
@@ -27,10 +28,21 @@ constexpr int32_t kBoxCharacters = 64 * 1024;
 constexpr int32_t kBoxBytes = 4 * 1024;
 constexpr int kHexPerLine = 16;
 
+// The colours of a mark in a cell (a null), normal and highlighted: dim.
+constexpr std::string_view kMarkColours = "N+/N,N+/W";
+
 struct FieldInfo {
   std::string name;
   int type = 0;
   int64_t defined_size = 0;
+};
+
+// What a column's cells are shown by: its field's type and its width, which grows to the
+// widest number its cells have needed.
+struct ColumnState {
+  int type = 0;
+  int width = 0;
+  int needed = 0;
 };
 
 // The record set's fields, as the table's columns.
@@ -69,15 +81,23 @@ class TableView {
     if (empty_) count_ = 0;
     fields_ = FieldsOf(recordset_);
     browse_ = RecordsetBrowse(0, recordset_, empty_);
+    const Value mark_colours = MarkColours();
     for (size_t k = 0; k < fields_.size(); ++k) {
       const FieldInfo& info = fields_[k];
-      const int width = ColumnWidth(info.type, info.defined_size, info.name);
-      const int type = info.type;
+      auto state = std::make_shared<ColumnState>();
+      state->type = info.type;
+      state->width = ColumnWidth(info.type, info.defined_size, info.name);
       Value column =
-          FieldColumn("TABLA", info.name, RecordsetOf(recordset_, empty_), static_cast<int>(k),
-                      [type, width](const Value& v) { return CellValue(v, type, width); });
-      static_cast<TBColumn&>(*column.Obj()).Width(Value::Integer(width));
+          FieldColumn("TABLA", FittedText(info.name, state->width), RecordsetOf(recordset_, empty_),
+                      static_cast<int>(k), [state](const Value& v) {
+                        state->needed = std::max(state->needed, NeededWidth(v, state->type));
+                        return CellValue(v, state->type, state->width);
+                      });
+      TBColumn& shown = static_cast<TBColumn&>(*column.Obj());
+      shown.Width(Value::Integer(state->width));
+      shown.ColorBlock(mark_colours);
       browse_->AddColumn(column);
+      columns_.push_back(std::move(state));
     }
     if (!fields_.empty()) browse_->SetFreeze(1);
   }
@@ -85,6 +105,7 @@ class TableView {
   Leave Run() {
     for (;;) {
       browse_->ForceStable();
+      if (WidenColumns()) continue;
       AfterStable();
       const int key = Inkey(0, kMaskAll);
       if (key == 0) return Leave::kEnd;  // no key can come any more
@@ -126,6 +147,36 @@ class TableView {
   }
 
   void Move(const char* movement) { Navigate(Value::MakeObject(browse_), movement); }
+
+  // The browse's colour pairs gain the dim ones of marks; a column's colour block gives them
+  // to a cell that shows a mark.
+  Value MarkColours() {
+    const int pairs = static_cast<int>(Color2Array(Value(), browse_->colorSpec()).size());
+    browse_->SetColorSpec(Value::String(browse_->colorSpec() + "," + std::string(kMarkColours)));
+    const Value marks = Value::MakeArray({Value::Integer(pairs + 1), Value::Integer(pairs + 2)});
+    const Value plain = Value::MakeArray({Value::Integer(1), Value::Integer(2)});
+    return MakeBlock("TABLA", [marks, plain](std::span<Value> args) {
+      return !args.empty() && IsMark(args[0]) ? marks : plain;
+    });
+  }
+
+  // A column whose cells needed more room than it has widens to show them whole, and the
+  // browse lays its columns out again; true when one did.
+  bool WidenColumns() {
+    bool widened = false;
+    for (size_t k = 0; k < columns_.size(); ++k) {
+      ColumnState& state = *columns_[k];
+      if (state.needed <= state.width) continue;
+      state.width = std::min(state.needed, kMaxNumberWidth);
+      const Value column = browse_->GetColumn(static_cast<int>(k) + 1);
+      TBColumn& shown = static_cast<TBColumn&>(*column.Obj());
+      shown.Width(Value::Integer(state.width));
+      shown.Heading(Value::String(FittedText(fields_[k].name, state.width)));
+      widened = true;
+    }
+    if (widened) browse_->Configure();
+    return widened;
+  }
 
   // After each stabilisation: the hit flags are cleared, the count noted once it is known,
   // and the status line drawn.
@@ -235,7 +286,8 @@ class TableView {
     const Value object = Send(recordset_, "FIELDS", {Value::Integer(browse_->colPos() - 1)});
     const Value size = Send(object, "ACTUALSIZE");
     const int64_t length = size.IsNumber() ? size.Int() : 0;
-    const std::string title = field->name + " (" + TypeName(field->type, field->defined_size) + ")";
+    const std::string title = FittedText(
+        field->name + " (" + TypeName(field->type, field->defined_size) + ")", TextBoxWidth() - 2);
     const Value value = Send(object, "VALUE");
     std::vector<std::string> lines;
     if (value.IsString() && value.ElementTag() != 0) {
@@ -255,13 +307,13 @@ class TableView {
     } else if (value.IsString() && length > 0) {
       const Value chunk =
           Send(object, "GETCHUNK", {Value::Integer(std::min<int64_t>(length, kBoxCharacters))});
-      lines = WrapText(chunk.IsString() ? chunk.Str() : "", TextBoxWidth());
+      lines = WrapText(WithVisibleControls(chunk.IsString() ? chunk.Str() : ""), TextBoxWidth());
       if (length > kBoxCharacters) {
         lines.push_back("(the first " + std::to_string(kBoxCharacters) + " of " +
                         std::to_string(length) + " characters)");
       }
     } else {
-      lines = WrapText(WholeValueText(value), TextBoxWidth());
+      lines = WrapText(WholeValueText(value, field->type), TextBoxWidth());
     }
     ShowTextBox(title, lines);
   }
@@ -271,6 +323,7 @@ class TableView {
   Value recordset_;
   bool empty_ = false;
   std::vector<FieldInfo> fields_;
+  std::vector<std::shared_ptr<ColumnState>> columns_;  // by field
   std::shared_ptr<TBrowse> browse_;
   bool count_after_stable_ = false;
   std::string search_;
