@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "errors/error_state_for_test.h"
+#include "testing/errors/error_state_for_test.h"
 
 namespace clientes {
 namespace {
