@@ -243,6 +243,8 @@ void PutRegion(Console& c, int top, int left, int bottom, int right, size_t coun
 }
 
 bool g_cancelled = false;
+// A cancel request met by StopKeyPressed, for the next Inkey to answer.
+bool g_cancel_pending = false;
 
 [[noreturn]] void Cancel() {
   std::string report =
@@ -268,6 +270,10 @@ int NextCode(Console& c, int timeout_ms, int mask) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
   const bool want_mouse = (mask & kMaskLeftDown) != 0;
+  if (g_cancel_pending) {
+    g_cancel_pending = false;
+    Cancel();
+  }
   for (;;) {
     int wait_ms = timeout_ms;
     if (timeout_ms > 0) {
@@ -316,6 +322,7 @@ std::string KeyCharacterText(int code) {
 
 void InstallConsole(std::unique_ptr<ConsoleBackend> backend) {
   ReleaseConsole();
+  g_cancel_pending = false;
   auto c = std::make_unique<Console>();
   c->backend = std::move(backend);
   ScreenModel& s = c->screen;
@@ -601,6 +608,19 @@ int MRow() noexcept { return Current() ? Current()->mouse_row : 0; }
 int MCol() noexcept { return Current() ? Current()->mouse_col : 0; }
 
 bool Cancelled() noexcept { return g_cancelled; }
+
+bool StopKeyPressed() {
+  Console* c = Current();
+  if (!c) return false;
+  while (std::optional<InputEvent> event = c->backend->ReadEvent(0, false)) {
+    if (event->code == keys::kAltC || event->code == keys::kCancelRequest) {
+      g_cancel_pending = true;
+      return true;
+    }
+    if (event->code == keys::kEsc) return true;
+  }
+  return false;
+}
 
 void WaitForEvent() {
   if (Console* c = Current()) c->backend->WaitForEvent();

@@ -523,6 +523,39 @@ TEST_F(ConsoleTest, CancelKeysTakeTheCancelPathWithTheTrace) {
   }
 }
 
+// A wait that Esc may stop: the keys typed meanwhile are read and dropped, up to the Esc; a
+// cancel key stops it too, and the next key read takes the cancel path.
+void StopByCancelKey(HeadlessBackend* backend, int code) {
+  Routine outer("OUTER");
+  try {
+    backend->PushKey(code);
+    backend->PushKey('y');
+    if (!StopKeyPressed()) std::exit(4);
+    Routine inner("INNER");
+    Inkey();
+  } catch (const ProgramEnd&) {
+    std::exit(Cancelled() ? 1 : 2);
+  }
+  std::exit(3);
+}
+
+TEST_F(ConsoleTest, EscStopsAWaitAndACancelKeyCancelsAfterIt) {
+  EXPECT_FALSE(StopKeyPressed());
+  backend->PushKey('a');
+  EXPECT_FALSE(StopKeyPressed());
+  EXPECT_EQ(backend->Pending(), 0u);
+  backend->PushKey('b');
+  backend->PushKey(keys::kEsc);
+  backend->PushKey('c');
+  EXPECT_TRUE(StopKeyPressed());
+  EXPECT_EQ(Inkey(), 'c');
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int code : {keys::kAltC, keys::kCancelRequest}) {
+    EXPECT_EXIT(StopByCancelKey(backend, code), ::testing::ExitedWithCode(1),
+                "\nCancelled at: INNER \\([0-9]+\\)\nCalled from OUTER\\([0-9]+\\)\n");
+  }
+}
+
 TEST(OutErr, WritesControlBytesAsQuestionMarksButKeepsLineFeeds) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string long_text(3000, 'a');

@@ -11,9 +11,11 @@
 #include "core/object.h"
 #include "core/program_text.h"
 #include "core/trace.h"
+#include "core/value_text.h"
 #include "tabla/field_display.h"
 #include "tabla/recordset_source.h"
 #include "tabla/screen_lines.h"
+#include "tabla/stop_on_esc.h"
 #include "tabla/table_view.h"
 
 namespace clientes::tabla {
@@ -21,7 +23,8 @@ namespace {
 
 // OpenSchema's tables rowset and the fields tabla shows of it.
 constexpr int kSchemaTables = 20;
-constexpr int kTableName = 2, kTableType = 3, kFieldCount = 4, kRowCount = 5;
+constexpr int kTableName = 2, kTableType = 3, kFieldCount = 4, kRowCount = 5, kRowEstimate = 6;
+constexpr int kRecordsWidth = 12;
 
 class TableChooser {
  public:
@@ -55,9 +58,16 @@ class TableChooser {
               6);
     Value records = Value::MakeObject(
         TBColumnNew(Value::String("Records"), MakeBlock("TABLA", [this](std::span<Value>) {
-                      return empty_ ? Value() : CellValue(RecordsOfCurrent(), ado::kBigInt, 12);
+                      if (empty_) return Value();
+                      const Value records = RecordsOfCurrent();
+                      if (records.IsNumber())
+                        return CellValue(records, ado::kBigInt, kRecordsWidth);
+                      // Until counted, a server's estimate, shown as one.
+                      const Value estimate = FieldValue(schema_, kRowEstimate);
+                      if (!estimate.IsNumber()) return Value();
+                      return Value::String(PadL(EstimateText(estimate.Int()), kRecordsWidth));
                     })));
-    AddColumn(records, 12);
+    AddColumn(records, kRecordsWidth);
   }
 
   void Run() {
@@ -139,10 +149,12 @@ class TableChooser {
   void CountCurrent() {
     if (empty_) return;
     const std::string name = CurrentName();
-    ShowLine(MaxRow(), " Counting the records of " + name + "...");
+    ShowLine(MaxRow(), " Counting the records of " + name + "...  Esc stops");
     const Value recordset = OpenRecordset(connection_, WholeTableQueryOf(name));
-    const Value count = Send(recordset, "RECORDCOUNT");
-    if (count.IsNumber()) counted_[name] = count.Int();
+    Value count;
+    if (RunStoppable([&] { count = Send(recordset, "RECORDCOUNT"); }) && count.IsNumber()) {
+      counted_[name] = count.Int();
+    }
     browse_->RefreshCurrent();
   }
 
