@@ -491,6 +491,7 @@ TEST_F(PostgresEngine, ALostConnectionIsMadeAgainOnceQuietly) {
   server.Start();
   EXPECT_THAT(error, HasSubstr("The connection to the PostgreSQL server"));
   EXPECT_THAT(error, HasSubstr("was lost and cannot be made again"));
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   // Once the server is back, the next read connects again.
   ASSERT_TRUE(window.MoveLast());
   EXPECT_EQ(window.Ordinal(), 700);

@@ -42,7 +42,8 @@ std::string Trim(std::string_view text) {
 }
 
 // libpq's account of a failed connection in one line: each attempt's reason without the
-// "connection to server ... failed:" before it or the "FATAL:" severity.
+// "connection to server ... failed:" before it or the "FATAL:" severity, joined by dashes
+// (an alert box takes a semicolon for the end of a line).
 std::string ConnectionReason(const PGconn* connection) {
   if (connection == nullptr) return "out of memory";
   if (PQconnectionNeedsPassword(connection) != 0) {
@@ -63,7 +64,7 @@ std::string ConnectionReason(const PGconn* connection) {
     }
     std::string reason = Trim(line);
     if (reason.empty() || reasons.find(reason) != std::string::npos) continue;
-    reasons += (reasons.empty() ? "" : "; ") + reason;
+    reasons += (reasons.empty() ? "" : " - ") + reason;
   }
   return reasons.empty() ? "no reason given" : reasons;
 }
