@@ -143,10 +143,10 @@ std::vector<CsvRow> ParseCsv(const std::string& csv) {
   bool quoted = false;  // the field was quoted (so it is a text, perhaps empty)
   size_t at = 0;
   const auto end_field = [&] {
-    if (quoted || !field.empty()) {
-      row.emplace_back(field);
-    } else {
+    if (!quoted && field == kCsvNull) {
       row.emplace_back(std::nullopt);
+    } else {
+      row.emplace_back(field);
     }
     field.clear();
     quoted = false;
@@ -303,7 +303,8 @@ void PrivateServer::Sql(const std::string& sql, const std::string& database) {
 }
 
 std::vector<CsvRow> PrivateServer::Csv(const std::string& query, const std::string& database) {
-  const Captured ran = Psql(query, database, {"--csv", "-t"});
+  const Captured ran =
+      Psql(query, database, {"--csv", "-t", "-P", std::string("null=") + kCsvNull});
   if (ran.exit_code != 0) ADD_FAILURE() << "psql failed: " << ran.err << "on:\n" << query;
   return ParseCsv(ran.out);
 }

@@ -43,7 +43,11 @@ Captured RunCommand(const std::vector<std::string>& argv, const std::string& inp
 // One row of psql's CSV output: a field's text, or none for a NULL.
 using CsvRow = std::vector<std::optional<std::string>>;
 
-// Reads psql --csv output (a NULL is an empty unquoted field, an empty text is "").
+// What psql prints for a NULL in the CSV that Csv reads (psql writes an empty text as
+// nothing, unquoted, as it writes a NULL by default).
+inline constexpr char kCsvNull[] = "\\N(null)";
+
+// Reads psql --csv output printed with kCsvNull for a NULL.
 std::vector<CsvRow> ParseCsv(const std::string& csv);
 
 class PrivateServer {
