@@ -57,6 +57,8 @@ struct Console {
   // worth a Present.
   bool cells_changed = true;
   int shown_cursor_row = 0, shown_cursor_col = 0, shown_cursor_shape = -1;
+  // Events StopKeyPressed read that were no stop, for the next key reads, in order.
+  std::deque<InputEvent> held;
 };
 
 std::unique_ptr<Console>& TheConsole() noexcept {
@@ -243,8 +245,6 @@ void PutRegion(Console& c, int top, int left, int bottom, int right, size_t coun
 }
 
 bool g_cancelled = false;
-// A cancel request met by StopKeyPressed, for the next Inkey to answer.
-bool g_cancel_pending = false;
 
 [[noreturn]] void Cancel() {
   std::string report =
@@ -270,17 +270,19 @@ int NextCode(Console& c, int timeout_ms, int mask) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
   const bool want_mouse = (mask & kMaskLeftDown) != 0;
-  if (g_cancel_pending) {
-    g_cancel_pending = false;
-    Cancel();
-  }
   for (;;) {
     int wait_ms = timeout_ms;
     if (timeout_ms > 0) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
       wait_ms = static_cast<int>(std::max<long long>(left.count(), 0));
     }
-    std::optional<InputEvent> event = c.backend->ReadEvent(wait_ms, want_mouse);
+    std::optional<InputEvent> event;
+    if (!c.held.empty()) {
+      event = c.held.front();
+      c.held.pop_front();
+    } else {
+      event = c.backend->ReadEvent(wait_ms, want_mouse);
+    }
     if (!event) return 0;  // the backend waited as long as it was asked to
     if (event->code == keys::kAltC || event->code == keys::kCancelRequest) Cancel();
     if (event->code == keys::kLeftButtonDown) {
@@ -322,7 +324,6 @@ std::string KeyCharacterText(int code) {
 
 void InstallConsole(std::unique_ptr<ConsoleBackend> backend) {
   ReleaseConsole();
-  g_cancel_pending = false;
   auto c = std::make_unique<Console>();
   c->backend = std::move(backend);
   ScreenModel& s = c->screen;
@@ -613,11 +614,10 @@ bool StopKeyPressed() {
   Console* c = Current();
   if (!c) return false;
   while (std::optional<InputEvent> event = c->backend->ReadEvent(0, false)) {
-    if (event->code == keys::kAltC || event->code == keys::kCancelRequest) {
-      g_cancel_pending = true;
-      return true;
-    }
     if (event->code == keys::kEsc) return true;
+    c->held.push_back(*event);
+    // A cancel stops the wait too; the key read after it takes the cancel path.
+    if (event->code == keys::kAltC || event->code == keys::kCancelRequest) return true;
   }
   return false;
 }

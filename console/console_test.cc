@@ -523,8 +523,8 @@ TEST_F(ConsoleTest, CancelKeysTakeTheCancelPathWithTheTrace) {
   }
 }
 
-// A wait that Esc may stop: the keys typed meanwhile are read and dropped, up to the Esc; a
-// cancel key stops it too, and the next key read takes the cancel path.
+// A wait that Esc may stop: the keys typed meanwhile are read and kept for later, up to the
+// Esc; a cancel key stops it too, and the key read that meets it takes the cancel path.
 void StopByCancelKey(HeadlessBackend* backend, int code) {
   Routine outer("OUTER");
   try {
@@ -539,7 +539,7 @@ void StopByCancelKey(HeadlessBackend* backend, int code) {
   std::exit(3);
 }
 
-TEST_F(ConsoleTest, EscStopsAWaitAndACancelKeyCancelsAfterIt) {
+TEST_F(ConsoleTest, EscStopsAWaitAndTheOtherKeysComeAfterIt) {
   EXPECT_FALSE(StopKeyPressed());
   backend->PushKey('a');
   EXPECT_FALSE(StopKeyPressed());
@@ -548,7 +548,10 @@ TEST_F(ConsoleTest, EscStopsAWaitAndACancelKeyCancelsAfterIt) {
   backend->PushKey(keys::kEsc);
   backend->PushKey('c');
   EXPECT_TRUE(StopKeyPressed());
+  EXPECT_EQ(Inkey(), 'a');
+  EXPECT_EQ(Inkey(), 'b');
   EXPECT_EQ(Inkey(), 'c');
+  EXPECT_EQ(Inkey(), 0);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (int code : {keys::kAltC, keys::kCancelRequest}) {
     EXPECT_EXIT(StopByCancelKey(backend, code), ::testing::ExitedWithCode(1),

@@ -61,9 +61,14 @@ class QueryResult : public ResultSet {
     return value;
   }
 
+  // Counted once: a query tells no change of what it reads (Changed), and reading from its
+  // end needs the count again.
   int64_t Count() override {
-    const PgResult result = session_->Run("SELECT count(*) FROM " + from_, {}, doing_);
-    return IntegerOf(result.text(0, 0));
+    if (!count_) {
+      const PgResult result = session_->Run("SELECT count(*) FROM " + from_, {}, doing_);
+      count_ = IntegerOf(result.text(0, 0));
+    }
+    return *count_;
   }
 
   bool Changed() override { return false; }
@@ -111,11 +116,13 @@ class QueryResult : public ResultSet {
     return *ordinal;
   }
 
-  // Rows first.. of ordinals, up to `count` of them, in order.
+  // Rows first.. of ordinals, up to `count` of them, in order. The rows passed over are only
+  // passed: what a row's values are cut to is worked out for the rows read alone.
   RowBatch Read(int64_t first, int64_t count, size_t held_length) {
-    const PgResult result = session_->Run(
-        "SELECT " + columns_.SelectList(held_length) + " FROM " + from_ + " LIMIT $1 OFFSET $2",
-        {std::to_string(count), std::to_string(first - 1)}, doing_);
+    const PgResult result =
+        session_->Run("SELECT " + columns_.SelectList(held_length) + " FROM (SELECT * FROM " +
+                          from_ + " LIMIT $1 OFFSET $2) AS q",
+                      {std::to_string(count), std::to_string(first - 1)}, doing_);
     RowBatch batch;
     for (int r = 0; r < result.rows(); ++r) {
       Row row;
@@ -132,6 +139,7 @@ class QueryResult : public ResultSet {
   PostgresColumns columns_;
   std::string shown_;
   std::string doing_;
+  std::optional<int64_t> count_;
 };
 
 }  // namespace

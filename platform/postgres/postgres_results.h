@@ -15,7 +15,7 @@
 // Long texts and bytea come only as far as a row holds them (postgres_columns.h); finds run
 // on the server, the search text a bound parameter ("ILIKE $1"). Keyed and physical results
 // tell another session's changes to their table from the server's statistics, at most once
-// a second; a query's result tells none.
+// a second; a query's result tells none, and counts its rows once.
 #ifndef CLIENTES_PLATFORM_POSTGRES_POSTGRES_RESULTS_H_
 #define CLIENTES_PLATFORM_POSTGRES_POSTGRES_RESULTS_H_
 
