@@ -35,7 +35,7 @@ using Clock = BenchClock;
 
 constexpr int kClientesDataRows = 24;
 constexpr int kTablaDataRows = 22;
-constexpr int kInsideCycles = 50;  // each: the Downs inside the window, as many Ups back
+constexpr int kInsideCycles = 50;     // each: the Downs inside the window, as many Ups back
 constexpr int kScrollingDowns = 900;  // fits in 1,000 records after the first 23
 constexpr int kPageDowns = 20;        // from the first record: 480 records, within 1,000
 

@@ -1,8 +1,6 @@
 #include "tabla/program.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -40,10 +38,7 @@ void HidePasswords(int argc, char** argv) {
     const SplitName split = SplitPassword(argv[i]);
     if (!split.password) continue;
     setenv("PGPASSWORD", split.password->c_str(), 1);
-    const size_t room = std::strlen(argv[i]);
-    std::memset(argv[i], 0, room);
-    std::memcpy(argv[i], split.without_password.data(),
-                std::min(room, split.without_password.size()));
+    OverwriteArgument(argv[i], split.without_password);
   }
 }
 

@@ -13,9 +13,7 @@
 // A connection string naming a database server may hold a password (its Password, or a
 // server name with one in Data Source): the argument is written over at once with the
 // string without it, so that ps and /proc/PID/cmdline never show it.
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -131,13 +129,11 @@ void PrintRows(const std::string& connection_string, const std::string& query) {
 void HidePassword(char* argument) {
   try {
     const ConnectionString parsed = ConnectionString::Parse(argument);
-    if (!IsPostgresProvider(parsed.Get("Provider").value_or(""))) return;
-    const std::string shown = ShownConnectionString(parsed);
-    const size_t room = std::strlen(argument);
-    std::memset(argument, 0, room);
-    std::memcpy(argument, shown.data(), std::min(room, shown.size()));
+    if (IsPostgresProvider(parsed.Get("Provider").value_or(""))) {
+      OverwriteArgument(argument, ShownConnectionString(parsed));
+    }
   } catch (const DataError&) {
-    // Not a connection string this program reads: the connection says so when it opens it.
+    return;  // not a connection string: the connection says so when it is opened with it
   }
 }
 

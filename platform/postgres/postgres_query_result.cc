@@ -18,8 +18,8 @@ int64_t IntegerOf(std::string_view text) {
 
 class QueryResult : public ResultSet {
  public:
-  QueryResult(std::shared_ptr<PostgresSession> session, std::string query, PostgresColumns columns,
-              std::string shown)
+  QueryResult(std::shared_ptr<PostgresSession> session, const std::string& query,
+              PostgresColumns columns, std::string shown)
       // The query goes inside the parentheses on lines of its own, so that a comment that
       // ends it ends before them.
       : session_(std::move(session)),
@@ -153,9 +153,9 @@ std::string StatementText(std::string_view query) {
 }
 
 std::unique_ptr<ResultSet> OpenQueryResult(std::shared_ptr<PostgresSession> session,
-                                           std::string query, PostgresColumns columns,
+                                           const std::string& query, PostgresColumns columns,
                                            std::string shown) {
-  return std::make_unique<QueryResult>(std::move(session), std::move(query), std::move(columns),
+  return std::make_unique<QueryResult>(std::move(session), query, std::move(columns),
                                        std::move(shown));
 }
 

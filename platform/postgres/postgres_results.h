@@ -45,7 +45,7 @@ std::unique_ptr<ResultSet> OpenRelationResult(std::shared_ptr<PostgresSession> s
 // The result of `query` (one SELECT, trailing semicolons allowed), whose columns are
 // `columns` as named in the subquery "q". `shown` names it in sentences.
 std::unique_ptr<ResultSet> OpenQueryResult(std::shared_ptr<PostgresSession> session,
-                                           std::string query, PostgresColumns columns,
+                                           const std::string& query, PostgresColumns columns,
                                            std::string shown);
 
 // The text of one statement without the semicolons and blanks that may end it.

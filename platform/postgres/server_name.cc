@@ -1,6 +1,8 @@
 #include "platform/postgres/server_name.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "platform/ado/connection_string.h"
 
@@ -162,6 +164,12 @@ SplitName SplitPassword(std::string_view name) {
   split.without_password += name.substr(from);
   split.without_password = Trimmed(split.without_password);
   return split;
+}
+
+void OverwriteArgument(char* argument, std::string_view shown) {
+  const size_t room = std::strlen(argument);
+  std::fill_n(argument, room, '\0');
+  std::copy_n(shown.data(), std::min(room, shown.size()), argument);
 }
 
 ServerParameters ParametersOf(const ConnectionString& connection) {

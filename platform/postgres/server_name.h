@@ -44,6 +44,10 @@ SplitName SplitPassword(std::string_view name);
 // ID" and "Password". Those given override what a server name in "Data Source" says.
 ServerParameters ParametersOf(const ConnectionString& connection);
 
+// Writes `shown` over a command-line argument in place, the rest of it zeroes, so that ps and
+// /proc/PID/cmdline show that (cut to the argument's length) from now on.
+void OverwriteArgument(char* argument, std::string_view shown);
+
 // The connection string as an open connection shows it: its provider and the keys above,
 // without the password (nor one in a server name in "Data Source"), as database clients
 // show theirs.

@@ -45,6 +45,7 @@ std::vector<char*> ArgvOf(std::vector<std::string>& words) {
 // In the child: stdin from /dev/null, the outputs to /dev/null, the folder "/".
 void QuietChild() {
   const int null = open("/dev/null", O_RDWR);
+  if (null < 0) _exit(127);
   dup2(null, 0);
   dup2(null, 1);
   dup2(null, 2);
