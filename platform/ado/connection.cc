@@ -66,6 +66,16 @@ Connection::Connection(RowsetMaker make_rowset)
              if (!call.IsMissing(0)) {
                if (HRESULT hr = GetUtf8(call, 0, &text); com::FAILED(hr)) return hr;
              }
+             // The user and password given apart replace the string's.
+             for (const auto& [index, key] : {std::pair<size_t, const char*>{1, "User ID"},
+                                              std::pair<size_t, const char*>{2, "Password"}}) {
+               if (call.IsMissing(index)) continue;
+               std::string value;
+               if (HRESULT hr = GetUtf8(call, index, &value); com::FAILED(hr)) return hr;
+               std::string quoted = "\"";
+               for (char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+               text += std::string(";") + key + "=" + quoted + "\"";
+             }
              Open(text);
              return com::S_OK;
            }},

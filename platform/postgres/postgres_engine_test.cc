@@ -398,6 +398,7 @@ TEST_F(PostgresEngine, TheListOfTablesIsEverySchemaTheUserCanRead) {
   const std::unique_ptr<Database> database = OpenPostgresDatabase(ParametersFor("listado"));
   std::vector<std::string> names;
   for (const TableEntry& table : database->Tables()) {
+    EXPECT_NO_THROW(database->Query("SELECT * FROM [" + table.name + "]")) << table.name;
     names.push_back(table.name + (table.view ? " (view)" : "") + " " +
                     std::to_string(table.field_count) +
                     (table.estimated_rows ? " ~" + std::to_string(*table.estimated_rows) : ""));
@@ -550,6 +551,17 @@ TEST_F(PostgresEngine, TheAutomationObjectsOpenAServerByTheirConnectionString) {
             "Provider=PostgreSQL;Data Source=" + SharedServer().socket_directory().string() +
                 ";Initial Catalog=shop;User ID=cajero");
   EXPECT_EQ(testing::Send(opened.recordset.Get(), "RecordCount").Int(), 700);
+  // The user and password of Open sign in in place of the string's.
+  com::ComPtr<com::IDispatch> connection = testing::Create("adodb.connection");
+  const std::string without =
+      "Provider=PostgreSQL;Data Source=" + SharedServer().socket_directory().string() +
+      ";Initial Catalog=shop;User ID=nadie";
+  const testing::Outcome open =
+      testing::Send(connection.Get(), "Open",
+                    {testing::Str(without), testing::Str(std::string_view(testing::kPasswordRole)),
+                     testing::Str(std::string_view(testing::kPassword))});
+  EXPECT_EQ(open.hr, com::S_OK) << open.description;
+  EXPECT_EQ(testing::Send(connection.Get(), "State").Int(), 1);
 }
 
 }  // namespace

@@ -102,6 +102,13 @@ void PostgresSession::Connect() {
   const std::string timeout = "connect_timeout", seconds = kConnectSeconds;
   add(application, program);
   if (std::getenv("PGCONNECT_TIMEOUT") == nullptr) add(timeout, seconds);
+  // Over TCP, a peer that went silent (a dropped network) is found out within a minute.
+  const std::string idle = "keepalives_idle", idle_seconds = "30";
+  const std::string interval = "keepalives_interval", interval_seconds = "10";
+  const std::string count = "keepalives_count", probes = "3";
+  add(idle, idle_seconds);
+  add(interval, interval_seconds);
+  add(count, probes);
   for (const auto& [keyword, value] : parameters_.keywords) add(keyword, value);
   const std::string encoding = "client_encoding", utf8 = "UTF8";
   add(encoding, utf8);

@@ -354,7 +354,7 @@ TEST_F(TablaPostgres, FindTheValueBoxAndTheFieldsTypes) {
   EXPECT_EQ(types.WaitForExit(), 0);
 }
 
-TEST_F(TablaPostgres, EscStopsALongSearchAndTheBrowseGoesOn) {
+TEST_F(TablaPostgres, EscStopsALongSearchOrCountAndTheBrowseGoesOn) {
   TmuxSession tmux(TablaWith({Uri(), "lenta"}, dir_.path()));
   ASSERT_TRUE(tmux.Started());
   Snapshot screen;
@@ -376,6 +376,14 @@ TEST_F(TablaPostgres, EscStopsALongSearchAndTheBrowseGoesOn) {
             "0");
   tmux.SendKeys({"Down"});
   ASSERT_TRUE(WaitForStatus(tmux, "record 2  ", &screen)) << screen.Dump();
+  // So is the count Ctrl+End makes first: the record stays where it was.
+  tmux.SendKeys({"C-End"});
+  ASSERT_TRUE(WaitForStatus(tmux, "Counting the records of lenta...  Esc stops", &screen))
+      << screen.Dump();
+  std::this_thread::sleep_for(milliseconds(300));
+  tmux.SendKeys({"Escape"});
+  ASSERT_TRUE(WaitForStatus(tmux, "the count was stopped", &screen)) << screen.Dump();
+  EXPECT_TRUE(WaitForStatus(tmux, "record 2  ", &screen)) << screen.Dump();
   tmux.SendKeys({"q"});
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
