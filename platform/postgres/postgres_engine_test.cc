@@ -250,6 +250,7 @@ TEST_F(PostgresEngine, ValuesOfEveryTypeAreExact) {
       {"humor", "'contento'", FieldKind::kMemo, std::string("contento")},
       {"saldo", "12.5", FieldKind::kDecimal, std::string("12.50")},
       {"codigo", "'AB12'", FieldKind::kText, std::string("AB12")},
+      {"name", "'pg_class'", FieldKind::kText, std::string("pg_class")},
   };
   PrivateServer& server = SharedServer();
   std::string create = "DROP TABLE IF EXISTS tipos; CREATE TABLE tipos (n int PRIMARY KEY";

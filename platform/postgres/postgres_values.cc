@@ -31,6 +31,8 @@ enum : TypeOid {
 
 // The header a varlena type modifier carries before a length.
 constexpr int32_t kVarHeader = 4;
+// The characters a name (of a table, a column, ...) may have.
+constexpr int64_t kNameLength = 63;
 
 template <class Integer>
 std::optional<Integer> ParseInteger(std::string_view text) {
@@ -106,6 +108,10 @@ ColumnInfo DescribePostgresColumn(const std::string& name, const PostgresType& t
     case kChar:
       info.kind = FieldKind::kText;
       info.defined_size = 1;
+      break;
+    case kName:
+      info.kind = FieldKind::kText;
+      info.defined_size = kNameLength;
       break;
     case kBytea:
       info.kind = FieldKind::kLongBinary;

@@ -10,7 +10,7 @@
 //                                 zone); the server's text where that would lose something
 //                                 (a fraction of a second, a date the automation date cannot
 //                                 hold, infinity)
-//   char(n), varchar(n)           kText of n characters; text, name kMemo
+//   char(n), varchar(n), name     kText of n (a name 63) characters; text kMemo
 //   bytea                         kLongBinary, the bytes
 //   uuid                          kGuid, the server's text
 //   anything else                 kMemo, the server's text (time, interval, json, jsonb,
