@@ -209,7 +209,7 @@ TEST_F(QueryOnAServer, APasswordWorksAndIsSeenNowhere) {
   const pid_t child = fork();
   if (child == 0) {
     const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
+    if (null < 0 || dup2(null, 1) < 0) _exit(127);
     execl(CLIENTES_QUERY_BINARY, CLIENTES_QUERY_BINARY, connection.c_str(),
           "SELECT pg_sleep(2) IS NULL", nullptr);
     _exit(127);
