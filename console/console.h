@@ -244,6 +244,13 @@ int MCol() noexcept;
 // True once the cancel path has been taken.
 bool Cancelled() noexcept;
 
+// While the program waits on something that may take long (a search on a database server):
+// whether Esc was pressed since the last call. Reads the events that came meanwhile without
+// waiting; the other keys are kept, in order, for the next Inkey. Alt+C or a cancel request
+// answers true too, and the Inkey that reads it takes the cancel path. False without a
+// console.
+bool StopKeyPressed();
+
 // Sleeps until a key, a click, a resize or a signal may be waiting (see
 // ConsoleBackend::WaitForEvent). A polling loop calls it when it has nothing to do until the
 // next event: Inkey() itself never waits.

@@ -14,6 +14,7 @@
 #include "entry/entry_routine.h"
 #include "errors/launch.h"
 #include "platform/ado/register.h"
+#include "platform/postgres/server_name.h"
 #include "platform/terminal/terminal.h"
 #include "report/error_log.h"
 #include "report/switches.h"
@@ -27,11 +28,18 @@
 namespace clientes::tabla {
 namespace {
 
-// The connection string for a file, its path quoted so that any character may stand in it.
-std::string ConnectionStringFor(const std::string& path) {
-  std::string quoted = "\"";
-  for (char c : path) quoted += c == '"' ? "\"\"" : std::string(1, c);
-  return "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + quoted + "\";Mode=Read";
+// A password in a server's name leaves the process's visible arguments at once (what ps and
+// /proc/PID/cmdline show), as database clients do: the argument is written over in place with
+// the name without it, and libpq takes the password from PGPASSWORD, which only this process
+// and what it starts can read. It never reaches a message, a report or the screen.
+void HidePasswords(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (!IsServerName(argv[i])) continue;
+    const SplitName split = SplitPassword(argv[i]);
+    if (!split.password) continue;
+    setenv("PGPASSWORD", split.password->c_str(), 1);
+    OverwriteArgument(argv[i], split.without_password);
+  }
 }
 
 // The entry routine: the list of tables, or the one given, until the user ends.
@@ -53,6 +61,7 @@ void TABLA(const std::string& file, const std::optional<std::string>& table) {
 }  // namespace
 
 int RunTabla(int argc, char** argv) {
+  HidePasswords(argc, argv);
   UseProgramTextEncoding(TextEncoding::kUtf8);
   const Arguments arguments = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
   switch (arguments.action) {
@@ -76,7 +85,7 @@ int RunTabla(int argc, char** argv) {
   }
   SetProgramArguments(argc, argv);
   return RunOnTerminal("tabla", [&](std::unique_ptr<ConsoleBackend> terminal) {
-    return RunTablaOn(std::move(terminal), checked.path.string(), checked.table);
+    return RunTablaOn(std::move(terminal), checked.source, checked.table);
   });
 }
 

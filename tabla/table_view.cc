@@ -19,6 +19,7 @@
 #include "tabla/field_display.h"
 #include "tabla/recordset_browse.h"
 #include "tabla/screen_lines.h"
+#include "tabla/stop_on_esc.h"
 
 namespace clientes::tabla {
 namespace {
@@ -120,6 +121,17 @@ class TableView {
     message_.clear();
     switch (key) {
       case keys::kCtrlEnd:
+        // Counted first, which on a server may take long, so that Esc can stop it; the move
+        // then needs the count no more.
+        if (!count_ && !empty_) {
+          ShowLine(MaxRow(), " Counting the records of " + table_ + "...  Esc stops");
+          Value count;
+          if (!RunStoppable([&] { count = Send(recordset_, "RECORDCOUNT"); })) {
+            message_ = "the count was stopped";
+            return;
+          }
+          if (count.IsNumber()) count_ = count.Int();
+        }
         count_after_stable_ = true;
         break;  // and to the last record
       case keys::kHome:
@@ -268,10 +280,16 @@ class TableView {
     const std::string name =
         field->name.find(']') == std::string::npos ? "[" + field->name + "]" : field->name;
     const int64_t old_position = Position(recordset_);
-    ShowLine(MaxRow(), " Looking for " + search_ + " in " + field->name + "...");
-    Send(recordset_, "FIND",
-         {Value::String(name + " LIKE " + Quoted("*" + search_ + "*", '\'')), Value::Integer(1),
-          Value::Integer(forward)});
+    ShowLine(MaxRow(), " Looking for " + search_ + " in " + field->name + "...  Esc stops");
+    const bool done = RunStoppable([&] {
+      Send(recordset_, "FIND",
+           {Value::String(name + " LIKE " + Quoted("*" + search_ + "*", '\'')), Value::Integer(1),
+            Value::Integer(forward)});
+    });
+    if (!done) {
+      message_ = "the search was stopped";
+      return;
+    }
     if (IsTrue(Send(recordset_, "EOF")) || IsTrue(Send(recordset_, "BOF"))) {
       Send(recordset_, "_ABSOLUTEPOSITION", {Value::Integer(old_position)});
       message_ = "\"" + search_ + "\" not found " + (forward > 0 ? "below" : "above");
