@@ -180,5 +180,21 @@ TEST_F(QueryCommand, ACutAccessFileGivesEveryRowOrTheDamagedFileError) {
   EXPECT_GT(read_in_full, 0) << "cuts past the table's last page read it all";
 }
 
+// One record of a real Access file marked as none while its table's definition still counts
+// it (one changed bit): the full read finds a record fewer than the file states, which is
+// the damaged-file error, never a row missing with exit 0.
+TEST_F(QueryCommand, ARecordLostFromItsPageIsTheDamagedFileError) {
+  std::string bytes =
+      testing::ReadFileBytes(testing::AccessFixtures() / "jet4-unicode-compressed.mdb");
+  testing::DropAccessRecordHolding(bytes, "only ascii chars");
+  testing::WriteFileBytes(scratch_ / "lost.mdb", bytes);
+  const Outcome outcome =
+      Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=lost.mdb", "Select * from [Table]");
+  EXPECT_EQ(outcome.exit_code, 1) << outcome.out;
+  EXPECT_THAT(outcome.err, HasSubstr("The table \"Table\" of the Access file"));
+  EXPECT_THAT(outcome.err, HasSubstr("is damaged and cannot be read"));
+  EXPECT_EQ(outcome.out, "");
+}
+
 }  // namespace
 }  // namespace clientes

@@ -60,6 +60,25 @@ void CopyMidTransaction(const std::filesystem::path& source, const std::string& 
   sqlite3_close(writer);
 }
 
+void DropAccessRecordHolding(std::string& file, std::string_view stored) {
+  constexpr size_t kPage = 4096, kSlots = 12;  // Jet 4: the row slots' count at 12
+  const size_t at = file.find(stored);
+  ASSERT_NE(at, std::string::npos) << "no record holds " << stored;
+  const size_t page = at / kPage * kPage;
+  const auto int16_at = [&file](size_t offset) {
+    return static_cast<size_t>(static_cast<unsigned char>(file[offset]) |
+                               (static_cast<unsigned char>(file[offset + 1]) << 8));
+  };
+  for (size_t slot = 0; slot < int16_at(page + kSlots); ++slot) {
+    const size_t entry = page + kSlots + 2 + 2 * slot;
+    if (page + (int16_at(entry) & 0x1fff) <= at) {
+      file[entry + 1] = static_cast<char>(file[entry + 1] | 0x40);
+      return;
+    }
+  }
+  ADD_FAILURE() << stored << " lies in no record";
+}
+
 std::filesystem::path AccessFixtures() { return CLIENTES_ACCESS_FIXTURES; }
 
 }  // namespace clientes::testing

@@ -37,6 +37,11 @@ void RunSql(const std::filesystem::path& path, const std::string& sql);
 void CopyMidTransaction(const std::filesystem::path& source, const std::string& mode,
                         const std::filesystem::path& copy);
 
+// Damages a Jet 4 Access file as one changed bit can: the record whose bytes hold `stored`
+// (its first occurrence in the file) is marked as no record in its page's table of row slots,
+// while its table's definition still counts it. Fails the test when no record holds it.
+void DropAccessRecordHolding(std::string& file, std::string_view stored);
+
 // The folder of real Access files and their expected contents (testing/fixtures/access).
 std::filesystem::path AccessFixtures();
 

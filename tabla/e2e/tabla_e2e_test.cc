@@ -396,5 +396,58 @@ TEST(TablaFailures, AnErrorIsReportedAndEndsWithOneAndTheLogGoesOnlyWhereTablaLo
   }
 }
 
+// A record of a real Access file lost from its page while the table's definition still
+// counts it (one changed bit). In a table of 80 records the first screen's read stops short
+// of the end and shows its records; a read that reaches the end (Ctrl+End) and a search that
+// finds nothing are the alert of a damaged file, never a last record one short or a "not
+// found" over a record left out. In a table whose first read reaches its end, the alert
+// comes at once.
+TEST(TablaAccessDamage, ARecordLostFromItsPageIsTheAlertOnceAReadReachesTheEnd) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path emoticons = dir / "emoticons.accdb";
+  std::string bytes = clientes::testing::ReadFileBytes(AccessFolder() / "ace2010-emoticons.accdb");
+  constexpr std::string_view kEyes("a\x00\x3d\xd8\x44\xde\x61\x00", 8);  // "a🙄a", UTF-16
+  clientes::testing::DropAccessRecordHolding(bytes, kEyes);
+  clientes::testing::WriteFileBytes(emoticons, bytes);
+  const fs::path small = dir / "small.mdb";
+  bytes = clientes::testing::ReadFileBytes(AccessFolder() / "jet4-unicode-compressed.mdb");
+  clientes::testing::DropAccessRecordHolding(bytes, "only ascii chars");
+  clientes::testing::WriteFileBytes(small, bytes);
+  struct Case {
+    const char* name;
+    fs::path file;
+    std::string table;
+    std::vector<std::string> keys;  // after the first screen; none: the alert comes at once
+  };
+  const Case cases[] = {
+      {"Ctrl+End", emoticons, "data", {"C-End"}},
+      {"a failed find", emoticons, "data", {"Right", "/", "nowhere", "Enter"}},
+      {"a table read whole at once", small, "Table", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TmuxSession tmux(TablaWith({c.file.string(), c.table}, dir.path()));
+    ASSERT_TRUE(tmux.Started());
+    Snapshot screen;
+    if (!c.keys.empty()) {
+      ASSERT_TRUE(WaitForStatus(tmux, "record 1 ", &screen)) << screen.Dump();
+      for (const std::string& key : c.keys) {
+        if (key == "nowhere") {
+          ASSERT_TRUE(WaitForStatus(tmux, "Find in data:", &screen)) << screen.Dump();
+          tmux.SendText(key);
+        } else {
+          tmux.SendKeys({key});
+        }
+      }
+    }
+    ASSERT_TRUE(tmux.WaitForText("Quit", &screen)) << screen.Dump();
+    EXPECT_TRUE(screen.Contains("damaged and") && screen.Contains("cannot be read"))
+        << screen.Dump();
+    tmux.SendKeys({"Enter"});
+    EXPECT_EQ(tmux.WaitForExit(), 1);
+  }
+}
+
 }  // namespace
 }  // namespace clientes::tabla::e2e
