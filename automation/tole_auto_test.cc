@@ -510,21 +510,26 @@ TEST_F(LastResult, FirstTraceLineOfARunEmptiesTheFile) {
   EXPECT_THAT(TraceLines(), ElementsAre("TOleAuto Error 80001234", "TOleAuto Error 80005678"));
 }
 
-// A link named trace.log (to someone's file) is replaced by the first line of the run, never
-// written through; control bytes in a line are written as "?".
+// A link named trace.log (to someone's file) is left as it stands and never written
+// through; control bytes in a line are written as "?".
 TEST_F(LastResult, TheTraceLogNeverWritesThroughALinkNorControlBytes) {
   { std::ofstream("victim") << "someone's file\n"; }
   std::filesystem::create_symlink("victim", kTraceLogName);
   ResetTraceLog();
   SetOleError(com::MakeResult(0x80001234u));
   Ole2TxtError();
-  TraceClassNotSupported("evil\x1b]0;title\x07");
-  EXPECT_FALSE(std::filesystem::is_symlink(kTraceLogName));
-  EXPECT_THAT(TraceLines(),
-              ElementsAre("TOleAuto Error 80001234", "Class: 'evil?]0;title?' not suported!"));
+  EXPECT_TRUE(std::filesystem::is_symlink(kTraceLogName));
   std::ifstream victim("victim");
   std::string text((std::istreambuf_iterator<char>(victim)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "someone's file\n");
+
+  std::filesystem::remove(kTraceLogName);
+  ResetTraceLog();
+  SetOleError(com::MakeResult(0x80001234u));
+  Ole2TxtError();
+  TraceClassNotSupported("evil\x1b]0;title\x07");
+  EXPECT_THAT(TraceLines(),
+              ElementsAre("TOleAuto Error 80001234", "Class: 'evil?]0;title?' not suported!"));
 }
 
 TEST_F(LastResult, StartAndStop) {

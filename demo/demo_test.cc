@@ -5,6 +5,7 @@
 // and the data source's failure texts as they reach the user's report. Also the Access demo
 // read back by mdbtools.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,6 +18,8 @@
 #include "console/console.h"
 #include "core/object.h"
 #include "demo/access_round_trip_for_test.h"
+#include "demo/jet_table.h"
+#include "demo/sqlite_to_access.h"
 #include "platform/ado/bridge_for_test.h"
 #include "platform/ado/files_for_test.h"
 
@@ -306,6 +309,76 @@ TEST(MakeDemo, IsDeterministicAndChecksItsArguments) {
   // Nothing is left beside the target.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
+
+// What may stand at make-demo's path, and where sqlite-to-access writes: after the run it is
+// still what it was. A device or a FIFO gets the whole file as it stands; anything else is
+// refused with one line (make-demo) or the writer's error (sqlite-to-access), nothing written.
+class DemoToAName : public ::testing::TestWithParam<testing::StandingCase> {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!testing::MakeStanding(GetParam().kind, path_, &why)) GTEST_SKIP() << why;
+    before_ = testing::Fingerprint(path_);
+    if (GetParam().kind == testing::Standing::kFifo) fifo_.emplace(path_);
+    if (GetParam().kind == testing::Standing::kLinkToFifo)
+      fifo_.emplace(path_.string() + ".target");
+  }
+  void ExpectStillWhatItWas(const std::string& made_whole) {
+    EXPECT_EQ(testing::Fingerprint(path_), before_);
+    EXPECT_FALSE(fs::exists(dir_ / "absent")) << "nothing made where a link points";
+    if (fifo_) {
+      EXPECT_EQ(fifo_->Received(), made_whole);
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_.path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "out.db" || name == "out.db.target" || name == "reference.db" ||
+                  name == "source.db" || name == "stderr.txt")
+          << "left behind: " << name;
+    }
+  }
+  testing::ScratchDir dir_;
+  const fs::path path_ = dir_ / "out.db";
+  std::string before_;
+  std::optional<testing::FifoDrain> fifo_;
+};
+
+TEST_P(DemoToAName, MakeDemoLeavesItAsItWas) {
+  ASSERT_EQ(MakeDemo("20 " + (dir_ / "reference.db").string()), 0);
+  const std::string command = CLIENTES_MAKE_DEMO + std::string(" 20 ") +
+                              testing::ShellQuoted(path_.string()) + " 2>" +
+                              testing::ShellQuoted((dir_ / "stderr.txt").string());
+  const int status = std::system(command.c_str());
+  const std::string err = testing::ReadFileBytes(dir_ / "stderr.txt");
+  if (GetParam().written_in_place) {
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+  } else {
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(err, "make-demo: not writing " + path_.string() + ": " + GetParam().refusal +
+                       ", and only a regular file is ever replaced\n");
+  }
+  ExpectStillWhatItWas(testing::ReadFileBytes(dir_ / "reference.db"));
+}
+
+TEST_P(DemoToAName, SqliteToAccessLeavesItAsItWas) {
+  const fs::path source = dir_ / "source.db";
+  testing::RunSql(source,
+                  "CREATE TABLE Clientes (Numero INTEGER, Nombre VARCHAR(20));"
+                  "INSERT INTO Clientes VALUES (1, 'Peña'), (2, 'Ruiz');");
+  CopySqliteTableToAccess(source, "Clientes", dir_ / "reference.db");
+  try {
+    CopySqliteTableToAccess(source, "Clientes", path_);
+    EXPECT_TRUE(GetParam().written_in_place);
+  } catch (const AccessWriteError& error) {
+    EXPECT_FALSE(GetParam().written_in_place) << error.what();
+    EXPECT_EQ(std::string(error.what()), "The Access file is not written to \"" + path_.string() +
+                                             "\": " + GetParam().refusal +
+                                             ", and only a regular file is ever replaced.");
+  }
+  ExpectStillWhatItWas(testing::ReadFileBytes(dir_ / "reference.db"));
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoFiles, DemoToAName, ::testing::ValuesIn(testing::kStandingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The Access demo holds the SQLite demo's records: 1,000 with an inline usage map, and
 // 20,000 (about 700 data pages) with a reference map. mdb-tables, mdb-count and mdb-export

@@ -1,16 +1,20 @@
 // The real clientes in tmux and the files it writes in a directory others may write to:
-// error.log never writes through a link that stands under its name, its text is code page
-// 850 also for the system's facts, and bytes from outside that could drive a terminal reach
-// neither the log nor the error output.
+// error.log replaces only a regular file of its own name and never writes through a link to
+// a file, a report that cannot be written is said, its text is code page 850 also for the
+// system's facts, and bytes from outside that could drive a terminal reach neither the log
+// nor the error output.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/e2e/e2e_for_test.h"
+#include "platform/ado/files_for_test.h"
 
 namespace clientes::e2e {
 namespace {
@@ -30,50 +34,73 @@ void RunToAReport(const fs::path& work, std::optional<fs::path> stderr_file = st
   EXPECT_EQ(tmux.WaitForExit(), 1) << tmux.Capture().Dump();
 }
 
-struct LinkCase {
-  const char* name;
-  // Makes 'link' stand for the victim (or for nothing) before the run.
-  std::function<void(const fs::path& link, const fs::path& victim, const fs::path& absent)> make;
-};
-void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
+// What may stand under the name error.log before a run in a directory others may write to:
+// after the run it is still what it was. A device or a FIFO gets the report as it stands;
+// anything else is refused with one line on the error output after the end, and no report.
+class ErrorLogUnderAName : public ::testing::TestWithParam<testing::StandingCase> {};
 
-class ErrorLogUnderALink : public ::testing::TestWithParam<LinkCase> {};
-
-TEST_P(ErrorLogUnderALink, LeavesWhatItPointsToAloneAndWritesAFileOfItsOwn) {
+TEST_P(ErrorLogUnderAName, IsStillWhatItWasAfterTheRun) {
   CLIENTES_SKIP_WITHOUT_TMUX();
   TempDir dir;
-  const fs::path work = dir / "work";  // where someone else could make links
+  const fs::path work = dir / "work";
   fs::create_directory(work);
-  const fs::path victim = dir / "victim.txt";
-  const std::string victim_bytes = "the user's own file\n";
-  { std::ofstream(victim, std::ios::binary) << victim_bytes; }
-  const fs::path absent = dir / "absent" / "never.txt";
-  GetParam().make(work / "error.log", victim, absent);
+  const fs::path log = work / "error.log";
+  std::string why;
+  if (!testing::MakeStanding(GetParam().kind, log, &why)) GTEST_SKIP() << why;
+  const std::string before = testing::Fingerprint(log);
+  std::optional<testing::FifoDrain> fifo;
+  if (GetParam().kind == testing::Standing::kFifo) fifo.emplace(log);
+  if (GetParam().kind == testing::Standing::kLinkToFifo) fifo.emplace(log.string() + ".target");
 
-  RunToAReport(work);
-  EXPECT_EQ(Text(victim), victim_bytes);
-  EXPECT_FALSE(fs::exists(dir / "absent"));
-  struct stat st {};
-  ASSERT_EQ(lstat((work / "error.log").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(st.st_nlink, 1u);
-  EXPECT_EQ(CountOf(Text(work / "error.log"), " Quavelin Error Log "), 1);
-  EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 1)
-      << "a temporary file was left";
+  RunToAReport(work, dir / "stderr.txt");
+  EXPECT_EQ(testing::Fingerprint(log), before);
+  EXPECT_FALSE(fs::exists(work / "absent")) << "nothing made where a link points";
+  const std::string err = Text(dir / "stderr.txt");
+  if (GetParam().written_in_place) {
+    EXPECT_EQ(err.find("was not written"), std::string::npos) << err;
+    if (fifo) {
+      EXPECT_EQ(CountOf(fifo->Received(), " Quavelin Error Log "), 1);
+    }
+  } else {
+    EXPECT_NE(err.find("The report of the error was not written to \"error.log\": " +
+                       std::string(GetParam().refusal) + "."),
+              std::string::npos)
+        << err;
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(work)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "error.log" || name == "error.log.target") << "left behind: " << name;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ClientesFiles, ErrorLogUnderALink,
-    ::testing::Values(
-        LinkCase{"SymbolicLink", [](const fs::path& link, const fs::path& victim,
-                                    const fs::path&) { fs::create_symlink(victim, link); }},
-        LinkCase{"DanglingSymbolicLink",
-                 [](const fs::path& link, const fs::path&, const fs::path& absent) {
-                   fs::create_symlink(absent, link);
-                 }},
-        LinkCase{"HardLink", [](const fs::path& link, const fs::path& victim,
-                                const fs::path&) { fs::create_hard_link(victim, link); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ClientesFiles, ErrorLogUnderAName,
+                         ::testing::ValuesIn(testing::kStandingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A read-only folder: no report, and one line on the error output after the end that says
+// so. Root writes into any folder, so as root the folder is /proc, where nobody can make a
+// file.
+TEST(ClientesFiles, AReportThatCannotBeWrittenIsOneLineAfterTheEnd) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  fs::path work = dir / "work";
+  fs::create_directory(work);
+  fs::permissions(work, fs::perms::owner_read | fs::perms::owner_exec);
+  if (geteuid() == 0) work = "/proc";
+  TmuxOptions options = ClientesIn(work);
+  options.environment = {{"TORNELT", "//NOALERT"}};
+  options.stderr_file = dir / "stderr.txt";
+  TmuxSession tmux(options);
+  ASSERT_TRUE(tmux.Started());
+  EXPECT_EQ(tmux.WaitForExit(), 1) << tmux.Capture().Dump();
+  EXPECT_FALSE(fs::exists(work / "error.log"));
+  const std::string err = Text(dir / "stderr.txt");
+  EXPECT_NE(err.find("The report of the error was not written to \"error.log\": it cannot be "
+                     "written ("),
+            std::string::npos)
+      << err;
+  fs::permissions(dir / "work", fs::perms::owner_all);
+}
 
 // The system gives the directory's name in UTF-8; the log, which is code page 850, holds it
 // in code page 850 too, so the whole file reads with one decoding.

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -395,6 +396,54 @@ TEST(TablaFailures, AnErrorIsReportedAndEndsWithOneAndTheLogGoesOnlyWhereTablaLo
     EXPECT_EQ(fs::exists(log), with_log);
   }
 }
+
+// What may stand under the name TABLA_LOG gives: after a run that reports an error it is
+// still what it was. A device or a FIFO gets the report as it stands; anything else is
+// refused with one line on the error output after the end, and no report.
+class TablaLogUnderAName : public ::testing::TestWithParam<clientes::testing::StandingCase> {};
+
+TEST_P(TablaLogUnderAName, IsStillWhatItWasAfterTheRun) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = dir / "roto.db";
+  RunSql(file, "CREATE TABLE b (x); CREATE VIEW rota AS SELECT * FROM b; DROP TABLE b;");
+  const fs::path log = dir / "informe.txt";
+  std::string why;
+  if (!clientes::testing::MakeStanding(GetParam().kind, log, &why)) GTEST_SKIP() << why;
+  const std::string before = clientes::testing::Fingerprint(log);
+  std::optional<clientes::testing::FifoDrain> fifo;
+  if (GetParam().kind == clientes::testing::Standing::kFifo) fifo.emplace(log);
+  if (GetParam().kind == clientes::testing::Standing::kLinkToFifo) {
+    fifo.emplace(log.string() + ".target");
+  }
+  TmuxOptions options = TablaWith({file.string(), "rota"}, dir.path());
+  options.environment.push_back({"TABLA_LOG", log.string()});
+  options.stderr_file = dir / "stderr.txt";
+  TmuxSession tmux(options);
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(tmux.WaitForText("Quit", &screen)) << screen.Dump();
+  tmux.SendKeys({"Enter"});
+  EXPECT_EQ(tmux.WaitForExit(), 1);
+  EXPECT_EQ(clientes::testing::Fingerprint(log), before);
+  EXPECT_FALSE(fs::exists(dir / "error.log"));
+  const std::string err = clientes::testing::ReadFileBytes(dir / "stderr.txt");
+  if (GetParam().written_in_place) {
+    EXPECT_EQ(err.find("was not written"), std::string::npos) << err;
+    if (fifo) {
+      EXPECT_NE(fifo->Received().find(" Quavelin Error Log "), std::string::npos);
+    }
+  } else {
+    EXPECT_NE(err.find("The report of the error was not written to \"" + log.string() +
+                       "\": " + GetParam().refusal + "."),
+              std::string::npos)
+        << err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TablaFiles, TablaLogUnderAName,
+                         ::testing::ValuesIn(clientes::testing::kStandingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A record of a real Access file lost from its page while the table's definition still
 // counts it (one changed bit). In a table of 80 records the first screen's read stops short
