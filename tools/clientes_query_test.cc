@@ -90,6 +90,25 @@ TEST_F(QueryCommand, ControlBytesOfValuesAndMessagesAreEscaped) {
   EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos);
 }
 
+// Integers SQLite holds beyond a double's 53 bits, whatever the column's declared type, are
+// printed as stored.
+TEST_F(QueryCommand, IntegersPrintEveryDigitWhateverTheDeclaredType) {
+  testing::RunSql(scratch_ / "wide.db",
+                  "CREATE TABLE Clientes (a NUMERIC, b DECIMAL(20,0), c, d INTEGER, e BIGINT);"
+                  "INSERT INTO Clientes VALUES (9007199254740993, 9007199254740993, "
+                  "9007199254740993, 9007199254740993, 9007199254740993);"
+                  "INSERT INTO Clientes VALUES (9223372036854775807, 9223372036854775807, "
+                  "9223372036854775807, 9223372036854775807, -9223372036854775808);");
+  const Outcome outcome =
+      Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=wide.db", "Select * from Clientes");
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+  EXPECT_EQ(outcome.out,
+            "N:    9007199254740993\tN:    9007199254740993\tN:    9007199254740993\t"
+            "N:    9007199254740993\tN:    9007199254740993\n"
+            "N: 9223372036854775807\tN: 9223372036854775807\tN: 9223372036854775807\t"
+            "N: 9223372036854775807\tN:-9223372036854775808\n");
+}
+
 TEST_F(QueryCommand, EmptyResultPrintsNothing) {
   testing::RunSql(scratch_ / "empty.db", "CREATE TABLE Clientes (Nombre TEXT);");
   Outcome outcome =
