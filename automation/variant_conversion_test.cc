@@ -129,7 +129,8 @@ TEST_F(VariantToValueTest, ScalarTypes) {
   add(
       com::VT_BSTR, [](VARIANT& v) { v.bstrVal = com::SysAllocString(u"abc"); }, "C abc");
   add(
-      com::VT_BSTR, [](VARIANT& v) { v.bstrVal = com::SysAllocStringLen(u"ab\0cd", 5); }, "C ab");
+      com::VT_BSTR, [](VARIANT& v) { v.bstrVal = com::SysAllocStringLen(u"ab\0cd", 5); },
+      std::string("C ab\0cd", 7));
   add(
       com::VT_BSTR, [](VARIANT& v) { v.bstrVal = com::SysAllocString(u"\u20ac\u00e9"); },
       "C ?\x82");

@@ -109,6 +109,18 @@ TEST_F(QueryCommand, IntegersPrintEveryDigitWhateverTheDeclaredType) {
             "N: 9223372036854775807\tN:-9223372036854775808\n");
 }
 
+// A NUL character inside a text ends nothing: the value comes whole, the NUL escaped.
+TEST_F(QueryCommand, ANulInsideATextIsPrintedWithWhatFollowsIt) {
+  testing::RunSql(scratch_ / "nul.db",
+                  "CREATE TABLE Clientes (a TEXT, b, c VARCHAR(10));"
+                  "INSERT INTO Clientes VALUES ('A' || char(0) || 'BC', "
+                  "CAST(x'41004243' AS TEXT), char(0) || 'z');");
+  const Outcome outcome =
+      Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=nul.db", "Select * from Clientes");
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "C:A\\x00BC\tC:A\\x00BC\tC:\\x00z\n");
+}
+
 TEST_F(QueryCommand, EmptyResultPrintsNothing) {
   testing::RunSql(scratch_ / "empty.db", "CREATE TABLE Clientes (Nombre TEXT);");
   Outcome outcome =
