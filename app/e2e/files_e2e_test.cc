@@ -4,6 +4,7 @@
 // system's facts, and bytes from outside that could drive a terminal reach neither the log
 // nor the error output.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +101,55 @@ TEST(ClientesFiles, AReportThatCannotBeWrittenIsOneLineAfterTheEnd) {
             std::string::npos)
       << err;
   fs::permissions(dir / "work", fs::perms::owner_all);
+}
+
+// A database kept with a write-ahead log, at rest: it is read where it is, nothing is made
+// beside it or in $TMPDIR whichever way the program ends (Esc, a crash, another signal that
+// ends it, SIGKILL), and another program's commit shows at the next key.
+TEST(ClientesFiles, AWalDatabaseIsReadWhereItIsWhicheverWayTheProgramEnds) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  struct Way {
+    const char* name;
+    int signal;  // 0: Esc
+  };
+  for (const Way way :
+       {Way{"Esc", 0}, Way{"SIGSEGV", SIGSEGV}, Way{"SIGUSR1", SIGUSR1}, Way{"SIGKILL", SIGKILL}}) {
+    SCOPED_TRACE(way.name);
+    TempDir dir;
+    const fs::path work = dir / "work", temporary = dir / "tmp";
+    fs::create_directory(work);
+    fs::create_directory(temporary);
+    WriteTaller(work, NumberedCustomers(60));
+    ChangeDatabase(work / "taller.mdb", "PRAGMA journal_mode = WAL");
+    const auto only_the_database = [&] {
+      return std::distance(fs::directory_iterator(work), fs::directory_iterator()) == 1 &&
+             fs::is_empty(temporary);
+    };
+    ASSERT_TRUE(only_the_database());
+    TmuxOptions options = ClientesIn(work);
+    options.environment.push_back({"TMPDIR", temporary.string()});
+    TmuxSession tmux(options);
+    ASSERT_TRUE(tmux.Started());
+    ASSERT_TRUE(WaitForWindow(tmux, 1, 24, 1));
+    EXPECT_TRUE(only_the_database()) << "while it is read";
+    ChangeDatabase(work / "taller.mdb", "DELETE FROM Clientes WHERE Numero IN (30, 31)");
+    tmux.SendKeys({"NPage"});
+    Snapshot screen;
+    EXPECT_TRUE(tmux.WaitUntil(
+        [](const Snapshot& s) { return RecordOnRow(s, 5) == 29 && RecordOnRow(s, 6) == 32; },
+        &screen))
+        << screen.Dump();
+    if (way.signal == 0) {
+      tmux.SendKeys({"Escape"});
+      EXPECT_EQ(tmux.WaitForExit(), 0);
+    } else {
+      const std::optional<int> pid = tmux.ProgramPid();
+      ASSERT_TRUE(pid);
+      ASSERT_EQ(kill(*pid, way.signal), 0);
+      EXPECT_EQ(tmux.WaitForExit(), 128 + way.signal);
+    }
+    EXPECT_TRUE(only_the_database()) << "after the end";
+  }
 }
 
 // The system gives the directory's name in UTF-8; the log, which is code page 850, holds it

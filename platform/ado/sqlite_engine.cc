@@ -71,6 +71,7 @@ class SqliteDatabase : public Database {
 
   std::unique_ptr<ResultSet> Query(std::string_view query) override {
     file_->StartClock();
+    file_->Reopen();
     if (const std::optional<std::string> name = WholeTableQuery(query)) {
       if (std::optional<SchemaEntry> entry = FindEntry(*name)) {
         if (std::unique_ptr<ResultSet> keyed = OpenKeyed(*entry)) return keyed;
@@ -82,6 +83,7 @@ class SqliteDatabase : public Database {
   // The schema's tables and views in the order it holds them, SQLite's own tables left out.
   std::vector<TableEntry> Tables() override {
     file_->StartClock();
+    file_->Reopen();
     Statement list = file_->Prepare(
         "SELECT name, type FROM sqlite_schema WHERE type IN ('table', 'view') "
         "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid");
