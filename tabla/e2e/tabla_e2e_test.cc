@@ -397,6 +397,35 @@ TEST(TablaFailures, AnErrorIsReportedAndEndsWithOneAndTheLogGoesOnlyWhereTablaLo
   }
 }
 
+// The list counts the fields each table opens with, generated ones included, and leaves out
+// the shadow tables of virtual tables (an FTS5 table's docs_data, docs_idx, docs_content,
+// docs_docsize, docs_config).
+TEST(TablaSqlite, TheListCountsWhatOpensAndLeavesOutShadowTables) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = dir / "virtual.db";
+  RunSql(file,
+         "CREATE TABLE g (a, b, c AS (a + b), d AS (a * b) STORED); INSERT INTO g VALUES (2, 3);"
+         "CREATE VIRTUAL TABLE docs USING fts5(title, body);"
+         "INSERT INTO docs VALUES ('x', 'y');");
+  TmuxSession tmux(TablaWith({file.string()}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(tmux.WaitUntil(ShowsList, &screen)) << screen.Dump();
+  const std::vector<Listed> listed = ListedTables(screen);
+  ASSERT_EQ(listed.size(), 2u) << screen.Dump();
+  EXPECT_EQ(listed[0].name, "g");
+  EXPECT_EQ(listed[0].fields, "4") << screen.Dump();
+  EXPECT_EQ(listed[1].name, "docs");
+  EXPECT_EQ(listed[1].fields, "2") << screen.Dump();
+  EXPECT_FALSE(screen.Contains("docs_")) << screen.Dump();
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(WaitForStatus(tmux, "record 1 ", &screen)) << screen.Dump();
+  EXPECT_EQ(ScreenHeadings(screen).size(), 4u) << screen.Dump();
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
 // What may stand under the name TABLA_LOG gives: after a run that reports an error it is
 // still what it was. A device or a FIFO gets the report as it stands; anything else is
 // refused with one line on the error output after the end, and no report.
