@@ -58,9 +58,13 @@ std::string UriOf(const std::filesystem::path& path) {
   return uri;
 }
 
-// What the system tells of a file (its identity, size and times), or "-" when it is not there.
+// What the system tells of a file (its identity, size and times), or "-" (and *st all
+// zeros) when it is not there.
 std::string Stated(const std::string& name, struct stat* st) {
-  if (stat(name.c_str(), st) != 0) return "-";
+  if (stat(name.c_str(), st) != 0) {
+    *st = {};
+    return "-";
+  }
   return std::to_string(st->st_dev) + ":" + std::to_string(st->st_ino) + " " +
          std::to_string(st->st_size) + " " + std::to_string(st->st_mtim.tv_sec) + "." +
          std::to_string(st->st_mtim.tv_nsec) + " " + std::to_string(st->st_ctim.tv_sec) + "." +
@@ -155,21 +159,25 @@ void SqliteFile::MakeRoomForLargeRecords() {
   sqlite3_exec(db_, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
 }
 
+std::string SqliteFile::FilesState(struct stat* log, struct stat* index) const {
+  struct stat file {};
+  const std::string name = path_.string();
+  return Stated(name, &file) + " | " + Stated(name + "-wal", log) + " | " +
+         Stated(name + "-shm", index);
+}
+
 SqliteFile::Files SqliteFile::LookAtFiles() const {
   Files files;
-  struct stat file {
-  }, log{}, index{};
-  const std::string name = path_.string();
-  files.state = Stated(name, &file) + " | " + Stated(name + "-wal", &log) + " | " +
-                Stated(name + "-shm", &index);
+  struct stat log {
+  }, index{};
+  files.state = FilesState(&log, &index);
   // Bytes 18 and 19 of the header are the format versions: 2 for a write-ahead log.
   char versions[2] = {0, 0};
   std::ifstream in(path_, std::ios::binary);
   in.seekg(18);
   in.read(versions, 2);
   if (!in || versions[0] != 2 || versions[1] != 2) return files;  // read as any file
-  const bool has_log = stat((name + "-wal").c_str(), &log) == 0;
-  const bool has_index = stat((name + "-shm").c_str(), &index) == 0;
+  const bool has_log = log.st_nlink > 0, has_index = index.st_nlink > 0;
   if (has_log && has_index) {
     files.way = Way::kShared;
   } else if (has_log && log.st_size >= kLogHeaderBytes) {
@@ -194,8 +202,10 @@ void SqliteFile::OpenAs(const Files& files) {
 
 bool SqliteFile::Reopen() {
   if (way_ == Way::kShared) return false;
+  struct stat log {
+  }, index{};
+  if (FilesState(&log, &index) == files_) return false;
   const Files files = LookAtFiles();
-  if (files.state == files_) return false;
   Close();
   if (header_fd_ >= 0) close(header_fd_);
   header_fd_ = -1;

@@ -19,6 +19,7 @@
 #define CLIENTES_PLATFORM_ADO_SQLITE_FILE_H_
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
@@ -110,6 +111,9 @@ class SqliteFile {
     Way way = Way::kShared;
   };
   Files LookAtFiles() const;
+  // The state of the file, its log and its index (Files::state); *log and *index are what
+  // the system tells of those two (a link count of 0 when they are not there).
+  std::string FilesState(struct stat* log, struct stat* index) const;
   // Opens the connection the way `files` says; throws DataError when it cannot.
   void OpenAs(const Files& files);
   int Open(Way way);
