@@ -146,7 +146,9 @@ TEST(ClientesFiles, AWalDatabaseIsReadWhereItIsWhicheverWayTheProgramEnds) {
       const std::optional<int> pid = tmux.ProgramPid();
       ASSERT_TRUE(pid);
       ASSERT_EQ(kill(*pid, way.signal), 0);
-      EXPECT_EQ(tmux.WaitForExit(), 128 + way.signal);
+      // The sanitizer build's handler reports a fault's signal and ends with its own code.
+      const bool fault = way.signal == SIGSEGV && CLIENTES_SANITIZED_BUILD;
+      EXPECT_EQ(tmux.WaitForExit(), fault ? 1 : 128 + way.signal);
     }
     EXPECT_TRUE(only_the_database()) << "after the end";
   }
