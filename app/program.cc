@@ -4,10 +4,11 @@
 #include <utility>
 
 #include "app/clientes.h"
+#include "core/program_arguments.h"
 #include "entry/entry_routine.h"
-#include "errors/switches.h"
 #include "platform/ado/register.h"
 #include "platform/terminal/terminal.h"
+#include "report/switches.h"
 
 namespace clientes {
 

@@ -18,7 +18,7 @@
 #include "bench/process_figures.h"
 #include "bench/timed_headless.h"
 #include "console/console.h"
-#include "errors/switches.h"
+#include "core/program_arguments.h"
 
 namespace clientes {
 namespace {

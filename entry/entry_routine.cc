@@ -5,9 +5,9 @@
 
 #include "automation/ole_bridge.h"
 #include "core/raise.h"
-#include "errors/default_handler.h"
 #include "errors/launch.h"
-#include "errors/system_info.h"
+#include "report/default_handler.h"
+#include "report/system_info.h"
 
 namespace clientes {
 

@@ -37,11 +37,11 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
     operands.push_back(arg);
   }
   if (operands.empty()) {
-    parsed.refusal = "no file given: tabla FILE [TABLE] (see tabla --help)";
+    parsed.refusal = "no file given: tabla FILE|SERVER [TABLE] (see tabla --help)";
     return parsed;
   }
   if (operands.size() > 2) {
-    parsed.refusal = "too many arguments: tabla FILE [TABLE] (see tabla --help)";
+    parsed.refusal = "too many arguments: tabla FILE|SERVER [TABLE] (see tabla --help)";
     return parsed;
   }
   if (operands[0].empty()) {
@@ -57,12 +57,17 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
 std::string UsageText() {
   std::string text =
       "Usage: tabla FILE [TABLE]\n"
+      "       tabla SERVER [TABLE]\n"
       "       tabla --help | --version\n"
       "\n"
       "Browses the tables and views of FILE, an SQLite 3 database or an Access file\n"
-      "(Jet 3, Jet 4 or ACE: .mdb or .accdb), told apart by their content. The file is\n"
-      "only read. Without TABLE a list of the file's tables comes first. Any terminal of\n"
-      "at least 40 columns and 10 rows will do.\n";
+      "(Jet 3, Jet 4 or ACE: .mdb or .accdb), told apart by their content, or of a\n"
+      "database on a PostgreSQL SERVER, named as libpq names it:\n"
+      "  postgresql://[user@]host[:port]/dbname[?param=value...]   (or postgres://)\n"
+      "  \"host=/run/postgresql dbname=shop user=ana\"\n"
+      "with the PG* environment variables, ~/.pgpass and the service file. The data is\n"
+      "only read. Without TABLE a list of the tables comes first. Any terminal of at\n"
+      "least 40 columns and 10 rows will do.\n";
   for (const auto& [screen, title] :
        {std::pair{Screen::kList, "The list of tables:"}, std::pair{Screen::kTable, "A table:"}}) {
     text += std::string("\n") + title + "\n";
@@ -71,7 +76,8 @@ std::string UsageText() {
   return text +
          "\n"
          "Exit codes: 0 at the end, 1 after a reported error, 2 for a wrong command line, a\n"
-         "file that cannot be read or is no database, or a TABLE the file does not have.\n"
+         "file that cannot be read or is no database, a server that cannot be reached or\n"
+         "refuses the user, or a TABLE the file or server does not have or let you read.\n"
          "TABLA_LOG=PATH writes the report of an error to PATH.\n";
 }
 

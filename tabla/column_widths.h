@@ -1,9 +1,11 @@
-// How wide tabla makes a field's column: from the field's type and declared size, and from
-// the values of the records on screen. A column is at first as wide as its heading and its
-// widest value among the first records shown, never wider than its type allows without
-// asking (ColumnWidth: at most kMaxTextWidth); `_` widens it to its full width, as wide as
-// the widest value on screen then, up to what its type allows and the screen's width.
-// Pure arithmetic on lengths in cells.
+// How wide tabla makes a field's column, in screen cells, by one rule: a column is as wide
+// as its heading and the widest value it has shown, each as its cell shows it whole
+// (NeededWidth, field_display.h), but no wider than its field allows without asking
+// (ColumnWidth: its type's width and declared size, at most kMaxTextWidth). A number is the
+// one value a column widens past that for, up to kMaxNumberWidth: cut, it could only show
+// as asterisks, where a text shows its start and "…". `_` widens a column to its full
+// width, as wide as the widest value on screen then, up to what its type can hold
+// (TypeWidth) and the screen's width. Pure arithmetic on widths.
 #ifndef CLIENTES_TABLA_COLUMN_WIDTHS_H_
 #define CLIENTES_TABLA_COLUMN_WIDTHS_H_
 
@@ -11,17 +13,18 @@
 
 namespace clientes::tabla {
 
-// The cells a field's value takes when shown whole as its cell shows it (field_display.h):
-// a text's characters, a number's digits with the decimals it needs, a date's text, one for
-// a logical, two a byte of binary data, none for a null. `type` is the field's ADO type.
-int ShownLength(const Value& value, int type);
+// The width a column of a field of `type` takes without asking to show `value`: its
+// NeededWidth, at most `allowed` (ColumnWidth of the field), or at most kMaxNumberWidth for
+// a number.
+int WantedWidth(const Value& value, int type, int allowed);
 
-// A column's width at first: as wide as its heading (`heading` cells) and its widest value
-// seen, at least 1, and at most `allowed` (ColumnWidth of its field).
-int FirstWidth(int heading, int widest, int allowed);
+// A column's width without asking: as wide as its heading (`heading` cells, up to
+// kMaxTextWidth) and the widest WantedWidth of its values shown, at least 1.
+int PlainWidth(int heading, int widest);
 
-// A column's full width: as wide as its heading and its widest value on screen, at least 1,
-// at most `type_width` (TypeWidth of its field; the heading may take more) and `room`.
+// A column's full width: as wide as its heading and its widest value on screen (NeededWidth),
+// at least 1, at most `type_width` (TypeWidth of its field; the heading may take more) and
+// `room`.
 int FullWidth(int heading, int widest, int type_width, int room);
 
 }  // namespace clientes::tabla

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "core/program_text.h"
-#include "core/value_text.h"
+#include "console/screen_text.h"
 #include "tabla/screen_lines.h"
 
 namespace clientes::tabla {
@@ -19,7 +18,7 @@ std::vector<std::string> HelpLines(Screen screen, int width) {
   const std::vector<HelpEntry> entries = HelpOf(screen);
   int keys_width = 0;
   for (const HelpEntry& entry : entries) {
-    const int length = static_cast<int>(CharacterCount(entry.keys));
+    const int length = static_cast<int>(TextCells(entry.keys));
     if (length <= kKeysWidth) keys_width = std::max(keys_width, length);
   }
   // On a narrow screen what the keys do gets at least half the width.
@@ -32,12 +31,12 @@ std::vector<std::string> HelpLines(Screen screen, int width) {
     for (std::string& line : what) {
       while (!line.empty() && line.back() == ' ') line.pop_back();  // where it was cut
     }
-    if (static_cast<int>(CharacterCount(entry.keys)) > keys_width) {
+    if (static_cast<int>(TextCells(entry.keys)) > keys_width) {
       lines.push_back(entry.keys);
       for (const std::string& line : what) lines.push_back(indent + line);
       continue;
     }
-    lines.push_back(PadR(entry.keys, keys_width + kGap) + what.front());
+    lines.push_back(PadRCells(entry.keys, keys_width + kGap) + what.front());
     for (size_t k = 1; k < what.size(); ++k) lines.push_back(indent + what[k]);
   }
   return lines;

@@ -46,7 +46,9 @@ constexpr Binding kBindings[] = {
      {K(keys::kWheelUp, C::kWheelUp), K(keys::kWheelDown, C::kWheelDown)}},
     {kOnList, "that table", {K(keys::kLeftButtonDown, C::kClick)}},
     {kOnList, "open the table", {K(keys::kEnter, C::kOpen), K(kDoubleClick, C::kOpen)}},
-    {kOnList, "count the table's records", {K('c', C::kCount), K('C', C::kCount)}},
+    {kOnList,
+     "count the table's records (Esc or Ctrl+C stops a long count)",
+     {K('c', C::kCount), K('C', C::kCount)}},
 
     {kOnTable, "the record above", {K(keys::kUp, C::kUp), K('k', C::kUp)}},
     {kOnTable, "the record below", {K(keys::kDown, C::kDown), K('j', C::kDown)}},
@@ -55,7 +57,7 @@ constexpr Binding kBindings[] = {
      {K(keys::kPgUp, C::kPageUp), K(keys::kPgDn, C::kPageDown)}},
     {kOnTable, "the first record", {K(keys::kCtrlHome, C::kFirst), G('g', C::kFirst)}},
     {kOnTable,
-     "the last record (and the number of records)",
+     "the last record (and the number of records; Esc or Ctrl+C stops a long count)",
      {K(keys::kCtrlEnd, C::kLast), K('G', C::kLast)}},
     {kOnTable,
      "three records up / down",
@@ -74,7 +76,8 @@ constexpr Binding kBindings[] = {
      {K(keys::kEnter, C::kOpen), K(kDoubleClick, C::kOpen)}},
     {kOnTable,
      "find the next record whose field holds the text (Left, Right, Home, End, Backspace "
-     "and Del edit it; Up and Down bring back earlier searches)",
+     "and Del edit it; Up and Down bring back earlier searches; Esc or Ctrl+C stops a long "
+     "search)",
      {K('/', C::kFind)},
      " text Enter"},
     {kOnTable,

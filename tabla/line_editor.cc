@@ -1,38 +1,36 @@
 #include "tabla/line_editor.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "console/console.h"
-#include "core/program_text.h"
+#include "console/screen_text.h"
 
 namespace clientes::tabla {
-namespace {
-
-size_t ByteOf(const std::string& text, size_t characters) { return PrefixBytes(text, characters); }
-
-}  // namespace
 
 bool LineEditor::Apply(int key) {
-  const size_t length = CharacterCount(text_);
   const size_t newest = history_ ? history_->size() : 0;
   switch (key) {
     case keys::kLeft:
-      if (cursor_ > 0) --cursor_;
+      cursor_ = Before();
       return true;
     case keys::kRight:
-      if (cursor_ < length) ++cursor_;
+      cursor_ = After();
       return true;
     case keys::kHome:
       cursor_ = 0;
       return true;
     case keys::kEnd:
-      cursor_ = length;
+      cursor_ = text_.size();
       return true;
-    case keys::kBackspace:
-      if (cursor_ > 0) Erase(--cursor_);
+    case keys::kBackspace: {
+      const size_t from = Before();
+      Erase(from, cursor_);
+      cursor_ = from;
       return true;
+    }
     case keys::kDel:
-      if (cursor_ < length) Erase(cursor_);
+      Erase(cursor_, After());
       return true;
     case keys::kUp:
       if (history_ == nullptr || recalled_ == 0) return true;
@@ -53,21 +51,29 @@ bool LineEditor::Apply(int key) {
   return true;
 }
 
+size_t LineEditor::cursor() const noexcept {
+  size_t characters = 0;
+  for (size_t at = 0; at < cursor_; at = NextCharacterEnd(text_, at)) ++characters;
+  return characters;
+}
+
 LineEditor::Shown LineEditor::Show(int room) {
   const size_t cells = static_cast<size_t>(std::max(room, 1));
-  const size_t length = CharacterCount(text_);
+  const std::string_view text = text_;
   // The cursor after the last character takes a cell of its own.
-  if (length + 1 <= cells) {
+  if (TextCells(text) + 1 <= cells) {
     first_ = 0;
   } else {
-    if (cursor_ < first_) first_ = cursor_;
-    if (cursor_ >= first_ + cells) first_ = cursor_ - cells + 1;
+    first_ = std::min(first_, cursor_);
+    while (first_ < cursor_ && TextCells(text.substr(first_, cursor_ - first_)) + 1 > cells) {
+      first_ = NextCharacterEnd(text, first_);
+    }
     // No room is left blank at the end while the start is cut.
-    first_ = std::min(first_, length + 1 - cells);
+    first_ = std::min(first_, SuffixStartInCells(text, cells - 1));
   }
-  const size_t from = ByteOf(text_, first_);
-  const size_t to = ByteOf(text_, first_ + cells);
-  return {text_.substr(from, to - from), static_cast<int>(cursor_ - first_)};
+  const std::string_view shown = text.substr(first_);
+  return {std::string(shown.substr(0, PrefixBytesInCells(shown, cells))),
+          static_cast<int>(TextCells(text.substr(first_, cursor_ - first_)))};
 }
 
 void LineEditor::Keep() {
@@ -78,17 +84,20 @@ void LineEditor::Keep() {
 
 void LineEditor::Set(std::string text) {
   text_ = std::move(text);
-  cursor_ = CharacterCount(text_);
+  cursor_ = text_.size();
 }
 
 void LineEditor::Insert(const std::string& characters) {
-  text_.insert(ByteOf(text_, cursor_), characters);
-  cursor_ += CharacterCount(characters);
+  text_.insert(cursor_, characters);
+  cursor_ += characters.size();
 }
 
-void LineEditor::Erase(size_t at) {
-  const size_t from = ByteOf(text_, at);
-  text_.erase(from, ByteOf(text_, at + 1) - from);
+void LineEditor::Erase(size_t from, size_t to) { text_.erase(from, to - from); }
+
+size_t LineEditor::Before() const noexcept {
+  return LastCharacterStart(std::string_view(text_).substr(0, cursor_));
 }
+
+size_t LineEditor::After() const noexcept { return NextCharacterEnd(text_, cursor_); }
 
 }  // namespace clientes::tabla

@@ -3,8 +3,9 @@
 // character before it and Delete the one under it, and Up and Down go through the earlier
 // lines of a history (Down past the latest brings back the line being typed).
 //
-// Text is program text (core/program_text.h) and the cursor counts characters. Pure text
-// work: nothing is drawn and nothing fails.
+// Text is program text (core/program_text.h); a character is what the screen draws as one
+// (in UTF-8 a cluster, with its marks: console/screen_text.h), and widths count screen
+// cells. Pure text work: nothing is drawn and nothing fails.
 #ifndef CLIENTES_TABLA_LINE_EDITOR_H_
 #define CLIENTES_TABLA_LINE_EDITOR_H_
 
@@ -25,7 +26,8 @@ class LineEditor {
   bool Apply(int key);
 
   const std::string& text() const noexcept { return text_; }
-  size_t cursor() const noexcept { return cursor_; }
+  // The characters before the cursor.
+  size_t cursor() const noexcept;
 
   // What a field of `room` cells shows of the line, and the cell of the cursor in it: the
   // whole line while it fits with the cursor, else the part around the cursor, which moves
@@ -42,11 +44,15 @@ class LineEditor {
  private:
   void Set(std::string text);
   void Insert(const std::string& characters);
-  void Erase(size_t at);  // the character at `at`
+  void Erase(size_t from, size_t to);  // bytes
+
+  // Where the character before the cursor starts, and where the one at it ends.
+  size_t Before() const noexcept;
+  size_t After() const noexcept;
 
   std::string text_;
-  size_t cursor_ = 0;  // characters before the cursor
-  size_t first_ = 0;   // the first character shown
+  size_t cursor_ = 0;  // bytes before the cursor, at a character's start
+  size_t first_ = 0;   // where the first character shown starts
   std::vector<std::string>* history_;
   size_t recalled_;    // the line of the history shown; its size while on the line typed
   std::string typed_;  // the line being typed, while an earlier one is shown

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "core/process_state.h"
 #include "core/program_text.h"
 
 namespace clientes::tabla {
@@ -11,7 +12,7 @@ namespace {
 class LineEditing : public ::testing::Test {
  protected:
   void SetUp() override { UseProgramTextEncoding(TextEncoding::kUtf8); }
-  void TearDown() override { UseProgramTextEncoding(TextEncoding::kCodePage850); }
+  void TearDown() override { ResetProcessState(); }
 
   // Each character as its key.
   static void Type(LineEditor& line, std::string_view text) {
@@ -74,6 +75,32 @@ TEST_F(LineEditing, TheCursorCountsCharactersNotBytes) {
   EXPECT_EQ(line.text(), "añ");
   Keys(line, {keys::kEnd, keys::kBackspace});
   EXPECT_EQ(line.text(), "a");
+}
+
+// A character of two cells, and a letter with its combining mark, are each one character to
+// the cursor, and a line shows as many cells as it has.
+TEST_F(LineEditing, ACharacterIsWhatTheScreenDrawsAsOne) {
+  LineEditor line;
+  Type(line, "漢字e\xCC\x81x");
+  Keys(line, {keys::kLeft, keys::kLeft});
+  EXPECT_EQ(line.cursor(), 2u);
+  Keys(line, {keys::kBackspace});
+  EXPECT_EQ(line.text(), "漢e\xCC\x81x");
+  Keys(line, {keys::kDel});
+  EXPECT_EQ(line.text(), "漢x");
+  EXPECT_EQ(line.Show(10).cursor, 2);
+  LineEditor wide;
+  Type(wide, "漢字テスト");
+  LineEditor::Shown shown = wide.Show(11);
+  EXPECT_EQ(shown.text, "漢字テスト");
+  EXPECT_EQ(shown.cursor, 10);
+  shown = wide.Show(6);
+  EXPECT_EQ(shown.text, "スト");
+  EXPECT_EQ(shown.cursor, 4);
+  Keys(wide, {keys::kHome});
+  shown = wide.Show(6);
+  EXPECT_EQ(shown.text, "漢字テ");
+  EXPECT_EQ(shown.cursor, 0);
 }
 
 TEST_F(LineEditing, UpAndDownGoThroughTheHistoryAndBackToTheLineTyped) {

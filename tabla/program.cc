@@ -5,15 +5,20 @@
 #include <vector>
 
 #include "automation/tole_auto.h"
+#include "core/control_bytes.h"
 #include "core/object.h"
+#include "core/program_arguments.h"
 #include "core/program_text.h"
 #include "core/settings.h"
 #include "core/trace.h"
 #include "entry/entry_routine.h"
-#include "errors/error_log.h"
-#include "errors/switches.h"
+#include "errors/launch.h"
 #include "platform/ado/register.h"
+#include "platform/postgres/server_name.h"
 #include "platform/terminal/terminal.h"
+#include "report/error_log.h"
+#include "report/switches.h"
+#include "report/system_info.h"
 #include "tabla/arguments.h"
 #include "tabla/field_display.h"
 #include "tabla/file_check.h"
@@ -23,11 +28,18 @@
 namespace clientes::tabla {
 namespace {
 
-// The connection string for a file, its path quoted so that any character may stand in it.
-std::string ConnectionStringFor(const std::string& path) {
-  std::string quoted = "\"";
-  for (char c : path) quoted += c == '"' ? "\"\"" : std::string(1, c);
-  return "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + quoted + "\";Mode=Read";
+// A password in a server's name leaves the process's visible arguments at once (what ps and
+// /proc/PID/cmdline show), as database clients do: the argument is written over in place with
+// the name without it, and libpq takes the password from PGPASSWORD, which only this process
+// and what it starts can read. It never reaches a message, a report or the screen.
+void HidePasswords(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (!IsServerName(argv[i])) continue;
+    const SplitName split = SplitPassword(argv[i]);
+    if (!split.password) continue;
+    setenv("PGPASSWORD", split.password->c_str(), 1);
+    OverwriteArgument(argv[i], split.without_password);
+  }
 }
 
 // The entry routine: the list of tables, or the one given, until the user ends.
@@ -49,6 +61,7 @@ void TABLA(const std::string& file, const std::optional<std::string>& table) {
 }  // namespace
 
 int RunTabla(int argc, char** argv) {
+  HidePasswords(argc, argv);
   UseProgramTextEncoding(TextEncoding::kUtf8);
   const Arguments arguments = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
   switch (arguments.action) {
@@ -59,14 +72,15 @@ int RunTabla(int argc, char** argv) {
       OutStd(VersionText());
       return 0;
     case Arguments::Action::kRefused:
-      OutErr("tabla: " + arguments.refusal + "\n");
+      OutErr("tabla: " + WithoutControlBytes(arguments.refusal) + "\n");
       return 2;
     case Arguments::Action::kBrowse:
       break;
   }
   const CheckedFile checked = CheckFile(arguments.file, arguments.table);
   if (!checked.refusal.empty()) {
-    OutErr("tabla: " + checked.refusal + "\n");
+    // One line, whatever the path or the name it tells of holds.
+    OutErr("tabla: " + WithoutControlBytes(checked.refusal) + "\n");
     return 2;
   }
   SetProgramArguments(argc, argv);
@@ -77,7 +91,7 @@ int RunTabla(int argc, char** argv) {
   return RunOnTerminal(
       "tabla",
       [&](std::unique_ptr<ConsoleBackend> terminal) {
-        return RunTablaOn(std::move(terminal), checked.path.string(), checked.table);
+        return RunTablaOn(std::move(terminal), checked.source, checked.table);
       },
       use);
 }
@@ -91,9 +105,9 @@ int RunTablaOn(std::unique_ptr<ConsoleBackend> console, const std::string& file,
   if (log != nullptr && *log != '\0') {
     SetSetting("ERRORLOG", Value::MakeArray({Value::String(log), Value::Logical(false)}));
   }
-  // A cell shows at most this much of a text, or half as many bytes in hex; the value box
-  // reads more itself.
-  RegisterDataAccessClasses({.delivered_field_length = kWidestCell});
+  // A cell is given at most this much of a text, or as many bytes; the value box reads more
+  // itself.
+  RegisterDataAccessClasses({.delivered_field_length = kCellCharacters});
   return RunEntryRoutine(std::move(console),
                          {.run = [&] { TABLA(file, table); }, .release_values = {}});
 }

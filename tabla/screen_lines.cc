@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "console/console.h"
-#include "core/program_text.h"
-#include "core/value_text.h"
+#include "console/screen_text.h"
+#include "tabla/field_display.h"
 #include "tabla/line_editor.h"
 
 namespace clientes::tabla {
@@ -21,7 +21,7 @@ struct Box {
 }  // namespace
 
 void ShowLine(int row, std::string_view text, std::string_view colour) {
-  DispOutAt(row, 0, PadR(text, MaxCol() + 1), colour);
+  DispOutAt(row, 0, PadRCells(text, MaxCol() + 1), colour);
 }
 
 std::optional<std::string> ReadLine(int row, const std::string& prompt,
@@ -30,7 +30,7 @@ std::optional<std::string> ReadLine(int row, const std::string& prompt,
   LineEditor line(history);
   const int old_cursor = SetCursor(1);
   for (;;) {
-    const int start = static_cast<int>(CharacterCount(prompt));
+    const int start = static_cast<int>(TextCells(prompt));
     const LineEditor::Shown shown = line.Show(std::max(MaxCol() + 1 - start, 1));
     DispBegin();
     ShowLine(row, prompt + shown.text);
@@ -65,8 +65,9 @@ std::vector<std::string> WrapText(std::string_view text, int width) {
     const size_t end = text.find('\n', start);
     std::string line(text.substr(start, end == std::string_view::npos ? text.npos : end - start));
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    while (CharacterCount(line) > limit) {
-      const size_t cut = PrefixBytes(line, limit);
+    while (TextCells(line) > limit) {
+      size_t cut = PrefixBytesInCells(line, limit);
+      if (cut == 0) cut = PrefixBytesInCells(line, 2);  // one character a line, however wide
       const size_t blank = line.rfind(' ', cut);
       const size_t keep = blank == std::string::npos || blank == 0 ? cut : blank + 1;
       lines.push_back(line.substr(0, keep));
@@ -110,14 +111,12 @@ void ShowTextBox(const std::string& title,
     first = std::min(first, last_first);
     DispBegin();
     DispBox(box.top, box.left, box.bottom, box.right, 2, kBoxColour);
-    DispOutAt(box.top, box.left + 2,
-              " " + PadR(title, std::min(static_cast<int>(CharacterCount(title)), width - 2)) + " ",
-              kBoxColour);
+    DispOutAt(box.top, box.left + 2, " " + FittedText(title, width - 2) + " ", kBoxColour);
     for (int i = 0; i < height; ++i) {
       const size_t at = static_cast<size_t>(first + i);
       // The blank on either side too: the frame does not clear the box's inside.
       DispOutAt(box.top + 1 + i, box.left + 1,
-                " " + PadR(at < lines.size() ? lines[at] : "", width) + " ", kBoxColour);
+                " " + PadRCells(at < lines.size() ? lines[at] : "", width) + " ", kBoxColour);
     }
     std::string footer = " Esc close ";
     if (last_first > 0) {
@@ -125,8 +124,7 @@ void ShowTextBox(const std::string& title,
                std::to_string(std::min(first + height, static_cast<int>(lines.size()))) + " of " +
                std::to_string(lines.size()) + ", Esc close ";
     }
-    DispOutAt(box.bottom, box.right - 1 - static_cast<int>(CharacterCount(footer)), footer,
-              kBoxColour);
+    DispOutAt(box.bottom, box.right - 1 - static_cast<int>(TextCells(footer)), footer, kBoxColour);
     DispEnd();
     const int key = Inkey(0, kMaskKeys | kMaskWheel);
     if (key == 0 || key == keys::kEsc || key == keys::kEnter) break;

@@ -8,9 +8,11 @@
 #include "browse/tbcolumn.h"
 #include "browse/tbrowse.h"
 #include "console/console.h"
+#include "console/screen_text.h"
 #include "core/object.h"
 #include "core/program_text.h"
 #include "core/trace.h"
+#include "core/value_text.h"
 #include "record_browse/key_movement.h"
 #include "record_browse/recordset_source.h"
 #include "tabla/field_display.h"
@@ -18,6 +20,7 @@
 #include "tabla/key_table.h"
 #include "tabla/recordset_browse.h"
 #include "tabla/screen_lines.h"
+#include "tabla/stop_on_esc.h"
 #include "tabla/table_view.h"
 
 namespace clientes::tabla {
@@ -25,7 +28,8 @@ namespace {
 
 // OpenSchema's tables rowset and the fields tabla shows of it.
 constexpr int kSchemaTables = 20;
-constexpr int kTableName = 2, kTableType = 3, kFieldCount = 4, kRowCount = 5;
+constexpr int kTableName = 2, kTableType = 3, kFieldCount = 4, kRowCount = 5, kRowEstimate = 6;
+constexpr int kRecordsWidth = 12;
 
 class TableChooser {
  public:
@@ -39,15 +43,19 @@ class TableChooser {
       for (Send(schema_, "MOVEFIRST"); !IsTrue(Send(schema_, "EOF")); Send(schema_, "MOVENEXT")) {
         const Value name = FieldValue(schema_, kTableName);
         if (name.IsString()) {
-          name_width = std::max(name_width, static_cast<int>(CharacterCount(name.Str())));
+          name_width = std::max(name_width, static_cast<int>(TextCells(name.Str())));
         }
       }
       Send(schema_, "MOVEFIRST");
     }
     browse_ = RecordsetBrowse(1, schema_, empty_);
     const RecordsetAt schema = RecordsetOf(schema_, empty_);
-    AddColumn(FieldColumn("TABLA", "Table", schema, kTableName),
-              std::min(name_width, kMaxTextWidth));
+    name_width = std::min(name_width, kMaxTextWidth);
+    AddColumn(FieldColumn("TABLA", "Table", schema, kTableName,
+                          [name_width](const Value& v) {
+                            return CellValue(v, ado::kVarWChar, name_width);
+                          }),
+              name_width);
     AddColumn(
         FieldColumn("TABLA", "Kind", schema, kTableType,
                     [](const Value& v) {
@@ -59,9 +67,16 @@ class TableChooser {
               6);
     Value records = Value::MakeObject(
         TBColumnNew(Value::String("Records"), MakeBlock("TABLA", [this](std::span<Value>) {
-                      return empty_ ? Value() : CellValue(RecordsOfCurrent(), ado::kBigInt, 12);
+                      if (empty_) return Value();
+                      const Value records = RecordsOfCurrent();
+                      if (records.IsNumber())
+                        return CellValue(records, ado::kBigInt, kRecordsWidth);
+                      // Until counted, a server's estimate, shown as one.
+                      const Value estimate = FieldValue(schema_, kRowEstimate);
+                      if (!estimate.IsNumber()) return Value();
+                      return Value::String(PadL(EstimateText(estimate.Int()), kRecordsWidth));
                     })));
-    AddColumn(records, 12);
+    AddColumn(records, kRecordsWidth);
   }
 
   void Run() {
@@ -165,10 +180,12 @@ class TableChooser {
   void CountCurrent() {
     if (empty_) return;
     const std::string name = CurrentName();
-    ShowLine(MaxRow(), " Counting the records of " + name + "...");
+    ShowLine(MaxRow(), " Counting the records of " + name + "...  Esc stops");
     const Value recordset = ReadOnlyRecordset(connection_, WholeTableQueryOf(name));
-    const Value count = Send(recordset, "RECORDCOUNT");
-    if (count.IsNumber()) counted_[name] = count.Int();
+    Value count;
+    if (RunStoppable([&] { count = Send(recordset, "RECORDCOUNT"); }) && count.IsNumber()) {
+      counted_[name] = count.Int();
+    }
     browse_->RefreshCurrent();
   }
 

@@ -1,6 +1,7 @@
 #include "tabla/table_view.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -8,8 +9,10 @@
 #include "automation/tole_auto.h"
 #include "browse/tbcolumn.h"
 #include "browse/tbrowse.h"
+#include "console/colour_spec.h"
 #include "console/console.h"
 #include "core/object.h"
+#include "core/process_state.h"
 #include "core/program_text.h"
 #include "core/trace.h"
 #include "core/value_text.h"
@@ -21,6 +24,7 @@
 #include "tabla/key_table.h"
 #include "tabla/recordset_browse.h"
 #include "tabla/screen_lines.h"
+#include "tabla/stop_on_esc.h"
 
 namespace clientes::tabla {
 namespace {
@@ -29,6 +33,9 @@ namespace {
 constexpr int32_t kBoxCharacters = 64 * 1024;
 constexpr int32_t kBoxBytes = 4 * 1024;
 constexpr int kHexPerLine = 16;
+
+// The colours of a mark in a cell (a null), normal and highlighted: dim.
+constexpr std::string_view kMarkColours = "N+/N,N+/W";
 
 struct FieldInfo {
   std::string name;
@@ -63,10 +70,9 @@ std::string Quoted(std::string_view text, char quote) {
 }
 
 // The searches typed in this run, for the find prompt's Up and Down.
-std::vector<std::string>& Searches() {
-  static std::vector<std::string> searches;
-  return searches;
-}
+struct SearchHistory {
+  std::vector<std::string> searches;
+};
 
 class TableView {
  public:
@@ -80,23 +86,30 @@ class TableView {
     const size_t count_of_fields = fields_.size();
     hidden_.assign(count_of_fields, false);
     full_.assign(count_of_fields, false);
+    for (const FieldInfo& info : fields_) {
+      allowed_.push_back(ColumnWidth(info.type, info.defined_size, info.name));
+    }
     // The records the screen shows first set the widths: the data rows lie between the
     // heading and its separator and the status line.
     std::vector<int> all(count_of_fields);
     for (size_t k = 0; k < count_of_fields; ++k) all[k] = static_cast<int>(k);
-    const std::vector<int> widest = WidestValues(all, 0, MaxRow() - 2);
+    const std::vector<int> widest =
+        WidestValues(all, 0, MaxRow() - 2, [this](size_t field, const Value& value) {
+          return WantedWidth(value, fields_[field].type, allowed_[field]);
+        });
     for (size_t k = 0; k < count_of_fields; ++k) {
-      const FieldInfo& info = fields_[k];
-      plain_widths_.push_back(FirstWidth(HeadingLength(k), widest[k],
-                                         ColumnWidth(info.type, info.defined_size, info.name)));
+      plain_widths_.push_back(PlainWidth(HeadingLength(k), widest[k]));
     }
     widths_ = plain_widths_;
     grown_ = plain_widths_;
     browse_ = RecordsetBrowse(0, recordset_, empty_);
+    const Value mark_colours = MarkColours();
     for (size_t k = 0; k < count_of_fields; ++k) {
-      columns_.push_back(FieldColumn("TABLA", fields_[k].name, RecordsetOf(recordset_, empty_),
-                                     static_cast<int>(k),
-                                     [this, k](const Value& v) { return Cell(k, v); }));
+      Value column = FieldColumn("TABLA", FittedText(fields_[k].name, widths_[k]),
+                                 RecordsetOf(recordset_, empty_), static_cast<int>(k),
+                                 [this, k](const Value& v) { return Cell(k, v); });
+      static_cast<TBColumn&>(*column.Obj()).ColorBlock(mark_colours);
+      columns_.push_back(std::move(column));
     }
     if (count_of_fields > 0) frozen_ = {0};
     order_ = ColumnOrder();
@@ -127,7 +140,7 @@ class TableView {
  private:
   void Do(Command command, int key) {
     if (const char* movement = BrowseMovementOf(command)) {
-      count_after_stable_ = command == Command::kLast;  // the last record's number is the count
+      if (command == Command::kLast && !CountBeforeTheLast()) return;
       return Move(movement);
     }
     switch (command) {
@@ -171,6 +184,35 @@ class TableView {
 
   void Move(const char* movement) { Navigate(Value::MakeObject(browse_), movement); }
 
+  // Before the move to the last record the records are counted, which on a server may take
+  // long, so that Esc can stop it; the move then needs the count no more. False when the
+  // count was stopped: the record set stays where it was.
+  bool CountBeforeTheLast() {
+    if (!count_ && !empty_) {
+      ShowLine(MaxRow(), " Counting the records of " + table_ + "...  Esc stops");
+      Value count;
+      if (!RunStoppable([&] { count = Send(recordset_, "RECORDCOUNT"); })) {
+        message_ = "the count was stopped";
+        return false;
+      }
+      if (count.IsNumber()) count_ = count.Int();
+    }
+    count_after_stable_ = true;  // the last record's number is the count
+    return true;
+  }
+
+  // The browse's colour pairs gain the dim ones of marks; a column's colour block gives them
+  // to a cell that shows a mark.
+  Value MarkColours() {
+    const int pairs = static_cast<int>(Color2Array(Value(), browse_->colorSpec()).size());
+    browse_->SetColorSpec(Value::String(browse_->colorSpec() + "," + std::string(kMarkColours)));
+    const Value marks = Value::MakeArray({Value::Integer(pairs + 1), Value::Integer(pairs + 2)});
+    const Value plain = Value::MakeArray({Value::Integer(1), Value::Integer(2)});
+    return MakeBlock("TABLA", [marks, plain](std::span<Value> args) {
+      return !args.empty() && IsMark(args[0]) ? marks : plain;
+    });
+  }
+
   // Brings the browse to the screen's size and the columns to their widths, and paints it.
   void Stabilize() {
     for (;;) {
@@ -193,23 +235,22 @@ class TableView {
     browse_->SetFreeze(static_cast<int>(frozen_.size()));
   }
 
+  // The column of `field` takes its width, and its heading as much of the name as fits.
   void SetColumnWidth(int field) {
     const size_t k = static_cast<size_t>(field);
-    static_cast<TBColumn&>(*columns_[k].Obj()).Width(Value::Integer(widths_[k]));
+    TBColumn& column = static_cast<TBColumn&>(*columns_[k].Obj());
+    column.Width(Value::Integer(widths_[k]));
+    column.Heading(Value::String(FittedText(fields_[k].name, widths_[k])));
   }
 
   // What a field's column gives the browse for a value. A value wider than any its column
-  // showed before notes the width it needs, as far as the column may grow without asking:
-  // a column is as wide as the widest value it has shown, so a number never shows as
-  // asterisks, nor a text cut, where its type allows the width.
+  // showed before notes the width it wants (column_widths.h), so that a column is as wide as
+  // the widest value it has shown: a number never shows as asterisks, nor a text cut, where
+  // its field allows the width without asking.
   Value Cell(size_t field, const Value& value) {
-    const FieldInfo& info = fields_[field];
-    const int length = ShownLength(value, info.type);
-    if (length > grown_[field]) {
-      grown_[field] = std::max(
-          grown_[field], std::min(length, ColumnWidth(info.type, info.defined_size, info.name)));
-    }
-    return CellValue(value, info.type, widths_[field]);
+    grown_[field] =
+        std::max(grown_[field], WantedWidth(value, fields_[field].type, allowed_[field]));
+    return CellValue(value, fields_[field].type, widths_[field]);
   }
 
   // Widens the columns whose values needed more room; true when one was.
@@ -227,13 +268,16 @@ class TableView {
     return grown;
   }
 
+  // The cells the field's name takes as its heading shows it whole.
   int HeadingLength(size_t field) const {
-    return static_cast<int>(CharacterCount(fields_[field].name));
+    return NeededWidth(Value::String(fields_[field].name), ado::kVarWChar);
   }
 
-  // The widest value of each of `fields` among `rows` records from the one `back` records
-  // above the current one on; the record set is back on the current record afterwards.
-  std::vector<int> WidestValues(const std::vector<int>& fields, int64_t back, int rows) {
+  // The widest `measure` of each of `fields` among `rows` records from the one `back`
+  // records above the current one on; the record set is back on the current record
+  // afterwards.
+  std::vector<int> WidestValues(const std::vector<int>& fields, int64_t back, int rows,
+                                const std::function<int(size_t, const Value&)>& measure) {
     std::vector<int> widest(fields.size(), 0);
     if (empty_) return widest;
     const int64_t position = Position(recordset_);
@@ -243,10 +287,8 @@ class TableView {
     }
     for (int r = 0; r < rows && !IsTrue(Send(recordset_, "EOF")); ++r) {
       for (size_t i = 0; i < fields.size(); ++i) {
-        const int field = fields[i];
-        const int length =
-            ShownLength(FieldValue(recordset_, field), fields_[static_cast<size_t>(field)].type);
-        widest[i] = std::max(widest[i], length);
+        const auto field = static_cast<size_t>(fields[i]);
+        widest[i] = std::max(widest[i], measure(field, FieldValue(recordset_, fields[i])));
       }
       Send(recordset_, "MOVENEXT");
     }
@@ -325,8 +367,10 @@ class TableView {
       full_[k] = false;
       widths_[k] = plain_widths_[k];
     } else {
-      const int widest = WidestValues({*field}, browse_->rowPos() - 1, browse_->rowCount)[0];
       const FieldInfo& info = fields_[k];
+      const int widest = WidestValues(
+          {*field}, browse_->rowPos() - 1, browse_->rowCount,
+          [&info](size_t, const Value& value) { return NeededWidth(value, info.type); })[0];
       const int full = FullWidth(HeadingLength(k), widest, TypeWidth(info.type, info.defined_size),
                                  MaxCol() + 1);
       if (full <= widths_[k]) {
@@ -449,8 +493,8 @@ class TableView {
   void AskAndFind() {
     const FieldInfo* field = CurrentField();
     if (field == nullptr || empty_) return;
-    const std::optional<std::string> text =
-        ReadLine(MaxRow(), " Find in " + field->name + ": ", &Searches(), [this] {
+    const std::optional<std::string> text = ReadLine(
+        MaxRow(), " Find in " + field->name + ": ", &ProcessWide<SearchHistory>().searches, [this] {
           Stabilize();
           AfterStable();
         });
@@ -468,10 +512,16 @@ class TableView {
     const std::string name =
         field->name.find(']') == std::string::npos ? "[" + field->name + "]" : field->name;
     const int64_t old_position = Position(recordset_);
-    ShowLine(MaxRow(), " Looking for " + search_ + " in " + field->name + "...");
-    Send(recordset_, "FIND",
-         {Value::String(name + " LIKE " + Quoted("*" + search_ + "*", '\'')), Value::Integer(1),
-          Value::Integer(forward)});
+    ShowLine(MaxRow(), " Looking for " + search_ + " in " + field->name + "...  Esc stops");
+    const bool done = RunStoppable([&] {
+      Send(recordset_, "FIND",
+           {Value::String(name + " LIKE " + Quoted("*" + search_ + "*", '\'')), Value::Integer(1),
+            Value::Integer(forward)});
+    });
+    if (!done) {
+      message_ = "the search was stopped";
+      return;
+    }
     if (IsTrue(Send(recordset_, "EOF")) || IsTrue(Send(recordset_, "BOF"))) {
       Send(recordset_, "_ABSOLUTEPOSITION", {Value::Integer(old_position)});
       message_ = "\"" + search_ + "\" not found " + (forward > 0 ? "below" : "above");
@@ -511,13 +561,13 @@ class TableView {
     if (value.IsString() && length > 0) {
       const Value chunk =
           Send(object, "GETCHUNK", {Value::Integer(std::min<int64_t>(length, kBoxCharacters))});
-      text = chunk.IsString() ? chunk.Str() : "";
+      text = WithVisibleControls(chunk.IsString() ? chunk.Str() : "");
       if (length > kBoxCharacters) {
         note = "(the first " + std::to_string(kBoxCharacters) + " of " + std::to_string(length) +
                " characters)";
       }
     } else {
-      text = WholeValueText(value);
+      text = WholeValueText(value, field.type);
     }
     ShowTextBox(title, [&](int width) {
       std::vector<std::string> lines = WrapText(text, width);
@@ -534,9 +584,11 @@ class TableView {
   Value recordset_;
   bool empty_ = false;
   std::vector<FieldInfo> fields_;
-  // By field: its column, its width now, its width without asking (grown for wider values),
-  // the width its values shown need, whether it is at its full width, whether it is hidden.
+  // By field: its column, the widest it takes without asking (ColumnWidth), its width now,
+  // its width without asking (grown for wider values), the width its values shown want,
+  // whether it is at its full width, whether it is hidden.
   std::vector<Value> columns_;
+  std::vector<int> allowed_;
   std::vector<int> widths_;
   std::vector<int> plain_widths_;
   std::vector<int> grown_;

@@ -17,6 +17,7 @@
 
 #include "platform/access/access_engine.h"
 #include "platform/data/data_error.h"
+#include "platform/data/record_window.h"
 #include "testing/access/access_expected_for_test.h"
 #include "testing/files/files_for_test.h"
 
@@ -111,11 +112,21 @@ TEST(AccessReader, EveryFixtureTableReadsTheSameBothWaysFromEachRecord) {
 }
 
 // Marks records deleted as Access does: both high bits of the record's entry in its page's
-// table of row offsets (libmdb leaves out a record with the lower one set).
+// table of row offsets (libmdb leaves out a record with the lower one set), and as many
+// records fewer in the count its table's definition states (Jet 4: 32 bits at 16 of the page
+// each data page names at 4).
 void Delete(std::string& file, const std::vector<RowPosition>& records) {
+  const auto int32_at = [&file](size_t at) {
+    uint32_t value = 0;
+    std::memcpy(&value, file.data() + at, sizeof value);
+    return value;
+  };
   for (const RowPosition& at : records) {
     const size_t entry = at.page * kPage + 0x0E + 2 * at.row;
     file[entry + 1] = static_cast<char>(file[entry + 1] | 0xC0);
+    const size_t count = int32_at(at.page * kPage + 4) * kPage + 16;
+    const uint32_t fewer = int32_at(count) - 1;
+    std::memcpy(file.data() + count, &fewer, sizeof fewer);
   }
 }
 
@@ -297,6 +308,36 @@ TEST(AccessEngine, AResultSetReadsItsTableByKey) {
   const RowBatch next = result->ReadRows({.from = &second, .include_from = true, .count = 1});
   ASSERT_EQ(next.rows.size(), 1u);
   EXPECT_EQ(next.rows[0].values[0], FieldValue(int32_t{3}));
+}
+
+// Names of tables and fields outside the Basic Multilingual Plane come as they are, and the
+// demo's own names are found by Unicode case.
+TEST(AccessEngine, NamesComeWholeAndFindFoldsUnicodeCase) {
+  testing::ScratchDir dir;
+  const fs::path source = dir / "names.db", path = dir / "names.mdb";
+  testing::RunSql(source,
+                  "CREATE TABLE \"emoji🦀 name\" (id INTEGER, \"ñ🦀;x\" VARCHAR(20));"
+                  "INSERT INTO \"emoji🦀 name\" VALUES (1, 'a😀b');");
+  const std::string command = std::string("'") + CLIENTES_SQLITE_TO_ACCESS + "' '" +
+                              source.string() + "' 'emoji🦀 name' '" + path.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::unique_ptr<Database> database = OpenAccessDatabase(path);
+  const std::vector<TableEntry> tables = database->Tables();
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].name, "emoji🦀 name");
+  std::unique_ptr<ResultSet> result = database->Query("SELECT * FROM [emoji🦀 name]");
+  ASSERT_EQ(result->Columns().size(), 2u);
+  EXPECT_EQ(result->Columns()[1].name, "ñ🦀;x");
+  EXPECT_EQ(result->ReadRows({.count = 1}).rows.at(0).values[1], FieldValue(std::string("a😀b")));
+
+  const fs::path demo = dir / "demo.mdb";
+  MakeAccessDemo(100, demo);
+  RecordWindow window(OpenAccessDatabase(demo)->Query("SELECT * FROM Clientes"), 0);
+  ASSERT_TRUE(window.Find(1, "álvarez", Direction::kForward, true));
+  EXPECT_EQ(std::get<std::string>(window.Value(1, 0)), "Nuria Álvarez");
+  ASSERT_TRUE(window.Find(1, "MUÑOZ", Direction::kForward, true));
+  EXPECT_EQ(std::get<std::string>(window.Value(1, 0)), "Raúl Muñoz");
+  EXPECT_FALSE(window.Find(1, "alvarez", Direction::kForward, false));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/access/access_checks.h"
 #include "platform/access/access_pages.h"
 #include "platform/access/access_values.h"
 #include "platform/access/file_end_watch.h"
@@ -25,6 +26,8 @@
 namespace clientes {
 namespace {
 
+// The catalogue's own table is defined on this page of every Access file.
+constexpr unsigned long kCatalogueTablePage = 2;
 // A request is a name or a few numbers.
 constexpr size_t kLongestRequest = 64 * 1024;
 // The records of an answer are written to the program in parts of about this size.
@@ -88,6 +91,21 @@ std::string CutShort(const std::string& what, const std::string& path) {
          " is damaged: it refers to pages past the end of the file, which has been cut short.";
 }
 
+// libmdb reads the names of a Jet 4 or ACE file (tables, fields) as UCS-2, which has no
+// characters outside the Basic Multilingual Plane ("emoji🦀" would come out "emoji??"); the
+// files hold UTF-16, which has them.
+void ReadNamesAsUtf16(MdbHandle* mdb) {
+#if MDBTOOLS_H_HAVE_ICONV_H
+  if (mdb->f->jet_version == MDB_VER_JET3) return;
+  const iconv_t utf16 = iconv_open("UTF-8", "UTF-16LE");
+  if (utf16 == reinterpret_cast<iconv_t>(-1)) return;  // the library's own reading stays
+  if (mdb->iconv_in != reinterpret_cast<iconv_t>(-1)) iconv_close(mdb->iconv_in);
+  mdb->iconv_in = utf16;
+#else
+  (void)mdb;
+#endif
+}
+
 std::vector<MdbCatalogEntry*> UserTables(MdbHandle* mdb) {
   std::vector<MdbCatalogEntry*> tables;
   for (unsigned i = 0; i < mdb->num_catalog; ++i) {
@@ -104,6 +122,9 @@ struct OpenTable {
   TableDef def;
   std::unique_ptr<TableFields> fields;
   std::unique_ptr<TablePages> pages;
+  // Its records, once counted through all its pages (and found to be the number its
+  // definition states).
+  std::optional<int64_t> counted;
 };
 
 // Cuts a text or binary value to `longest` characters or bytes; whether it was longer.
@@ -138,7 +159,7 @@ class Server {
     if (!file_) return WriteAll(answers_, ErrorFrame(failure_));
     file_->Watch();
     next_progress_ = std::chrono::steady_clock::now() + kProgressInterval;
-    const OpenTable* table = nullptr;
+    OpenTable* table = nullptr;
     try {
       switch (request.kind) {
         case FrameKind::kAskTables:
@@ -188,6 +209,7 @@ class Server {
                  " is damaged: it ends inside a page, so it has been cut short.";
       return;
     }
+    ReadNamesAsUtf16(mdb);
     mdb_set_bind_size(mdb, kBindSize);
     mdb_set_boolean_fmt_numbers(mdb);
     if (!mdb_read_catalog(mdb, MDB_TABLE) || !file->Intact()) {
@@ -197,6 +219,50 @@ class Server {
       return;
     }
     file_ = std::move(file);
+    // No request is being answered: there is nobody to tell of progress.
+    next_progress_ = std::chrono::steady_clock::time_point::max();
+    if (!SoundCatalogue()) {
+      failure_ = file_->Intact() ? "The table list of the Access file " + Quoted(path_) +
+                                       " is damaged and cannot be read."
+                                 : CutShort("The table list", path_);
+      file_.reset();
+    }
+  }
+
+  // Whether the table the catalogue is read from is sound as every table read is
+  // (ReadTable, Counted): a damaged catalogue could lose a table without a word.
+  bool SoundCatalogue() {
+    MdbCatalogEntry* catalogue = nullptr;
+    for (unsigned i = 0; i < file_->mdb->num_catalog; ++i) {
+      auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(file_->mdb->catalog, i));
+      if (entry->table_pg == kCatalogueTablePage) catalogue = entry;
+    }
+    if (catalogue == nullptr) return false;
+    std::unique_ptr<OpenTable> table = ReadTable(catalogue);
+    try {
+      return table != nullptr && Counted(*table) > 0;
+    } catch (const DamagedTable&) {
+      return false;
+    }
+  }
+
+  // The table of a catalogue entry with its columns, ready to be walked; nullptr when its
+  // definition cannot be read or does not agree with itself.
+  std::unique_ptr<OpenTable> ReadTable(MdbCatalogEntry* entry) {
+    auto table = std::make_unique<OpenTable>();
+    table->name = entry->object_name;
+    table->def.reset(mdb_read_table(entry));
+    MdbTableDef* def = table->def.get();
+    MdbHandle* mdb = file_->mdb.get();
+    if (!def || !mdb_read_columns(def) || !file_->Intact() ||
+        mdb_read_pg(mdb, entry->table_pg) != mdb->fmt->pg_size || !file_->Intact() ||
+        !SoundColumns(*def, PageBuffer(), *mdb->fmt, mdb->f->jet_version == MDB_VER_JET3)) {
+      return nullptr;
+    }
+    mdb_rewind_table(def);
+    table->fields = std::make_unique<TableFields>(file_->mdb.get(), def);
+    table->pages = std::make_unique<TablePages>(file_->mdb.get(), def);
+    return table;
   }
 
   // The sentence for a table that cannot be read.
@@ -236,16 +302,8 @@ class Server {
                       ErrorFrame("The table or query " + Quoted(name) +
                                  " is not found in the database file " + Quoted(path_) + "."));
     }
-    auto table = std::make_unique<OpenTable>();
-    table->name = name;
-    table->def.reset(mdb_read_table(entry));
-    MdbTableDef* def = table->def.get();
-    if (!def || !mdb_read_columns(def) || !file_->Intact()) {
-      return WriteAll(answers_, ErrorFrame(Damaged(name)));
-    }
-    mdb_rewind_table(def);
-    table->fields = std::make_unique<TableFields>(file_->mdb.get(), def);
-    table->pages = std::make_unique<TablePages>(file_->mdb.get(), def);
+    std::unique_ptr<OpenTable> table = ReadTable(entry);
+    if (table == nullptr) return WriteAll(answers_, ErrorFrame(Damaged(name)));
     tables_.push_back(std::move(table));
     WriteOpened(static_cast<uint32_t>(tables_.size() - 1));
   }
@@ -256,29 +314,42 @@ class Server {
                            ColumnsFrame(table.fields->Columns()) + EndFrame());
   }
 
-  // Reads `page` into libmdb's page buffer; the number of records its table of row offsets
-  // holds, or 0 when it is not a data page of the table.
+  // Reads `page` into libmdb's page buffer; the number of row slots it holds. Throws
+  // DamagedTable when it is not a sound data page of the table (access_checks.h): a page the
+  // table's usage map lists is one of its data pages.
   uint32_t Load(const OpenTable& table, uint32_t page) {
     MdbHandle* mdb = file_->mdb.get();
     const bool read = mdb_read_pg(mdb, page) == mdb->fmt->pg_size;
-    if (!file_->Intact()) throw DamagedTable{};
-    if (!read || mdb->pg_buf[0] != MDB_PAGE_DATA ||
-        static_cast<unsigned long>(mdb_get_int32(mdb->pg_buf, 4)) != table.def->entry->table_pg) {
-      return 0;
-    }
+    if (!file_->Intact() || !read) throw DamagedTable{};
+    const std::optional<uint32_t> slots =
+        DataPageSlots(PageBuffer(), mdb->fmt->row_count_offset,
+                      static_cast<uint32_t>(table.def->entry->table_pg));
+    if (!slots) throw DamagedTable{};
     table.def->cur_phys_pg = page;
-    return static_cast<uint32_t>(mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset));
+    return *slots;
   }
 
-  // Walks the records libmdb reads of `table` in one direction, starting next to `from` (at
-  // it, with include_from) or at that end of the table, and calls visit(position) with each
-  // one read and its page loaded until visit returns false. Long values are read through
-  // libmdb's other page buffer, so visit may read them and the page stays loaded.
+  std::span<const unsigned char> PageBuffer() const {
+    const MdbHandle* mdb = file_->mdb.get();
+    return {mdb->pg_buf, static_cast<size_t>(mdb->fmt->pg_size)};
+  }
+
+  // Reads row `row` of the page loaded last, the page and its slot being sound; false for a
+  // slot that holds no record. Throws DamagedTable when libmdb cannot read a record.
+  bool ReadRow(const OpenTable& table, uint32_t row) {
+    if (RowSlot(PageBuffer(), file_->mdb->fmt->row_count_offset, row) & kNoRecord) return false;
+    if (!mdb_read_row(table.def.get(), row)) throw DamagedTable{};
+    return true;
+  }
+
+  // Walks the records of `table` in one direction, starting next to `from` (at it, with
+  // include_from) or at that end of the table, and calls visit(position) with each one read
+  // and its page loaded until visit returns false. Long values are read through libmdb's
+  // other page buffer, so visit may read them and the page stays loaded. Answers whether
+  // the walk went past the table's last page (forward) or its first (backward).
   template <class Visit>
-  void Walk(const OpenTable& table, bool forward, const std::optional<RowPosition>& from,
+  bool Walk(const OpenTable& table, bool forward, const std::optional<RowPosition>& from,
             bool include_from, const Visit& visit) {
-    // libmdb takes a table whose definition states no records for an empty one.
-    if (table.def->num_rows == 0) return;
     TablePages& pages = *table.pages;
     std::optional<uint32_t> page = from      ? std::optional(from->page)
                                    : forward ? pages.After(0)
@@ -287,39 +358,64 @@ class Server {
     uint32_t bound = forward ? 0 : UINT32_MAX;
     if (from)
       bound = forward ? from->row + (include_from ? 0 : 1) : from->row + (include_from ? 1 : 0);
-    MdbTableDef* def = table.def.get();
     while (page) {
       const uint32_t rows = Load(table, *page);
       ReportProgress(*page);
       if (forward) {
         for (uint32_t row = bound; row < rows; ++row) {
-          if (mdb_read_row(def, row) && !visit(RowPosition{*page, row})) return;
+          if (ReadRow(table, row) && !visit(RowPosition{*page, row})) return false;
         }
         page = pages.After(*page);
         bound = 0;
       } else {
         for (uint32_t row = std::min(bound, rows); row > 0;) {
           --row;
-          if (mdb_read_row(def, row) && !visit(RowPosition{*page, row})) return;
+          if (ReadRow(table, row) && !visit(RowPosition{*page, row})) return false;
         }
         page = pages.Before(*page);
         bound = UINT32_MAX;
       }
     }
+    return true;
   }
 
-  void Rows(const OpenTable& table, const RowsRequest& request, bool forward) {
+  // The table's records, counted through all its pages once; throws DamagedTable when they
+  // are not as many as its definition states, which a read that has met the table's end
+  // then tells.
+  int64_t Counted(OpenTable& table) {
+    if (table.counted) return *table.counted;
+    int64_t count = 0;
+    {
+      const Unbound unbound(*table.fields);
+      Walk(table, true, std::nullopt, false, [&count](const RowPosition&) {
+        ++count;
+        return true;
+      });
+    }
+    if (!file_->Intact() || count != static_cast<int64_t>(table.def->num_rows)) {
+      throw DamagedTable{};
+    }
+    table.counted = count;
+    return count;
+  }
+
+  // A read that reaches the table's last record (forward to the end, or backward from the
+  // end) checks the table's count (Counted), so that the records it gave are known to be all
+  // of them, and the last one's place is its own.
+  void Rows(OpenTable& table, const RowsRequest& request, bool forward) {
     uint64_t to_skip = request.skip;
     uint32_t sent = 0;
     if (request.count > 0) {
-      Walk(table, forward, request.from, request.include_from, [&](const RowPosition& position) {
-        if (to_skip > 0) {
-          --to_skip;
-          return true;
-        }
-        Send(table, position, request.longest);
-        return ++sent < request.count;
-      });
+      const bool ended = Walk(table, forward, request.from, request.include_from,
+                              [&](const RowPosition& position) {
+                                if (to_skip > 0) {
+                                  --to_skip;
+                                  return true;
+                                }
+                                Send(table, position, request.longest);
+                                return ++sent < request.count;
+                              });
+      if (forward ? ended : !request.from) Counted(table);
     }
     if (!file_->Intact()) throw DamagedTable{};
     answer_ += EndFrame();
@@ -359,21 +455,23 @@ class Server {
     Flush();
   }
 
-  // Looks for the first record whose field shows the text, for at most kSearchSlice.
-  void Find(const OpenTable& table, const FindInTable& find) {
+  // Looks for the first record whose field shows the text, for at most kSearchSlice. A search
+  // that finds none checks the table's count (Counted): none means none of all the records.
+  void Find(OpenTable& table, const FindInTable& find) {
     if (find.column >= table.fields->Columns().size()) {
       throw DataError("The Access reader was asked to search a field the table does not have.");
     }
     const auto until = std::chrono::steady_clock::now() + kSearchSlice;
     FindOutcome outcome;
     uint64_t looked = 0;
+    const TextSearch search(find.text);
     Walk(table, find.forward, find.from, find.include_from, [&](const RowPosition& position) {
       if (!find.from || position != *find.from) ++outcome.steps;
       outcome.position = position;
       std::optional<std::vector<FieldValue>> values = table.fields->Values();
       if (!values) throw DamagedTable{};
       const std::optional<std::string> text = OwnText((*values)[find.column]);
-      if (text && HoldsText(*text, find.text)) {
+      if (text && search.FoundIn(*text)) {
         outcome.kind = FindOutcome::Kind::kFound;
         return false;
       }
@@ -383,21 +481,13 @@ class Server {
       }
       return true;
     });
+    if (outcome.kind == FindOutcome::Kind::kNone) Counted(table);
     if (!file_->Intact()) throw DamagedTable{};
     WriteAll(answers_, FoundFrame(outcome) + EndFrame());
   }
 
-  // Counts the records libmdb reads, page by page, without converting any value.
-  void Count(const OpenTable& table) {
-    int64_t count = 0;
-    {
-      const Unbound unbound(*table.fields);
-      Walk(table, true, std::nullopt, false, [&count](const RowPosition&) {
-        ++count;
-        return true;
-      });
-    }
-    if (!file_->Intact()) throw DamagedTable{};
+  void Count(OpenTable& table) {
+    const int64_t count = Counted(table);
     WriteAll(answers_, CountFrame(count) + EndFrame());
   }
 

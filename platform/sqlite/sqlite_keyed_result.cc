@@ -7,6 +7,7 @@
 
 #include "platform/data/data_error.h"
 #include "platform/data/find_text.h"
+#include "platform/sqlite/sqlite_text_search.h"
 #include "platform/sqlite/sqlite_values.h"
 
 namespace clientes {
@@ -85,6 +86,7 @@ class KeyedResult : public ResultSet {
         long_(columns_.size(), false),
         fetch_(columns_.size() + 1),
         type_of_(columns_.size()),
+        generation_(file_->generation()),
         watch_(*file_) {}
 
   // Whether every read of this result walks the key's b-tree.
@@ -99,6 +101,7 @@ class KeyedResult : public ResultSet {
 
   RowBatch ReadRows(const RowRequest& request) override {
     file_->StartClock();
+    Renew();
     const Shape shape = ShapeOf(request);
     std::vector<bool> found_long(columns_.size(), false);
     RowBatch batch = Run(shape, request, &found_long);
@@ -113,6 +116,7 @@ class KeyedResult : public ResultSet {
 
   std::optional<FieldValue> ReadField(const RowKey& key, size_t column, size_t longest) override {
     file_->StartClock();
+    Renew();
     if (longest > 0 && ReadsAlone(column)) {
       const std::optional<std::string> stored = StoredType(key, column);
       if (!stored) return std::nullopt;
@@ -139,6 +143,7 @@ class KeyedResult : public ResultSet {
 
   int64_t Count() override {
     file_->StartClock();
+    Renew();
     if (!count_) count_ = file_->Prepare("SELECT count(*) FROM " + source_.from);
     return file_->ScalarInteger(count_.get()).value_or(0);
   }
@@ -148,6 +153,7 @@ class KeyedResult : public ResultSet {
   std::optional<FoundRow> FindRow(const FindRequest& request) override {
     if (source_.columns.empty()) return ResultSet::FindRow(request);
     file_->StartClock();
+    Renew();
     const bool forward = request.direction == Direction::kForward;
     // Forward in the b-tree's order is towards greater keys, unless it runs from the greatest.
     const bool greater = forward != source_.descending;
@@ -157,16 +163,14 @@ class KeyedResult : public ResultSet {
       where = KeyCompare(std::string(greater ? ">" : "<") + (request.include_from ? "=" : ""), 1) +
               " AND ";
     }
-    const int pattern = request.from != nullptr ? keys + 1 : 1;
-    Statement find =
-        file_->Prepare("SELECT " + KeyList() + " FROM " + source_.from + " WHERE " + where +
-                       source_.columns[request.column] + " LIKE ?" + std::to_string(pattern) +
-                       " ESCAPE '\\' AND typeof(" + source_.columns[request.column] +
-                       ") <> 'blob' ORDER BY " + Order(forward) + " LIMIT 1");
+    const int text_parameter = request.from != nullptr ? keys + 1 : 1;
+    Statement find = file_->Prepare(
+        "SELECT " + KeyList() + " FROM " + source_.from + " WHERE " + where + kHoldsTextFunction +
+        "(" + source_.columns[request.column] + ", ?" + std::to_string(text_parameter) +
+        ") ORDER BY " + Order(forward) + " LIMIT 1");
     if (request.from != nullptr) BindKey(find.get(), *request.from, 0);
-    const std::string like = HoldsTextPattern(request.text);
-    sqlite3_bind_text(find.get(), pattern, like.data(), static_cast<int>(like.size()),
-                      SQLITE_TRANSIENT);
+    sqlite3_bind_text(find.get(), text_parameter, request.text.data(),
+                      static_cast<int>(request.text.size()), SQLITE_TRANSIENT);
     FoundRow found;
     {
       StatementRun run(find.get());
@@ -187,6 +191,16 @@ class KeyedResult : public ResultSet {
   }
 
  private:
+  // Drops the statements made on a connection the file no longer reads through.
+  void Renew() {
+    if (generation_ == file_->generation()) return;
+    generation_ = file_->generation();
+    for (Statement& statement : statements_) statement.reset();
+    for (Statement& statement : fetch_) statement.reset();
+    for (Statement& statement : type_of_) statement.reset();
+    count_.reset();
+  }
+
   // The key's columns as a comparison with parameters first.. ("(a, b) >= (?1, ?2)").
   std::string KeyCompare(const std::string& op, int first) const {
     std::string tuple, parameters;
@@ -417,6 +431,7 @@ class KeyedResult : public ResultSet {
   std::vector<Statement> fetch_;    // by column, then the whole row
   std::vector<Statement> type_of_;  // by column
   Statement count_;
+  uint64_t generation_;  // of the connection the statements above were made on
   ChangeWatch watch_;
 };
 

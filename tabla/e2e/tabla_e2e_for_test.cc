@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/character_width.h"
 #include "core/utf8.h"
+#include "unicode/screen_clusters.h"
 
 namespace clientes::tabla::e2e {
 namespace {
@@ -88,21 +88,30 @@ std::vector<int> Separators(const Snapshot& screen) {
   return columns;
 }
 
-// A text as tabla's cells show it: every character that takes one cell as itself, any
-// other as "?", cut to `width` characters.
+// A text as tabla's cells show it: each control character as its picture, every other
+// character as the terminal shows it (unicode/screen_clusters.h: what takes no cell is
+// left out), cut to `width` cells with "…" at its end.
 std::string AsShown(const std::string& text, int width) {
-  std::string shown;
-  int count = 0;
-  for (std::string_view rest = text; !rest.empty() && count < width; ++count) {
-    const Utf8Char ch = DecodeUtf8(rest);
-    rest.remove_prefix(ch.length);
-    if (CharacterWidth(ch.code_point) == 1) {
-      AppendUtf8(ch.code_point, shown);
+  std::string pictured;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      AppendUtf8(byte == 0x7F ? U'\u2421' : static_cast<char32_t>(0x2400 + byte), pictured);
     } else {
-      shown += '?';
+      pictured += c;
     }
   }
-  return shown;
+  const bool cut = Utf8Cells(pictured) > static_cast<size_t>(width);
+  const std::string_view kept = std::string_view(pictured).substr(
+      0, cut ? Utf8PrefixBytes(pictured, width - 1) : pictured.size());
+  std::string shown;
+  ScreenClusters clusters(kept);
+  while (clusters.Next()) {
+    if (clusters.cells() == 0) continue;
+    AppendUtf8(clusters.base(), shown);
+    for (char32_t mark : clusters.marks()) AppendUtf8(mark, shown);
+  }
+  return cut ? shown + "…" : shown;
 }
 
 bool IsNumber(const std::string& text, double* value) {
@@ -249,15 +258,23 @@ bool ShowsField(const std::string& shown, const Field& expected, int width, std:
            ": " + reason;
     return false;
   };
-  if (!expected) return shown.empty() || fail("a null is blank");
+  if (!expected) return shown == "⌀" || fail("a null is the null mark");
   const std::string& text = *expected;
+  // Binary data: x'...' with the first bytes in hex, cut with "…".
+  if (shown.rfind("x'", 0) == 0) {
+    std::string hex = shown.substr(2);
+    if (hex.size() >= 3 && hex.compare(hex.size() - 3, 3, "…") == 0) {
+      hex.resize(hex.size() - 3);
+    } else if (!hex.empty() && hex.back() == '\'') {
+      hex.pop_back();
+      if (hex != text) return fail("other binary data");
+    }
+    return text.rfind(hex, 0) == 0 || fail("other binary data");
+  }
   double a = 0, b = 0;
   if (IsNumber(text, &b) && text.find_first_not_of("0123456789.-+eE") == std::string::npos) {
     if (shown == "T" || shown == "F") {
       return (shown == "T") == (b != 0) || fail("a logical");
-    }
-    if (!shown.empty() && shown.find_first_not_of('*') == std::string::npos) {
-      return true;  // too wide for its column
     }
     if (!IsNumber(shown, &a)) return fail("not a number");
     return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)) || fail("another number");
@@ -267,11 +284,7 @@ bool ShowsField(const std::string& shown, const Field& expected, int width, std:
     const std::string want = text.substr(11) == "00:00:00" ? text.substr(0, 10) : text;
     return shown == want || fail("another date");
   }
-  const std::string want = Trimmed(AsShown(text, width));
-  if (shown == want) return true;
-  // Binary data in hex shows its first bytes.
-  if (!shown.empty() && text.rfind(shown, 0) == 0) return true;
-  return fail("another text");
+  return shown == Trimmed(AsShown(text, width)) || fail("another text");
 }
 
 Outcome RunTabla(const std::vector<std::string>& arguments) {

@@ -60,9 +60,10 @@ clientes::e2e::Span CurrentCell(const Snapshot& screen);
 int ColumnAt(const Snapshot& screen, int col);
 
 // Whether tabla's cell `shown` (in a column `width` wide) shows the field `expected` as it
-// should: a null blank, a text as itself cut to the width (a character that takes no single
-// cell as "?"), a number of the same value, a date with its time only when it has one, 1 and
-// 0 as T and F, binary data by its first bytes in hex. `why` says how they differ.
+// should: a null as "⌀", a text as itself (a control character as its picture) cut to the
+// width with "…", a number of the same value, whole, a date with its time only when it has
+// one, 1 and 0 as T and F, binary data as x'...' with its first bytes in hex. `why` says how
+// they differ.
 bool ShowsField(const std::string& shown, const Field& expected, int width, std::string* why);
 
 // Runs tabla outside any terminal with `arguments`; its exit code, and what it wrote to its

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "core/program_text.h"
 #include "tabla/e2e/tabla_e2e_for_test.h"
 #include "testing/demo/make_demo_for_test.h"
 #include "testing/files/files_for_test.h"
 #include "testing/terminal/skip_without_tmux.h"
+#include "unicode/screen_clusters.h"
 
 namespace clientes::tabla::e2e {
 namespace {
@@ -67,7 +67,7 @@ class Shapes : public ::testing::Environment {
     }
     const fs::path access = dir_ / "huecos.mdb";
     const Outcome copied = clientes::e2e::RunProgram(
-        {TABLA_SQLITE_TO_ACCESS, sqlite.string(), "huecos", access.string()});
+        {CLIENTES_SQLITE_TO_ACCESS, sqlite.string(), "huecos", access.string()});
     ASSERT_EQ(copied.exit_code, 0) << copied.err;
     shapes_.push_back({"access", access, "huecos", MdbExport(access, "huecos")});
   }
@@ -178,13 +178,13 @@ TEST_P(TablaOn, ColumnsAreAsWideAsTheirValuesAndUnderscoreWidensOneToItsWholeVal
   ASSERT_GE(headings.size(), 6u) << screen_.Dump();
   for (size_t c = 0; c + 1 < headings.size(); ++c) {
     ASSERT_EQ(headings[c], expected().names[c]) << screen_.Dump();
-    size_t widest = CharacterCount(headings[c]);
+    size_t widest = Utf8Cells(headings[c]);
     for (size_t r = 0; r < cells.size(); ++r) {
       std::string why;
       EXPECT_TRUE(ShowsField(cells[r][c], expected().rows[r][c], kCutText, &why))
           << headings[c] << " row " << r << ": " << why << "\n"
           << screen_.Dump();
-      widest = std::max(widest, CharacterCount(cells[r][c]));
+      widest = std::max(widest, Utf8Cells(cells[r][c]));
     }
     EXPECT_EQ(widths[c], static_cast<int>(widest)) << headings[c] << "\n" << screen_.Dump();
   }
@@ -438,7 +438,7 @@ TEST_P(TablaOn, HelpShowsTheKeysAndTheFindPromptEditsALineWithItsHistory) {
   const auto prompt_shows = [&](const std::string& text, int cursor) {
     return Holds([&](const Snapshot& s) {
       return StatusLine(s) == prompt + text && s.cursor_row == s.height - 1 &&
-             s.cursor_col == static_cast<int>(CharacterCount(prompt)) + cursor;
+             s.cursor_col == static_cast<int>(Utf8Cells(prompt)) + cursor;
     });
   };
   // The record a search from the current one finds: the next whose name holds the text.

@@ -13,6 +13,7 @@
 
 #include "core/utf8.h"
 #include "testing/terminal/processes.h"
+#include "unicode/screen_clusters.h"
 
 namespace clientes::e2e {
 
@@ -170,9 +171,22 @@ std::vector<std::vector<StyledCell>> ParseStyledLines(const std::vector<std::str
         i = end == std::string::npos ? line.size() : end + 1;
         continue;
       }
+      // A character of double width is written once for its two cells; a combining mark
+      // after the character it is drawn with.
+      const Utf8Char ch = DecodeUtf8(std::string_view(line).substr(i));
+      const Appearance appearance = ch.valid ? AppearanceOf(ch.code_point) : Appearance::kSingle;
       StyledCell cell = style;
       cell.glyph = NextGlyph(line, i);
-      row.push_back(std::move(cell));
+      if (appearance == Appearance::kMark && !row.empty()) {
+        (row.back().glyph.empty() && row.size() > 1 ? row[row.size() - 2] : row.back()).glyph +=
+            cell.glyph;
+        continue;
+      }
+      row.push_back(cell);
+      if (appearance == Appearance::kDouble) {
+        cell.glyph.clear();
+        row.push_back(std::move(cell));
+      }
     }
     row.resize(static_cast<size_t>(std::max(width, static_cast<int>(row.size()))));
     rows.push_back(std::move(row));

@@ -30,7 +30,9 @@ namespace clientes::e2e {
 // One screen cell as capture-pane -e shows it. Colours are the terminal's colour numbers
 // (0 black, 1 red, 4 blue, 7 white, 8-15 their bright forms); -1 is the default colour.
 struct StyledCell {
-  std::string glyph = " ";  // one character, UTF-8
+  // One character with its combining marks, UTF-8; "" in the second cell of a character of
+  // double width.
+  std::string glyph = " ";
   int fg = -1;
   int bg = -1;
   bool bold = false;
