@@ -371,7 +371,28 @@ void PutRegion(Console& c, int top, int left, int bottom, int right, size_t coun
 
 bool Wanted(const InputEvent& event, int mask) noexcept {
   if (event.code == keys::kLeftButtonDown) return (mask & kMaskLeftDown) != 0;
+  if (event.code == keys::kWheelUp || event.code == keys::kWheelDown) {
+    return (mask & kMaskWheel) != 0;
+  }
   return (mask & kMaskKeys) != 0;
+}
+
+// The screen at the backend's new size: the cells both sizes have are kept, the others are
+// blank; everything is shown again at the next Show.
+void ResizeScreen(Console& c) {
+  ScreenModel& s = c.screen;
+  const int rows = c.backend->Rows(), cols = c.backend->Cols();
+  if (rows == s.rows && cols == s.cols) return;
+  std::vector<Cell> cells(static_cast<size_t>(rows * cols));
+  for (int row = 0; row < std::min(rows, s.rows); ++row) {
+    for (int col = 0; col < std::min(cols, s.cols); ++col) {
+      cells[static_cast<size_t>(row * cols + col)] = s.At(row, col);
+    }
+  }
+  s.cells = std::move(cells);
+  s.rows = rows;
+  s.cols = cols;
+  c.cells_changed = true;
 }
 
 // Reads events until one that 'mask' takes; 0 when the wait ends first. A timeout below 0
@@ -379,7 +400,7 @@ bool Wanted(const InputEvent& event, int mask) noexcept {
 int NextCode(Console& c, int timeout_ms, int mask) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
-  const bool want_mouse = (mask & kMaskLeftDown) != 0;
+  const bool want_mouse = (mask & (kMaskLeftDown | kMaskWheel)) != 0;
   for (;;) {
     int wait_ms = timeout_ms;
     if (timeout_ms > 0) {
@@ -395,6 +416,10 @@ int NextCode(Console& c, int timeout_ms, int mask) {
     }
     if (!event) return 0;  // the backend waited as long as it was asked to
     if (event->code == keys::kAltC || event->code == keys::kCancelRequest) Cancel();
+    if (event->code == keys::kResize) {
+      ResizeScreen(c);
+      return keys::kResize;
+    }
     if (event->code == keys::kLeftButtonDown) {
       c.mouse_row = event->row;
       c.mouse_col = event->col;
@@ -723,7 +748,7 @@ bool StopKeyPressed() {
   Console* c = Current();
   if (!c) return false;
   while (std::optional<InputEvent> event = c->backend->ReadEvent(0, false)) {
-    if (event->code == keys::kEsc) return true;
+    if (event->code == keys::kEsc || event->code == keys::CtrlKey('C')) return true;
     c->held.push_back(*event);
     // A cancel stops the wait too; the key read after it takes the cancel path.
     if (event->code == keys::kAltC || event->code == keys::kCancelRequest) return true;
@@ -736,5 +761,17 @@ void WaitForEvent() {
 }
 
 bool ConsoleShowsColours() noexcept { return !Current() || Current()->backend->ShowsColours(); }
+
+void RedrawScreen() noexcept {
+  Console* c = Current();
+  if (!c) return;
+  c->backend->Invalidate();
+  c->cells_changed = true;
+  Show(*c);
+}
+
+void SuspendProgram() {
+  if (Console* c = Current()) c->backend->Suspend();
+}
 
 }  // namespace clientes

@@ -104,6 +104,16 @@ inline constexpr int kF1 = 28, kF2 = -1, kF3 = -2, kF4 = -3, kF5 = -4, kF6 = -5,
 // termination signal). Backends report it as an event; Inkey answers it, like Alt+C, by the
 // cancel path.
 inline constexpr int kCancelRequest = -1000;
+// The mouse wheel turned up (away from the user) or down, where the display reports it.
+inline constexpr int kWheelUp = 1014, kWheelDown = 1015;
+// Not a key: the screen took a new size (a display that follows its terminal's size). Inkey
+// gives it whatever the mask, once the screen has the new size.
+inline constexpr int kResize = 1101;
+// A control character typed, where the display tells it apart from the key whose code it
+// shares (Ctrl+C from PgDn, Ctrl+Z from Ctrl+Left): this plus the character's code, so
+// CtrlKey('Z') is Ctrl+Z.
+inline constexpr int kCtrlBase = 0x100000;
+constexpr int CtrlKey(char letter) noexcept { return kCtrlBase + (letter & 0x1F); }
 // Typed characters beyond ASCII, when the program's text is UTF-8: this plus the code point
 // (see CharacterKeyCode).
 inline constexpr int kUnicodeBase = 0x200000;
@@ -117,7 +127,7 @@ std::optional<int> CharacterKeyCode(char32_t ch) noexcept;
 std::string KeyCharacterText(int code);
 
 // Inkey masks.
-inline constexpr int kMaskLeftDown = 2, kMaskKeys = 128, kMaskAll = 255;
+inline constexpr int kMaskLeftDown = 2, kMaskWheel = 64, kMaskKeys = 128, kMaskAll = 255;
 
 struct InputEvent {
   int code = 0;          // a key code, or kLeftButtonDown
@@ -145,6 +155,11 @@ class ConsoleBackend {
   // False when the display cannot show colours (attributes then show as reverse video and
   // bold at most).
   virtual bool ShowsColours() const noexcept { return true; }
+  // What the display shows is not known any more: the next Present draws every cell.
+  virtual void Invalidate() noexcept {}
+  // Gives the display back and stops the program as a job-control shell expects, until it
+  // is continued (then the screen is drawn again). A backend that cannot does nothing.
+  virtual void Suspend() {}
 };
 
 // Takes over the console with 'backend' (takes ownership). The screen has the backend's
@@ -245,10 +260,10 @@ int MCol() noexcept;
 bool Cancelled() noexcept;
 
 // While the program waits on something that may take long (a search on a database server):
-// whether Esc was pressed since the last call. Reads the events that came meanwhile without
-// waiting; the other keys are kept, in order, for the next Inkey. Alt+C or a cancel request
-// answers true too, and the Inkey that reads it takes the cancel path. False without a
-// console.
+// whether Esc (or Ctrl+C, where the display tells it apart: keys::CtrlKey) was pressed since
+// the last call. Reads the events that came meanwhile without waiting; the other keys are
+// kept, in order, for the next Inkey. Alt+C or a cancel request answers true too, and the
+// Inkey that reads it takes the cancel path. False without a console.
 bool StopKeyPressed();
 
 // Sleeps until a key, a click, a resize or a signal may be waiting (see
@@ -258,6 +273,12 @@ void WaitForEvent();
 // Whether the display shows colours (see ConsoleBackend::ShowsColours); true without a
 // console.
 bool ConsoleShowsColours() noexcept;
+// Draws the whole screen on the display again, as the model holds it (for a display others
+// wrote over).
+void RedrawScreen() noexcept;
+// Stops the program as Ctrl+Z does in a job-control shell (ConsoleBackend::Suspend); returns
+// once it is continued.
+void SuspendProgram();
 
 // A fixed-size screen with a scripted queue of keys and mouse events, for tests.
 class HeadlessBackend : public ConsoleBackend {
@@ -270,13 +291,20 @@ class HeadlessBackend : public ConsoleBackend {
   void Release() noexcept override { released_ = true; }
   bool ShowsColours() const noexcept override { return colours_; }
 
+  void Invalidate() noexcept override { ++invalidations_; }
+  void Suspend() override { ++suspensions_; }
+
   void PushKey(int code) { events_.push_back(InputEvent{code, 0, 0}); }
   void PushClick(int row, int col) {
     events_.push_back(InputEvent{keys::kLeftButtonDown, row, col});
   }
+  // The screen takes a new size once the events queued before have been read.
+  void PushResize(int rows, int cols) { events_.push_back(InputEvent{keys::kResize, rows, cols}); }
   void set_shows_colours(bool colours) noexcept { colours_ = colours; }
   size_t Pending() const noexcept { return events_.size(); }
   int presents() const noexcept { return presents_; }
+  int invalidations() const noexcept { return invalidations_; }
+  int suspensions() const noexcept { return suspensions_; }
   bool released() const noexcept { return released_; }
   // What was last presented.
   const ScreenModel& shown() const noexcept { return shown_; }
@@ -289,6 +317,8 @@ class HeadlessBackend : public ConsoleBackend {
   std::deque<InputEvent> events_;
   ScreenModel shown_;
   int presents_ = 0;
+  int invalidations_ = 0;
+  int suspensions_ = 0;
   bool released_ = false;
   bool colours_ = true;
 };

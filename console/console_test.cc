@@ -504,6 +504,39 @@ TEST_F(ConsoleTest, InkeyTakesQueuedCodesByMask) {
   EXPECT_EQ(backend->Pending(), 0u);
 }
 
+// A display that follows its terminal's size reports the new size as a key: the screen takes
+// it, the cells both sizes have kept, and the wheel is taken only by a mask that asks for it.
+TEST_F(ConsoleTest, AResizeReadsAsAKeyOnceTheScreenHasTheNewSize) {
+  DispOutAt(0, 0, "kept");
+  DispOutAt(24, 79, "x");
+  backend->PushKey(keys::kWheelDown);
+  backend->PushResize(12, 40);
+  backend->PushKey(keys::kWheelUp);
+  backend->PushResize(30, 100);
+  EXPECT_EQ(Inkey(), keys::kResize);  // keys only: the wheel is passed over
+  EXPECT_EQ(MaxRow(), 11);
+  EXPECT_EQ(MaxCol(), 39);
+  EXPECT_EQ(Screen().Text(0, 0, 4), "kept");
+  EXPECT_EQ(Inkey(0, kMaskWheel), keys::kWheelUp);
+  EXPECT_EQ(Inkey(0, kMaskLeftDown), keys::kResize);  // whatever the mask
+  EXPECT_EQ(MaxRow(), 29);
+  EXPECT_EQ(Screen().Text(0, 0, 4), "kept");
+  EXPECT_EQ(Screen().Text(24, 79, 1), " ");  // lost with the smaller size
+  DispOutAt(29, 99, "z");
+  EXPECT_EQ(backend->shown().rows, 30);
+  EXPECT_EQ(backend->shown().Text(29, 99, 1), "z");
+}
+
+TEST_F(ConsoleTest, RedrawingAndSuspendingGoToTheDisplay) {
+  DispOutAt(0, 0, "same");
+  const int before = backend->presents();
+  RedrawScreen();
+  EXPECT_EQ(backend->invalidations(), 1);
+  EXPECT_EQ(backend->presents(), before + 1) << "drawn again though nothing changed";
+  SuspendProgram();
+  EXPECT_EQ(backend->suspensions(), 1);
+}
+
 TEST_F(ConsoleTest, AnotherInstallReplacesTheConsoleAndReleaseIsSafeTwice) {
   InstallConsole(std::make_unique<HeadlessBackend>(25, 80));
   EXPECT_EQ(MaxRow(), 24);
@@ -570,6 +603,13 @@ TEST_F(ConsoleTest, EscStopsAWaitAndTheOtherKeysComeAfterIt) {
   EXPECT_EQ(Inkey(), 'a');
   EXPECT_EQ(Inkey(), 'b');
   EXPECT_EQ(Inkey(), 'c');
+  EXPECT_EQ(Inkey(), 0);
+  // Ctrl+C, read as a key of its own, stops as Esc does; PgDn, its code in the console's
+  // keys, does not.
+  backend->PushKey(keys::kPgDn);
+  backend->PushKey(keys::CtrlKey('C'));
+  EXPECT_TRUE(StopKeyPressed());
+  EXPECT_EQ(Inkey(), keys::kPgDn);
   EXPECT_EQ(Inkey(), 0);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (int code : {keys::kAltC, keys::kCancelRequest}) {

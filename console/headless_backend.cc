@@ -18,6 +18,10 @@ std::optional<InputEvent> HeadlessBackend::ReadEvent(int /*timeout_ms*/, bool /*
   if (events_.empty()) return std::nullopt;
   InputEvent event = events_.front();
   events_.pop_front();
+  if (event.code == keys::kResize) {
+    rows_ = event.row;
+    cols_ = event.col;
+  }
   return event;
 }
 

@@ -32,6 +32,13 @@ size_t LastCharacterStart(std::string_view text) noexcept {
   return Utf8() ? Utf8LastClusterStart(text) : text.size() - 1;
 }
 
+size_t NextCharacterEnd(std::string_view text, size_t at) noexcept {
+  if (at >= text.size()) return text.size();
+  if (!Utf8()) return at + 1;
+  ScreenClusters clusters(text.substr(at));
+  return clusters.Next() ? at + std::max<size_t>(clusters.bytes(), 1) : text.size();
+}
+
 std::string PadRCells(std::string_view text, int n) {
   std::string padded(text.substr(0, PrefixBytesInCells(text, Cells(n))));
   padded.append(Cells(n) - TextCells(padded), ' ');

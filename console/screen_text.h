@@ -27,6 +27,10 @@ size_t SuffixStartInCells(std::string_view text, size_t cells) noexcept;
 // for an empty text.
 size_t LastCharacterStart(std::string_view text) noexcept;
 
+// Where the character of `text` that starts at byte `at` ends (in UTF-8 the cluster that
+// starts there, with its marks); the text's size for `at` at or past its end.
+size_t NextCharacterEnd(std::string_view text, size_t at) noexcept;
+
 // The text followed (PadRCells) or preceded (PadLCells) by blanks to take n cells; a longer
 // text is cut to the most of its start that takes n cells (a blank stands for the half of a
 // character of double width that does not fit). n below 0 counts as 0.

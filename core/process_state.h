@@ -10,6 +10,7 @@
 //   report    the no-alert flag, the network-error flag, whether the error log is kept;
 //   automation  the bridge's initialised flag, last result code and exception, trace.log;
 //   platform/com  the class registry and the running objects.
+//   tabla     the searches typed at the find prompt.
 // What the terminal's signal handlers share (platform/terminal/terminal_session.cc) stays
 // apart: a handler may touch lock-free atomics and sig_atomic_t flags only. Constant tables
 // built once (key sequences, method tables) and a buffer reused between calls that holds

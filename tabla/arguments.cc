@@ -1,6 +1,16 @@
 #include "tabla/arguments.h"
 
+#include <utility>
+
+#include "tabla/help_screen.h"
+
 namespace clientes::tabla {
+namespace {
+
+// The width --help's lines of keys take, beside their indent.
+constexpr int kHelpWidth = 76;
+
+}  // namespace
 
 Arguments ParseArguments(const std::vector<std::string>& args) {
   Arguments parsed;
@@ -45,35 +55,25 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-  return "Usage: tabla FILE [TABLE]\n"
-         "       tabla SERVER [TABLE]\n"
-         "       tabla --help | --version\n"
-         "\n"
-         "Browses the tables and views of FILE, an SQLite 3 database or an Access file\n"
-         "(Jet 3, Jet 4 or ACE: .mdb or .accdb), told apart by their content, or of a\n"
-         "database on a PostgreSQL SERVER, named as libpq names it:\n"
-         "  postgresql://[user@]host[:port]/dbname[?param=value...]   (or postgres://)\n"
-         "  \"host=/run/postgresql dbname=shop user=ana\"\n"
-         "with the PG* environment variables, ~/.pgpass and the service file. The data is\n"
-         "only read. Without TABLE a list of the tables comes first.\n"
-         "\n"
-         "The list of tables:\n"
-         "  Up, Down, PgUp, PgDn       move          Home, End    first / last table\n"
-         "  Enter                      open the table\n"
-         "  c                          count the table's records (Esc stops a long count)\n"
-         "  Esc, q                     end\n"
-         "\n"
-         "A table:\n"
-         "  Up, Down, PgUp, PgDn       records       Ctrl+Home, Ctrl+End   first / last record\n"
-         "  Left, Right                fields        Home, End    first / last field\n"
-         "  Ctrl+Left, Ctrl+Right      a screen of fields\n"
-         "  / text Enter               find the next record whose field holds the text\n"
-         "                             (Esc stops a long search)\n"
-         "  n, N                       find the next / previous one again\n"
-         "  Enter                      the whole value of the field\n"
-         "  a click                    move to that field of that record\n"
-         "  Esc                        back to the list (or end, when TABLE was given)\n"
-         "  q                          end\n"
+  std::string text =
+      "Usage: tabla FILE [TABLE]\n"
+      "       tabla SERVER [TABLE]\n"
+      "       tabla --help | --version\n"
+      "\n"
+      "Browses the tables and views of FILE, an SQLite 3 database or an Access file\n"
+      "(Jet 3, Jet 4 or ACE: .mdb or .accdb), told apart by their content, or of a\n"
+      "database on a PostgreSQL SERVER, named as libpq names it:\n"
+      "  postgresql://[user@]host[:port]/dbname[?param=value...]   (or postgres://)\n"
+      "  \"host=/run/postgresql dbname=shop user=ana\"\n"
+      "with the PG* environment variables, ~/.pgpass and the service file. The data is\n"
+      "only read. Without TABLE a list of the tables comes first. Any terminal of at\n"
+      "least 40 columns and 10 rows will do.\n";
+  for (const auto& [screen, title] :
+       {std::pair{Screen::kList, "The list of tables:"}, std::pair{Screen::kTable, "A table:"}}) {
+    text += std::string("\n") + title + "\n";
+    for (const std::string& line : HelpLines(screen, kHelpWidth)) text += "  " + line + "\n";
+  }
+  return text +
          "\n"
          "Exit codes: 0 at the end, 1 after a reported error, 2 for a wrong command line, a\n"
          "file that cannot be read or is no database, a server that cannot be reached or\n"

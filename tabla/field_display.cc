@@ -136,56 +136,49 @@ bool IsBinary(const Value& value) { return value.IsString() && value.ElementTag(
 
 }  // namespace
 
-int ColumnWidth(int type, int64_t defined_size, std::string_view name) {
-  const auto text_width = [&](int64_t characters) {
-    return static_cast<int>(std::clamp<int64_t>(characters, 1, kMaxTextWidth));
+int TypeWidth(int type, int64_t defined_size) {
+  const auto sized = [](int64_t cells) {
+    return static_cast<int>(std::clamp<int64_t>(cells, 1, kWidestCell));
   };
-  int width = kMaxTextWidth;
   switch (type) {
     case ado::kUnsignedTinyInt:
-      width = 3;
-      break;
+      return 3;
     case ado::kBoolean:
-      width = 1;
-      break;
+      return 1;
     case ado::kSmallInt:
-      width = 6;
-      break;
+      return 6;
     case ado::kInteger:
-      width = 11;
-      break;
+      return 11;
     case ado::kBigInt:
-      width = 20;
-      break;
+      return 20;
     case ado::kSingle:
-      width = 14;
-      break;
+      return 14;
     case ado::kDouble:
     case ado::kCurrency:
-      width = 16;
-      break;
+      return 16;
     case ado::kNumeric:
-      width = 22;
-      break;
+      return 22;
     case ado::kDate:
-      width = 19;
-      break;
+      return 19;
     case ado::kGuid:
-      width = 38;
-      break;
+      return 38;
     case ado::kVariant:
-      width = 20;
-      break;
+      return 20;
     case ado::kVarWChar:
-      width = text_width(defined_size > 0 ? defined_size : kMaxTextWidth);
-      break;
+      return sized(defined_size > 0 ? defined_size : kWidestCell);
     case ado::kVarBinary:
-      width = text_width(defined_size > 0 ? 2 * defined_size : kMaxTextWidth);
-      break;
+      return sized(defined_size > 0 ? 2 * defined_size : kWidestCell);
     default:
-      break;
+      return kWidestCell;
   }
-  return std::max(width, text_width(static_cast<int64_t>(TextCells(name))));
+}
+
+int ColumnWidth(int type, int64_t defined_size, std::string_view name) {
+  const auto capped = [](int64_t cells) {
+    return static_cast<int>(std::clamp<int64_t>(cells, 1, kMaxTextWidth));
+  };
+  return std::max(capped(TypeWidth(type, defined_size)),
+                  capped(static_cast<int64_t>(TextCells(name))));
 }
 
 Value CellValue(const Value& value, int type, int width) {
@@ -214,14 +207,34 @@ Value CellValue(const Value& value, int type, int width) {
 }
 
 int NeededWidth(const Value& value, int type) {
-  size_t needed = 0;
-  if (value.IsNumber()) {
-    const NumberForms forms = FormsOf(value.Num(), type);
-    needed = std::min(forms.fixed.size(), forms.scientific.size());
-  } else if (value.IsString() && !IsBinary(value) && IsNumericType(type)) {
-    needed = TextCells(value.Str());
+  size_t needed = 1;  // a logical, a null's mark
+  switch (value.kind()) {
+    case Kind::kNumber: {
+      const NumberForms forms = FormsOf(value.Num(), type);
+      needed = std::min(
+          {forms.fixed.size(), forms.scientific.size(), static_cast<size_t>(kMaxNumberWidth)});
+      break;
+    }
+    case Kind::kDate:
+      needed = DateTimeText(value.DateVal()).size();
+      break;
+    case Kind::kString:
+    case Kind::kMemo:
+      if (IsBinary(value)) {
+        needed = 2 * value.Str().size() + 3;  // x'...'
+      } else {
+        needed = TextCells(WithPictures(value.Str()));
+        if (IsNumericType(type)) needed = std::min<size_t>(needed, kMaxNumberWidth);
+      }
+      break;
+    default:
+      break;
   }
-  return static_cast<int>(std::min<size_t>(needed, kMaxNumberWidth));
+  return static_cast<int>(std::min<size_t>(needed, kWidestCell));
+}
+
+bool ShowsNumber(const Value& value, int type) {
+  return value.IsNumber() || (value.IsString() && !IsBinary(value) && IsNumericType(type));
 }
 
 bool IsMark(const Value& cell) { return cell.IsString() && cell.ElementTag() == kMarkTag; }

@@ -1,7 +1,7 @@
-// How tabla shows a field of any table: the width of its column, which comes from the
-// field's type and declared size and grows with the numbers it has to show, the text its
-// column gives the browse for a record, the name of its type, and the whole value for the
-// value box.
+// How tabla shows a field of any table: the widths its type and declared size allow its
+// column (column_widths.h chooses among them from the values shown), the text its column
+// gives the browse for a record, the cells that text takes whole, the name of its type, and
+// the whole value for the value box.
 //
 // Types are ADO data-type numbers (Field.Type). A cell shows what the field holds, never
 // something it could be taken for:
@@ -31,11 +31,13 @@
 namespace clientes::tabla {
 
 inline constexpr int kMaxTextWidth = 40;
+// The widest a cell is ever drawn, whatever its field holds.
+inline constexpr int kWidestCell = 512;
 // The widest a column grows to show a number whole.
 inline constexpr int kMaxNumberWidth = 40;
-// The most characters of a text a cell is given: a column of kMaxTextWidth cells shows
-// fewer, the rest tells it whether the text goes on past what it shows.
-inline constexpr int kCellCharacters = 4 * kMaxTextWidth + 1;
+// The most characters of a text a cell is given: a column of kWidestCell cells shows fewer,
+// the rest tells it whether the text goes on past what it shows.
+inline constexpr int kCellCharacters = 4 * kWidestCell + 1;
 
 // ADO data-type numbers tabla tells apart.
 namespace ado {
@@ -45,8 +47,14 @@ inline constexpr int kSmallInt = 2, kInteger = 3, kSingle = 4, kDouble = 5, kCur
                      kVarBinary = 204, kLongVarBinary = 205;
 }  // namespace ado
 
-// The column's width for a field of `type` declared `defined_size` long named `name`: the
-// type's width, at least as wide as the name (up to kMaxTextWidth), in screen cells.
+// The most cells a field of `type` declared `defined_size` long can show: its type's width,
+// a text's declared characters, twice a binary field's declared bytes; kWidestCell for a
+// field of no declared size.
+int TypeWidth(int type, int64_t defined_size);
+
+// The widest column a field of `type` declared `defined_size` long named `name` takes
+// without asking: the type's width, at least as wide as the name, both up to kMaxTextWidth,
+// in screen cells.
 int ColumnWidth(int type, int64_t defined_size, std::string_view name);
 
 // What the column of `width` gives the browse for the field's value `value`: a text of at
@@ -54,9 +62,15 @@ int ColumnWidth(int type, int64_t defined_size, std::string_view name);
 // A mark that stands for no value (a null) is told apart by IsMark.
 Value CellValue(const Value& value, int type, int width);
 
-// The width a column needs to show `value` whole: for a number, its shortest text (at most
-// kMaxNumberWidth); 0 for the rest, which a column cuts.
+// The cells the cell of `value` takes when its column shows it whole: a number in its
+// shortest form (at most kMaxNumberWidth), a text's cells with its control characters as
+// pictures, binary data as x'...', a date's text, one for a logical or a null's mark; at
+// most kWidestCell.
 int NeededWidth(const Value& value, int type);
+
+// Whether the cell of `value` shows a number, which a column shows whole or as asterisks
+// rather than cut: a number, or a decimal's exact text in a field of a numeric type.
+bool ShowsNumber(const Value& value, int type);
 
 // Whether a cell's text is a mark rather than the value's own text (drawn dim).
 bool IsMark(const Value& cell);

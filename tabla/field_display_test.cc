@@ -8,6 +8,7 @@
 #include "core/process_state.h"
 #include "core/program_text.h"
 #include "core/value_text.h"
+#include "tabla/column_widths.h"
 
 namespace clientes::tabla {
 namespace {
@@ -91,7 +92,8 @@ TEST_F(FieldDisplay, NumbersShowWholeInTheShortestFormThatReadsBack) {
     EXPECT_FALSE(IsMark(cell));
   }
   EXPECT_EQ(CellValue(Value::String("12.5"), ado::kNumeric, 8).Str(), "    12.5");
-  EXPECT_EQ(NeededWidth(Value::String("long text"), ado::kVarWChar), 0);  // texts are cut
+  // Texts are cut: a column widens past its type's width for a number only.
+  EXPECT_EQ(WantedWidth(Value::String("long text"), ado::kVarWChar, 4), 4);
   EXPECT_EQ(WholeValueText(Value::Float(5e-324, 2)), "5e-324");
   EXPECT_EQ(WholeValueText(Value::Float(1e-20, 2)), "0.00000000000000000001");
   EXPECT_EQ(WholeValueText(Value::Integer(INT64_MAX)), "9223372036854775807");

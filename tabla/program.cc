@@ -84,9 +84,16 @@ int RunTabla(int argc, char** argv) {
     return 2;
   }
   SetProgramArguments(argc, argv);
-  return RunOnTerminal("tabla", [&](std::unique_ptr<ConsoleBackend> terminal) {
-    return RunTablaOn(std::move(terminal), checked.source, checked.table);
-  });
+  // Any terminal of 40 by 10 will do, and the screen follows its size; Ctrl+C, Ctrl+Z and
+  // Ctrl+L are keys of their own, and the wheel is read.
+  const TerminalUse use{
+      .min_rows = 10, .min_cols = 40, .follows_size = true, .wide_key_codes = true};
+  return RunOnTerminal(
+      "tabla",
+      [&](std::unique_ptr<ConsoleBackend> terminal) {
+        return RunTablaOn(std::move(terminal), checked.source, checked.table);
+      },
+      use);
 }
 
 int RunTablaOn(std::unique_ptr<ConsoleBackend> console, const std::string& file,

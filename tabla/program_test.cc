@@ -129,5 +129,44 @@ TEST_F(TablaProgram, TheTableGivenOpensAtOnce) {
   EXPECT_FALSE(Holds(screens[15], "Esc close"));
 }
 
+// The table follows the screen's size: the status line on the last row, the window between,
+// the current record and field kept; the keys that change columns change them.
+TEST_F(TablaProgram, TheTableFollowsTheScreensSizeAndItsColumnsTheKeys) {
+  std::vector<std::vector<std::string>> screens;
+  auto console = std::make_unique<RecordingConsole>(&screens);
+  for (int i = 0; i < 14; ++i) console->PushKey('j');
+  console->PushKey('l');
+  console->PushKey('l');
+  console->PushResize(10, 40);
+  console->PushResize(40, 120);
+  console->PushKey('-');  // alta hidden: saldo is current
+  console->PushKey('!');  // saldo frozen beside id
+  console->PushKey('g');
+  console->PushKey('v');  // alta back
+  console->PushKey('q');
+  const CheckedFile checked = CheckFile(path_, "gente");
+  ASSERT_EQ(checked.refusal, "");
+  EXPECT_EQ(RunTablaOn(std::move(console), checked.source, checked.table), 0);
+  // A screen as each event was read: the prefix g waits for its second key.
+  ASSERT_EQ(screens.size(), 23u);
+  const std::vector<std::string>& before = screens[16];
+  ASSERT_EQ(before.size(), 25u);
+  EXPECT_NE(before[24].find("record 15  \xE2\x94\x82 alta: Date/Time"), std::string::npos)
+      << before[24];
+  const std::vector<std::string>& small = screens[17];
+  ASSERT_EQ(small.size(), 10u);
+  EXPECT_NE(small[9].find("record 15  "), std::string::npos) << small[9];
+  EXPECT_TRUE(Holds(small, "15\xE2\x94\x82Peña 15")) << "the current record on screen";
+  const std::vector<std::string>& large = screens[18];
+  ASSERT_EQ(large.size(), 40u);
+  EXPECT_NE(large[39].find("record 15  \xE2\x94\x82 alta: "), std::string::npos) << large[39];
+  EXPECT_TRUE(Holds(large, "Peña 15"));
+  EXPECT_EQ(screens[19][0].find("alta"), std::string::npos) << screens[19][0];
+  EXPECT_NE(screens[19][39].find("saldo: Double"), std::string::npos) << screens[19][39];
+  EXPECT_EQ(screens[20][0].rfind("id saldo nombre", 0), 0u) << screens[20][0];
+  EXPECT_NE(screens[21][39].find("g..."), std::string::npos) << screens[21][39];
+  EXPECT_NE(screens[22][0].find("nombre  alta"), std::string::npos) << screens[22][0];
+}
+
 }  // namespace
 }  // namespace clientes::tabla

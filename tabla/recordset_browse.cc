@@ -21,6 +21,18 @@ std::shared_ptr<TBrowse> RecordsetBrowse(int top, const Value& recordset, bool e
   return browse;
 }
 
+int DataRowAt(const TBrowse& browse, int row) {
+  // A line of headings and the heading separator come before the data rows.
+  const int data_row = row - (browse.nTop() + 1);
+  return data_row >= 1 && data_row <= browse.rowCount ? data_row : 0;
+}
+
+void MoveToRow(TBrowse& browse, int row) {
+  browse.RefreshCurrent();
+  browse.SetRowPos(Value::Integer(row));
+  browse.ForceStable();
+}
+
 bool IsEmptyRecordset(const Value& recordset) {
   return IsTrue(Send(recordset, "BOF")) && IsTrue(Send(recordset, "EOF"));
 }

@@ -25,6 +25,13 @@ RecordsetAt RecordsetOf(const Value& recordset, bool empty);
 // separators under a heading separator.
 std::shared_ptr<TBrowse> RecordsetBrowse(int top, const Value& recordset, bool empty);
 
+// The data row (from 1) that screen row `row` shows in a browse made by RecordsetBrowse, 0
+// for a row that shows none (the heading, its separator, the rows below the window).
+int DataRowAt(const TBrowse& browse, int row);
+
+// Makes the record on data row `row` the current one, at once.
+void MoveToRow(TBrowse& browse, int row);
+
 // Whether a record set has no records (it is both before its first and after its last).
 bool IsEmptyRecordset(const Value& recordset);
 

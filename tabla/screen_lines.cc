@@ -4,39 +4,56 @@
 
 #include "console/console.h"
 #include "console/screen_text.h"
+#include "tabla/field_display.h"
+#include "tabla/line_editor.h"
 
 namespace clientes::tabla {
+namespace {
+
+constexpr int kWheelLines = 3;
+
+// Where a box stands on the screen, its frame included.
+struct Box {
+  int top, left, bottom, right;
+  friend bool operator==(const Box&, const Box&) = default;
+};
+
+}  // namespace
 
 void ShowLine(int row, std::string_view text, std::string_view colour) {
   DispOutAt(row, 0, PadRCells(text, MaxCol() + 1), colour);
 }
 
-std::optional<std::string> ReadLine(int row, const std::string& prompt) {
-  std::string text;
+std::optional<std::string> ReadLine(int row, const std::string& prompt,
+                                    std::vector<std::string>* history,
+                                    const std::function<void()>& redraw) {
+  LineEditor line(history);
   const int old_cursor = SetCursor(1);
   for (;;) {
-    // The end of a long text, so that what is typed stays in sight.
-    const int room = std::max(MaxCol() - static_cast<int>(TextCells(prompt)), 1);
-    const std::string_view shown =
-        std::string_view(text).substr(SuffixStartInCells(text, static_cast<size_t>(room - 1)));
+    const int start = static_cast<int>(TextCells(prompt));
+    const LineEditor::Shown shown = line.Show(std::max(MaxCol() + 1 - start, 1));
     DispBegin();
-    ShowLine(row, prompt + std::string(shown));
-    SetPos(row, static_cast<int>(TextCells(prompt) + TextCells(shown)));
+    ShowLine(row, prompt + shown.text);
+    SetPos(row, start + shown.cursor);
     DispEnd();
+    const int last_row = MaxRow();
     const int key = Inkey(0, kMaskKeys);
+    if (key == keys::kResize) {
+      if (row == last_row) row = MaxRow();
+      if (redraw) redraw();
+      SetCursor(1);
+      continue;
+    }
     if (key == 0 || key == keys::kEsc) {
       SetCursor(old_cursor);
       return std::nullopt;
     }
     if (key == keys::kEnter) {
       SetCursor(old_cursor);
-      return text;
+      line.Keep();
+      return line.text();
     }
-    if (key == keys::kBackspace) {
-      text.resize(LastCharacterStart(text));
-      continue;
-    }
-    text += KeyCharacterText(key);
+    line.Apply(key);
   }
 }
 
@@ -66,25 +83,40 @@ std::vector<std::string> WrapText(std::string_view text, int width) {
 int TextBoxWidth() { return std::max(MaxCol() - 5, 10); }
 
 void ShowTextBox(const std::string& title, const std::vector<std::string>& lines) {
-  const int width = TextBoxWidth();
-  const int height = std::clamp(static_cast<int>(lines.size()), 1, std::max(MaxRow() - 5, 1));
-  const int top = (MaxRow() + 1 - (height + 2)) / 2;
-  const int left = (MaxCol() + 1 - (width + 4)) / 2;
-  const int bottom = top + height + 1, right = left + width + 3;
-  const std::vector<Cell> saved = SaveCells(top, left, bottom, right);
+  ShowTextBox(title, [&lines](int) { return lines; });
+}
+
+void ShowTextBox(const std::string& title,
+                 const std::function<std::vector<std::string>(int width)>& lines_for_width) {
+  std::optional<Box> shown;  // where the box is, and the cells it covers
+  std::vector<Cell> covered;
+  std::vector<std::string> lines;
+  int width = 0, height = 0, first = 0;
   const int old_cursor = SetCursor(0);
-  const int last_first = std::max(static_cast<int>(lines.size()) - height, 0);
-  int first = 0;
   for (;;) {
+    if (width != TextBoxWidth()) {
+      width = TextBoxWidth();
+      lines = lines_for_width(width);
+    }
+    height = std::clamp(static_cast<int>(lines.size()), 1, std::max(MaxRow() - 5, 1));
+    const int top = (MaxRow() + 1 - (height + 2)) / 2;
+    const int left = (MaxCol() + 1 - (width + 4)) / 2;
+    const Box box{top, left, top + height + 1, left + width + 3};
+    if (shown != box) {
+      if (shown) RestCells(shown->top, shown->left, shown->bottom, shown->right, covered);
+      covered = SaveCells(box.top, box.left, box.bottom, box.right);
+      shown = box;
+    }
+    const int last_first = std::max(static_cast<int>(lines.size()) - height, 0);
+    first = std::min(first, last_first);
     DispBegin();
-    DispBox(top, left, bottom, right, 2, kBoxColour);
-    DispOutAt(top, left + 2,
-              " " + PadRCells(title, std::min(static_cast<int>(TextCells(title)), width - 2)) + " ",
-              kBoxColour);
+    DispBox(box.top, box.left, box.bottom, box.right, 2, kBoxColour);
+    DispOutAt(box.top, box.left + 2, " " + FittedText(title, width - 2) + " ", kBoxColour);
     for (int i = 0; i < height; ++i) {
       const size_t at = static_cast<size_t>(first + i);
-      DispOutAt(top + 1 + i, left + 2, PadRCells(at < lines.size() ? lines[at] : "", width),
-                kBoxColour);
+      // The blank on either side too: the frame does not clear the box's inside.
+      DispOutAt(box.top + 1 + i, box.left + 1,
+                " " + PadRCells(at < lines.size() ? lines[at] : "", width) + " ", kBoxColour);
     }
     std::string footer = " Esc close ";
     if (last_first > 0) {
@@ -92,18 +124,20 @@ void ShowTextBox(const std::string& title, const std::vector<std::string>& lines
                std::to_string(std::min(first + height, static_cast<int>(lines.size()))) + " of " +
                std::to_string(lines.size()) + ", Esc close ";
     }
-    DispOutAt(bottom, right - 1 - static_cast<int>(TextCells(footer)), footer, kBoxColour);
+    DispOutAt(box.bottom, box.right - 1 - static_cast<int>(TextCells(footer)), footer, kBoxColour);
     DispEnd();
-    const int key = Inkey(0, kMaskKeys);
+    const int key = Inkey(0, kMaskKeys | kMaskWheel);
     if (key == 0 || key == keys::kEsc || key == keys::kEnter) break;
     if (key == keys::kDown) first = std::min(first + 1, last_first);
     if (key == keys::kUp) first = std::max(first - 1, 0);
+    if (key == keys::kWheelDown) first = std::min(first + kWheelLines, last_first);
+    if (key == keys::kWheelUp) first = std::max(first - kWheelLines, 0);
     if (key == keys::kPgDn) first = std::min(first + height, last_first);
     if (key == keys::kPgUp) first = std::max(first - height, 0);
     if (key == keys::kHome || key == keys::kCtrlHome) first = 0;
     if (key == keys::kEnd || key == keys::kCtrlEnd) first = last_first;
   }
-  RestCells(top, left, bottom, right, saved);
+  RestCells(shown->top, shown->left, shown->bottom, shown->right, covered);
   SetCursor(old_cursor);
 }
 

@@ -16,6 +16,8 @@
 #include "record_browse/key_movement.h"
 #include "record_browse/recordset_source.h"
 #include "tabla/field_display.h"
+#include "tabla/help_screen.h"
+#include "tabla/key_table.h"
 #include "tabla/recordset_browse.h"
 #include "tabla/screen_lines.h"
 #include "tabla/stop_on_esc.h"
@@ -78,41 +80,59 @@ class TableChooser {
   }
 
   void Run() {
+    CommandReader reader(Screen::kList);
     for (;;) {
       DispBegin();
+      if (browse_->nBottom() != MaxRow() - 1 || browse_->nRight() != MaxCol()) {
+        browse_->SetBottom(MaxRow() - 1);
+        browse_->SetRight(MaxCol());
+        browse_->Configure();
+      }
       ShowLine(0, " tabla  " + file_);
-      ShowLine(MaxRow(), empty_ ? " The file has no tables.  Esc, q end"
-                                : " Enter open  \xE2\x94\x82 c count the records  \xE2\x94\x82 "
-                                  "Esc, q end");
+      ShowLine(MaxRow(), KeysLine());
       browse_->ForceStable();
       DispEnd();
       browse_->SetHitBottom(false);
       browse_->SetHitTop(false);
-      const int key = Inkey(0, kMaskKeys);
-      switch (key) {
-        case 0:
-        case keys::kEsc:
-        case 'q':
-        case 'Q':
+      const CommandReader::Read read = reader.Next({});
+      if (read.key == 0) return;
+      if (const char* movement = BrowseMovementOf(read.command)) {
+        Move(movement);
+        continue;
+      }
+      switch (read.command) {
+        case Command::kEnd:
           return;
-        case keys::kHome:
-          Move("GOTOP");
+        case Command::kWheelUp:
+        case Command::kWheelDown:
+          for (int k = 0; k < kWheelTables; ++k) {
+            Move(read.command == Command::kWheelUp ? "UP" : "DOWN");
+          }
           break;
-        case keys::kEnd:
-          Move("GOBOTTOM");
+        case Command::kClick:
+          if (const int row = DataRowAt(*browse_, MRow())) MoveToRow(*browse_, row);
           break;
-        case keys::kLeft:
-        case keys::kRight:
-          break;  // the list moves by tables only
-        case 'c':
-        case 'C':
-          CountCurrent();
-          break;
-        case keys::kEnter:
+        case Command::kOpen:
+          if (read.key == kDoubleClick) {
+            const int row = DataRowAt(*browse_, MRow());
+            if (row == 0) break;
+            MoveToRow(*browse_, row);
+          }
           if (Open() == Leave::kEnd) return;
           break;
+        case Command::kCount:
+          CountCurrent();
+          break;
+        case Command::kHelp:
+          ShowHelp(Screen::kList);
+          break;
+        case Command::kRedraw:
+          RedrawScreen();
+          break;
+        case Command::kSuspend:
+          SuspendProgram();
+          break;
         default:
-          if (const char* movement = MovementOfKey(key)) Move(movement);
           break;
       }
     }
@@ -120,6 +140,18 @@ class TableChooser {
 
  private:
   void Move(const char* movement) { Navigate(Value::MakeObject(browse_), movement); }
+
+  // The status line: the main keys, in fewer words on a narrow screen.
+  std::string KeysLine() const {
+    const bool narrow = MaxCol() + 1 < kNarrowScreen;
+    if (empty_) {
+      return narrow ? " No tables \xE2\x94\x82 ? keys \xE2\x94\x82 q end"
+                    : " The file has no tables.  ? keys  \xE2\x94\x82 Esc, q end";
+    }
+    return narrow ? " Enter open \xE2\x94\x82 c count \xE2\x94\x82 ? keys \xE2\x94\x82 q end"
+                  : " Enter open  \xE2\x94\x82 c count the records  \xE2\x94\x82 ? keys  "
+                    "\xE2\x94\x82 Esc, q end";
+  }
 
   void AddColumn(const Value& column, int width) {
     static_cast<TBColumn&>(*column.Obj()).Width(Value::Integer(width));
@@ -164,6 +196,9 @@ class TableChooser {
     browse_->Invalidate();
     return leave;
   }
+
+  static constexpr int kWheelTables = 3;
+  static constexpr int kNarrowScreen = 60;  // columns
 
   Value connection_;
   std::string file_;

@@ -2,8 +2,8 @@
 // adSchemaTables), with each one's name, kind, number of fields and number of records where
 // the file states it (Access does; an SQLite table is counted when the user presses c, so a
 // file of any size opens at once; a server's table shows the server's estimate, "~1.2M",
-// until it is counted). Up, Down, PgUp, PgDn, Home and End move, Enter opens the table
-// (table_view.h), c counts its records (Esc stops a long count), Esc or q ends.
+// until it is counted). The keys are those of the list in key_table.h: they move, Enter opens
+// the table (table_view.h), c counts its records (Esc stops a long count), Esc or q ends.
 #ifndef CLIENTES_TABLA_TABLE_CHOOSER_H_
 #define CLIENTES_TABLA_TABLE_CHOOSER_H_
 

@@ -1,6 +1,7 @@
 #include "tabla/table_view.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -11,12 +12,16 @@
 #include "console/colour_spec.h"
 #include "console/console.h"
 #include "core/object.h"
+#include "core/process_state.h"
 #include "core/program_text.h"
 #include "core/trace.h"
 #include "core/value_text.h"
 #include "record_browse/key_movement.h"
 #include "record_browse/recordset_source.h"
+#include "tabla/column_widths.h"
 #include "tabla/field_display.h"
+#include "tabla/help_screen.h"
+#include "tabla/key_table.h"
 #include "tabla/recordset_browse.h"
 #include "tabla/screen_lines.h"
 #include "tabla/stop_on_esc.h"
@@ -36,14 +41,6 @@ struct FieldInfo {
   std::string name;
   int type = 0;
   int64_t defined_size = 0;
-};
-
-// What a column's cells are shown by: its field's type and its width, which grows to the
-// widest number its cells have needed.
-struct ColumnState {
-  int type = 0;
-  int width = 0;
-  int needed = 0;
 };
 
 // The record set's fields, as the table's columns.
@@ -72,6 +69,11 @@ std::string Quoted(std::string_view text, char quote) {
   return quoted + quote;
 }
 
+// The searches typed in this run, for the find prompt's Up and Down.
+struct SearchHistory {
+  std::vector<std::string> searches;
+};
+
 class TableView {
  public:
   TableView(const Value& connection, const std::string& table, std::optional<int64_t> count)
@@ -81,84 +83,123 @@ class TableView {
     if (!empty_) Send(recordset_, "MOVEFIRST");
     if (empty_) count_ = 0;
     fields_ = FieldsOf(recordset_);
+    const size_t count_of_fields = fields_.size();
+    hidden_.assign(count_of_fields, false);
+    full_.assign(count_of_fields, false);
+    for (const FieldInfo& info : fields_) {
+      allowed_.push_back(ColumnWidth(info.type, info.defined_size, info.name));
+    }
+    // The records the screen shows first set the widths: the data rows lie between the
+    // heading and its separator and the status line.
+    std::vector<int> all(count_of_fields);
+    for (size_t k = 0; k < count_of_fields; ++k) all[k] = static_cast<int>(k);
+    const std::vector<int> widest =
+        WidestValues(all, 0, MaxRow() - 2, [this](size_t field, const Value& value) {
+          return WantedWidth(value, fields_[field].type, allowed_[field]);
+        });
+    for (size_t k = 0; k < count_of_fields; ++k) {
+      plain_widths_.push_back(PlainWidth(HeadingLength(k), widest[k]));
+    }
+    widths_ = plain_widths_;
+    grown_ = plain_widths_;
     browse_ = RecordsetBrowse(0, recordset_, empty_);
     const Value mark_colours = MarkColours();
-    for (size_t k = 0; k < fields_.size(); ++k) {
-      const FieldInfo& info = fields_[k];
-      auto state = std::make_shared<ColumnState>();
-      state->type = info.type;
-      state->width = ColumnWidth(info.type, info.defined_size, info.name);
-      Value column =
-          FieldColumn("TABLA", FittedText(info.name, state->width), RecordsetOf(recordset_, empty_),
-                      static_cast<int>(k), [state](const Value& v) {
-                        state->needed = std::max(state->needed, NeededWidth(v, state->type));
-                        return CellValue(v, state->type, state->width);
-                      });
-      TBColumn& shown = static_cast<TBColumn&>(*column.Obj());
-      shown.Width(Value::Integer(state->width));
-      shown.ColorBlock(mark_colours);
-      browse_->AddColumn(column);
-      columns_.push_back(std::move(state));
+    for (size_t k = 0; k < count_of_fields; ++k) {
+      Value column = FieldColumn("TABLA", FittedText(fields_[k].name, widths_[k]),
+                                 RecordsetOf(recordset_, empty_), static_cast<int>(k),
+                                 [this, k](const Value& v) { return Cell(k, v); });
+      static_cast<TBColumn&>(*column.Obj()).ColorBlock(mark_colours);
+      columns_.push_back(std::move(column));
     }
-    if (!fields_.empty()) browse_->SetFreeze(1);
+    if (count_of_fields > 0) frozen_ = {0};
+    order_ = ColumnOrder();
+    for (int k : order_) {
+      SetColumnWidth(k);
+      browse_->AddColumn(columns_[static_cast<size_t>(k)]);
+    }
+    browse_->SetFreeze(static_cast<int>(frozen_.size()));
   }
 
   Leave Run() {
+    CommandReader reader(Screen::kTable);
     for (;;) {
-      browse_->ForceStable();
-      if (WidenColumns()) continue;
+      Stabilize();
       AfterStable();
-      const int key = Inkey(0, kMaskAll);
-      if (key == 0) return Leave::kEnd;  // no key can come any more
-      if (key == keys::kEsc) return Leave::kBack;
-      if (key == 'q' || key == 'Q') return Leave::kEnd;
-      HandleKey(key);
+      const CommandReader::Read read = reader.Next([this](std::string_view prefix) {
+        message_ = std::string(prefix) + "...";
+        ShowLine(MaxRow(), StatusText());
+      });
+      message_.clear();
+      if (read.key == 0) return Leave::kEnd;  // no key can come any more
+      if (read.command == Command::kBack) return Leave::kBack;
+      if (read.command == Command::kEnd) return Leave::kEnd;
+      Do(read.command, read.key);
     }
   }
 
  private:
-  void HandleKey(int key) {
-    message_.clear();
-    switch (key) {
-      case keys::kCtrlEnd:
-        // Counted first, which on a server may take long, so that Esc can stop it; the move
-        // then needs the count no more.
-        if (!count_ && !empty_) {
-          ShowLine(MaxRow(), " Counting the records of " + table_ + "...  Esc stops");
-          Value count;
-          if (!RunStoppable([&] { count = Send(recordset_, "RECORDCOUNT"); })) {
-            message_ = "the count was stopped";
-            return;
-          }
-          if (count.IsNumber()) count_ = count.Int();
-        }
-        count_after_stable_ = true;
-        break;  // and to the last record
-      case keys::kHome:
-        return Move("PANHOME");
-      case keys::kEnd:
-        return Move("PANEND");
-      case keys::kCtrlRight:
-        return ScreenOfColumns(true);
-      case keys::kCtrlLeft:
-        return ScreenOfColumns(false);
-      case '/':
-        return AskAndFind();
-      case 'n':
-        return Find(1);
-      case 'N':
-        return Find(-1);
-      case keys::kEnter:
-        return ShowValue();
-      case keys::kLeftButtonDown:
-        return Click(MRow(), MCol());
-      default:
-        break;
+  void Do(Command command, int key) {
+    if (const char* movement = BrowseMovementOf(command)) {
+      if (command == Command::kLast && !CountBeforeTheLast()) return;
+      return Move(movement);
     }
-    if (const char* movement = MovementOfKey(key)) Move(movement);
+    switch (command) {
+      case Command::kFieldsLeft:
+        return ScreenOfColumns(false);
+      case Command::kFieldsRight:
+        return ScreenOfColumns(true);
+      case Command::kWheelUp:
+      case Command::kWheelDown:
+        for (int k = 0; k < kWheelRecords; ++k) Move(command == Command::kWheelUp ? "UP" : "DOWN");
+        return;
+      case Command::kClick:
+        return Click(MRow(), MCol());
+      case Command::kOpen:
+        if (key == kDoubleClick) Click(MRow(), MCol());
+        return ShowValue();
+      case Command::kFind:
+        return AskAndFind();
+      case Command::kFindNext:
+        return Find(1);
+      case Command::kFindPrevious:
+        return Find(-1);
+      case Command::kToggleWidth:
+        return ToggleWidth();
+      case Command::kHide:
+        return HideCurrent();
+      case Command::kShowAll:
+        return ShowAll();
+      case Command::kFreeze:
+        return ToggleFreeze();
+      case Command::kHelp:
+        return ShowHelp(Screen::kTable);
+      case Command::kRedraw:
+        return RedrawScreen();
+      case Command::kSuspend:
+        return SuspendProgram();
+      default:
+        return;
+    }
   }
 
   void Move(const char* movement) { Navigate(Value::MakeObject(browse_), movement); }
+
+  // Before the move to the last record the records are counted, which on a server may take
+  // long, so that Esc can stop it; the move then needs the count no more. False when the
+  // count was stopped: the record set stays where it was.
+  bool CountBeforeTheLast() {
+    if (!count_ && !empty_) {
+      ShowLine(MaxRow(), " Counting the records of " + table_ + "...  Esc stops");
+      Value count;
+      if (!RunStoppable([&] { count = Send(recordset_, "RECORDCOUNT"); })) {
+        message_ = "the count was stopped";
+        return false;
+      }
+      if (count.IsNumber()) count_ = count.Int();
+    }
+    count_after_stable_ = true;  // the last record's number is the count
+    return true;
+  }
 
   // The browse's colour pairs gain the dim ones of marks; a column's colour block gives them
   // to a cell that shows a mark.
@@ -172,22 +213,212 @@ class TableView {
     });
   }
 
-  // A column whose cells needed more room than it has widens to show them whole, and the
-  // browse lays its columns out again; true when one did.
-  bool WidenColumns() {
-    bool widened = false;
-    for (size_t k = 0; k < columns_.size(); ++k) {
-      ColumnState& state = *columns_[k];
-      if (state.needed <= state.width) continue;
-      state.width = std::min(state.needed, kMaxNumberWidth);
-      const Value column = browse_->GetColumn(static_cast<int>(k) + 1);
-      TBColumn& shown = static_cast<TBColumn&>(*column.Obj());
-      shown.Width(Value::Integer(state.width));
-      shown.Heading(Value::String(FittedText(fields_[k].name, state.width)));
-      widened = true;
+  // Brings the browse to the screen's size and the columns to their widths, and paints it.
+  void Stabilize() {
+    for (;;) {
+      if (layout_stale_ || browse_->nBottom() != MaxRow() - 1 || browse_->nRight() != MaxCol()) {
+        Relayout();
+      }
+      browse_->ForceStable();
+      if (!GrowColumns()) return;
     }
-    if (widened) browse_->Configure();
-    return widened;
+  }
+
+  // The window fills the screen above the status line; every column takes its width again.
+  // The current record keeps its row (or the last one, when the window lost that row).
+  void Relayout() {
+    layout_stale_ = false;
+    browse_->SetBottom(MaxRow() - 1);
+    browse_->SetRight(MaxCol());
+    for (int k : order_) SetColumnWidth(k);
+    browse_->Configure();
+    browse_->SetFreeze(static_cast<int>(frozen_.size()));
+  }
+
+  // The column of `field` takes its width, and its heading as much of the name as fits.
+  void SetColumnWidth(int field) {
+    const size_t k = static_cast<size_t>(field);
+    TBColumn& column = static_cast<TBColumn&>(*columns_[k].Obj());
+    column.Width(Value::Integer(widths_[k]));
+    column.Heading(Value::String(FittedText(fields_[k].name, widths_[k])));
+  }
+
+  // What a field's column gives the browse for a value. A value wider than any its column
+  // showed before notes the width it wants (column_widths.h), so that a column is as wide as
+  // the widest value it has shown: a number never shows as asterisks, nor a text cut, where
+  // its field allows the width without asking.
+  Value Cell(size_t field, const Value& value) {
+    grown_[field] =
+        std::max(grown_[field], WantedWidth(value, fields_[field].type, allowed_[field]));
+    return CellValue(value, fields_[field].type, widths_[field]);
+  }
+
+  // Widens the columns whose values needed more room; true when one was.
+  bool GrowColumns() {
+    bool grown = false;
+    for (size_t k = 0; k < fields_.size(); ++k) {
+      if (grown_[k] <= plain_widths_[k]) continue;
+      plain_widths_[k] = grown_[k];
+      if (widths_[k] < grown_[k]) {
+        widths_[k] = grown_[k];
+        grown = true;
+      }
+    }
+    layout_stale_ = layout_stale_ || grown;
+    return grown;
+  }
+
+  // The cells the field's name takes as its heading shows it whole.
+  int HeadingLength(size_t field) const {
+    return NeededWidth(Value::String(fields_[field].name), ado::kVarWChar);
+  }
+
+  // The widest `measure` of each of `fields` among `rows` records from the one `back`
+  // records above the current one on; the record set is back on the current record
+  // afterwards.
+  std::vector<int> WidestValues(const std::vector<int>& fields, int64_t back, int rows,
+                                const std::function<int(size_t, const Value&)>& measure) {
+    std::vector<int> widest(fields.size(), 0);
+    if (empty_) return widest;
+    const int64_t position = Position(recordset_);
+    if (back > 0) {
+      Send(recordset_, "MOVE", {Value::Integer(-back)});
+      if (IsTrue(Send(recordset_, "BOF"))) Send(recordset_, "MOVEFIRST");
+    }
+    for (int r = 0; r < rows && !IsTrue(Send(recordset_, "EOF")); ++r) {
+      for (size_t i = 0; i < fields.size(); ++i) {
+        const auto field = static_cast<size_t>(fields[i]);
+        widest[i] = std::max(widest[i], measure(field, FieldValue(recordset_, fields[i])));
+      }
+      Send(recordset_, "MOVENEXT");
+    }
+    Send(recordset_, "_ABSOLUTEPOSITION", {Value::Integer(position)});
+    return widest;
+  }
+
+  // The browse's columns in order: the frozen fields in the order they were frozen, then
+  // every other field shown, in the table's order.
+  std::vector<int> ColumnOrder() const {
+    std::vector<int> order = frozen_;
+    for (size_t k = 0; k < fields_.size(); ++k) {
+      const int field = static_cast<int>(k);
+      if (!hidden_[k] && std::find(frozen_.begin(), frozen_.end(), field) == frozen_.end()) {
+        order.push_back(field);
+      }
+    }
+    return order;
+  }
+
+  // Gives the browse the columns of ColumnOrder, by the fewest insertions and deletions,
+  // with `current` (a field shown) the current column.
+  void ApplyColumns(int current) {
+    const std::vector<int> order = ColumnOrder();
+    const auto field_at = [&](int position) {
+      const Value column = browse_->GetColumn(position);
+      for (size_t k = 0; k < columns_.size(); ++k) {
+        if (columns_[k].Obj() == column.Obj()) return static_cast<int>(k);
+      }
+      return -1;
+    };
+    DispBegin();
+    for (size_t i = 0; i < order.size(); ++i) {
+      const int position = static_cast<int>(i) + 1;
+      while (position <= browse_->ColCount() && field_at(position) != order[i] &&
+             std::find(order.begin() + static_cast<std::ptrdiff_t>(i), order.end(),
+                       field_at(position)) == order.end()) {
+        browse_->DelColumn(position);
+      }
+      if (position > browse_->ColCount() || field_at(position) != order[i]) {
+        SetColumnWidth(order[i]);
+        browse_->InsColumn(position, columns_[static_cast<size_t>(order[i])]);
+      }
+    }
+    while (browse_->ColCount() > static_cast<int>(order.size())) {
+      browse_->DelColumn(browse_->ColCount());
+    }
+    order_ = order;
+    browse_->SetFreeze(static_cast<int>(frozen_.size()));
+    browse_->ForceStable();  // takes the column position a deletion kept
+    const auto at = std::find(order_.begin(), order_.end(), current);
+    browse_->SetColPos(Value::Integer(at - order_.begin() + 1));
+    DispEnd();
+    if (browse_->freeze() < static_cast<int>(frozen_.size())) {
+      message_ = "the frozen columns do not fit the screen";
+    }
+  }
+
+  std::optional<int> CurrentFieldIndex() const {
+    const int column = browse_->colPos();
+    if (column < 1 || column > static_cast<int>(order_.size())) return std::nullopt;
+    return order_[static_cast<size_t>(column - 1)];
+  }
+
+  const FieldInfo* CurrentField() const {
+    const std::optional<int> field = CurrentFieldIndex();
+    return field ? &fields_[static_cast<size_t>(*field)] : nullptr;
+  }
+
+  // _: the current column as wide as its values on screen, or back to its width.
+  void ToggleWidth() {
+    const std::optional<int> field = CurrentFieldIndex();
+    if (!field) return;
+    const size_t k = static_cast<size_t>(*field);
+    if (full_[k]) {
+      full_[k] = false;
+      widths_[k] = plain_widths_[k];
+    } else {
+      const FieldInfo& info = fields_[k];
+      const int widest = WidestValues(
+          {*field}, browse_->rowPos() - 1, browse_->rowCount,
+          [&info](size_t, const Value& value) { return NeededWidth(value, info.type); })[0];
+      const int full = FullWidth(HeadingLength(k), widest, TypeWidth(info.type, info.defined_size),
+                                 MaxCol() + 1);
+      if (full <= widths_[k]) {
+        message_ = "the column shows its values on screen whole";
+        return;
+      }
+      full_[k] = true;
+      widths_[k] = full;
+    }
+    layout_stale_ = true;
+  }
+
+  // -: the current column leaves the screen; the next one on the right (else on the left)
+  // becomes current.
+  void HideCurrent() {
+    const std::optional<int> field = CurrentFieldIndex();
+    if (!field) return;
+    if (order_.size() <= 1) {
+      message_ = "the last column shown stays";
+      return;
+    }
+    const size_t column = static_cast<size_t>(browse_->colPos() - 1);
+    const int next = column + 1 < order_.size() ? order_[column + 1] : order_[column - 1];
+    hidden_[static_cast<size_t>(*field)] = true;
+    std::erase(frozen_, *field);
+    ApplyColumns(next);
+  }
+
+  // gv: every hidden column comes back, in its place.
+  void ShowAll() {
+    const std::optional<int> field = CurrentFieldIndex();
+    if (!field || std::find(hidden_.begin(), hidden_.end(), true) == hidden_.end()) return;
+    hidden_.assign(fields_.size(), false);
+    ApplyColumns(*field);
+  }
+
+  // !: the current column joins the frozen ones at the left, after those frozen before it;
+  // a frozen one goes back to its place among the others.
+  void ToggleFreeze() {
+    const std::optional<int> field = CurrentFieldIndex();
+    if (!field) return;
+    const auto frozen = std::find(frozen_.begin(), frozen_.end(), *field);
+    if (frozen != frozen_.end()) {
+      frozen_.erase(frozen);
+    } else {
+      frozen_.push_back(*field);
+    }
+    ApplyColumns(*field);
   }
 
   // After each stabilisation: the hit flags are cleared, the count noted once it is known,
@@ -220,33 +451,32 @@ class TableView {
     return text;
   }
 
-  const FieldInfo* CurrentField() const {
-    const int column = browse_->colPos();
-    if (column < 1 || column > static_cast<int>(fields_.size())) return nullptr;
-    return &fields_[static_cast<size_t>(column - 1)];
-  }
-
-  // Ctrl+Right: the columns after those on screen come into it, the first of them current;
-  // Ctrl+Left the same the other way.
+  // Ctrl+Right: the columns after those on screen come into it, as many as fit, the first
+  // of them current; Ctrl+Left: those before them, the first of them current.
   void ScreenOfColumns(bool right) {
     const int columns = browse_->ColCount();
     const int frozen = browse_->freeze();
-    const int left = browse_->leftVisible, last = browse_->rightVisible;
-    if (right) {
-      if (last >= columns) return Move("PANEND");
-      browse_->SetColPos(Value::Integer(std::min(last + (last - left + 1), columns)));
-      browse_->SetColPos(Value::Integer(last + 1));
-    } else {
-      if (left <= frozen + 1) return Move("PANHOME");
-      const int target = std::max(left - (last - left + 1), frozen + 1);
-      browse_->SetColPos(Value::Integer(target));
+    const int left = std::max(browse_->leftVisible, frozen + 1), last = browse_->rightVisible;
+    if (right ? last >= columns : left <= frozen + 1) return Move(right ? "PANEND" : "PANHOME");
+    const auto width = [&](int column) { return browse_->ColWidth(column).value_or(0); };
+    // The room beside the frozen columns; each column takes a separator with it.
+    int room = MaxCol() + 1;
+    for (int i = 1; i <= frozen; ++i) room -= width(i) + kSeparatorWidth;
+    const int step = right ? 1 : -1;
+    int edge = right ? last + 1 : left - 1;
+    for (int used = width(edge);;) {
+      const int next = edge + step;
+      if (next <= frozen || next > columns || used + kSeparatorWidth + width(next) > room) break;
+      used += kSeparatorWidth + width(next);
+      edge = next;
     }
+    browse_->SetColPos(Value::Integer(edge));
+    if (right) browse_->SetColPos(Value::Integer(last + 1));
   }
 
   void Click(int row, int col) {
-    // Data rows lie below the heading and its separator, above the status line.
-    const int data_row = row - 1;
-    if (data_row < 1 || data_row > browse_->rowCount) return;
+    const int data_row = DataRowAt(*browse_, row);
+    if (data_row == 0) return;
     std::vector<int> shown;
     for (int i = 1; i <= browse_->freeze(); ++i) shown.push_back(i);
     for (int i = std::max(browse_->leftVisible, browse_->freeze() + 1); i <= browse_->rightVisible;
@@ -256,16 +486,18 @@ class TableView {
     size_t k = 0;
     while (k < browse_->aColumnsSep.size() && browse_->aColumnsSep[k] < col) ++k;
     if (k >= shown.size()) return;
-    browse_->RefreshCurrent();
-    browse_->SetRowPos(Value::Integer(data_row));
-    browse_->ForceStable();
+    MoveToRow(*browse_, data_row);
     browse_->SetColPos(Value::Integer(shown[k]));
   }
 
   void AskAndFind() {
     const FieldInfo* field = CurrentField();
     if (field == nullptr || empty_) return;
-    const std::optional<std::string> text = ReadLine(MaxRow(), " Find in " + field->name + ": ");
+    const std::optional<std::string> text = ReadLine(
+        MaxRow(), " Find in " + field->name + ": ", &ProcessWide<SearchHistory>().searches, [this] {
+          Stabilize();
+          AfterStable();
+        });
     if (!text || text->empty()) return;
     search_ = *text;
     Find(1);
@@ -299,19 +531,19 @@ class TableView {
   }
 
   void ShowValue() {
-    const FieldInfo* field = CurrentField();
-    if (field == nullptr || empty_) return;
-    const Value object = Send(recordset_, "FIELDS", {Value::Integer(browse_->colPos() - 1)});
+    const std::optional<int> index = CurrentFieldIndex();
+    if (!index || empty_) return;
+    const FieldInfo& field = fields_[static_cast<size_t>(*index)];
+    const Value object = Send(recordset_, "FIELDS", {Value::Integer(*index)});
     const Value size = Send(object, "ACTUALSIZE");
     const int64_t length = size.IsNumber() ? size.Int() : 0;
-    const std::string title = FittedText(
-        field->name + " (" + TypeName(field->type, field->defined_size) + ")", TextBoxWidth() - 2);
+    const std::string title = field.name + " (" + TypeName(field.type, field.defined_size) + ")";
     const Value value = Send(object, "VALUE");
-    std::vector<std::string> lines;
     if (value.IsString() && value.ElementTag() != 0) {
       const Value chunk =
           Send(object, "GETCHUNK", {Value::Integer(std::min<int64_t>(length, kBoxBytes))});
       const std::string bytes = chunk.IsString() ? chunk.Str() : "";
+      std::vector<std::string> lines;
       lines.push_back(std::to_string(length) + " bytes" +
                       (static_cast<int64_t>(bytes.size()) < length
                            ? ", the first " + std::to_string(bytes.size()) + ":"
@@ -322,26 +554,49 @@ class TableView {
         for (size_t k = 0; k < part.size(); ++k) line += " " + HexDigits(part.substr(k, 1));
         lines.push_back(line);
       }
-    } else if (value.IsString() && length > 0) {
+      return ShowTextBox(title, lines);
+    }
+    std::string text;
+    std::string note;
+    if (value.IsString() && length > 0) {
       const Value chunk =
           Send(object, "GETCHUNK", {Value::Integer(std::min<int64_t>(length, kBoxCharacters))});
-      lines = WrapText(WithVisibleControls(chunk.IsString() ? chunk.Str() : ""), TextBoxWidth());
+      text = WithVisibleControls(chunk.IsString() ? chunk.Str() : "");
       if (length > kBoxCharacters) {
-        lines.push_back("(the first " + std::to_string(kBoxCharacters) + " of " +
-                        std::to_string(length) + " characters)");
+        note = "(the first " + std::to_string(kBoxCharacters) + " of " + std::to_string(length) +
+               " characters)";
       }
     } else {
-      lines = WrapText(WholeValueText(value, field->type), TextBoxWidth());
+      text = WholeValueText(value, field.type);
     }
-    ShowTextBox(title, lines);
+    ShowTextBox(title, [&](int width) {
+      std::vector<std::string> lines = WrapText(text, width);
+      if (!note.empty()) lines.push_back(note);
+      return lines;
+    });
   }
+
+  static constexpr int kWheelRecords = 3;
+  static constexpr int kSeparatorWidth = 1;  // the browse's column separator
 
   std::string table_;
   std::optional<int64_t> count_;
   Value recordset_;
   bool empty_ = false;
   std::vector<FieldInfo> fields_;
-  std::vector<std::shared_ptr<ColumnState>> columns_;  // by field
+  // By field: its column, the widest it takes without asking (ColumnWidth), its width now,
+  // its width without asking (grown for wider values), the width its values shown want,
+  // whether it is at its full width, whether it is hidden.
+  std::vector<Value> columns_;
+  std::vector<int> allowed_;
+  std::vector<int> widths_;
+  std::vector<int> plain_widths_;
+  std::vector<int> grown_;
+  std::vector<bool> full_;
+  std::vector<bool> hidden_;
+  std::vector<int> frozen_;  // in the order they were frozen
+  std::vector<int> order_;   // the field of each of the browse's columns
+  bool layout_stale_ = false;
   std::shared_ptr<TBrowse> browse_;
   bool count_after_stable_ = false;
   std::string search_;

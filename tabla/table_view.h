@@ -1,15 +1,17 @@
-// The browse of one table or view: every field a column headed by its name, the first one
-// frozen, a heading separator and column separators, and a status line at the bottom (the
-// table's name, "record n" and "of N" once the number is known, the current field's name and
-// type). The keys are those of clientes plus Home/End (first / last field), Ctrl+Left and
-// Ctrl+Right (a screen of fields), "/" to find the next record whose current field shows a
-// text, "n" and "N" to find it again forward or backward, Enter for the whole value of the
-// current field, a click to move to a cell, Esc to leave and q to end.
+// The browse of one table or view: every field a column headed by its name (as wide as
+// column_widths.h says), the first one frozen, a heading separator and column separators,
+// and a status line at the bottom (the table's name, "record n" and "of N" once the number
+// is known, the current field's name and type). The browse fills the screen whatever its
+// size, and follows it when it changes, the current record and field staying current and on
+// screen. The keys are those of a table in key_table.h: they move, find the next record
+// whose current field shows a text, show the whole value of the current field, change the
+// width of a column, hide and show columns, freeze and unfreeze them; Esc leaves and q
+// ends.
 //
 // The table is read through the automation objects on `connection`, a window at a time;
-// the search is the record set's Find, answered by the engine. Esc stops a search, and the
-// count Ctrl+End makes first, while the engine waits on a server (stop_on_esc.h). Failures go
-// to the error handler as in clientes.
+// the search is the record set's Find, answered by the engine. Esc or Ctrl+C stops a search,
+// and the count Ctrl+End (G) makes first, while the engine waits on a server (stop_on_esc.h).
+// Failures go to the error handler as in clientes.
 #ifndef CLIENTES_TABLA_TABLE_VIEW_H_
 #define CLIENTES_TABLA_TABLE_VIEW_H_
 

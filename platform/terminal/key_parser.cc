@@ -55,8 +55,19 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 KeyParser::Result Key(size_t used, int code) { return {used, InputEvent{code, 0, 0}}; }
 KeyParser::Result Nothing(size_t used) { return {used, std::nullopt}; }
 
+// The wheel's buttons in a mouse report, whatever Shift, Meta or Ctrl were held.
+constexpr int kModifiers = 4 | 8 | 16;
+constexpr int kWheelForward = 64, kWheelBackward = 65;
+
+std::optional<InputEvent> WheelEvent(int button, KeyCodes codes) {
+  if (codes != KeyCodes::kWide) return std::nullopt;
+  if ((button & ~kModifiers) == kWheelForward) return InputEvent{keys::kWheelUp, 0, 0};
+  if ((button & ~kModifiers) == kWheelBackward) return InputEvent{keys::kWheelDown, 0, 0};
+  return std::nullopt;
+}
+
 // An SGR mouse report: ESC [ < button ; column ; row, then M (press) or m (release).
-KeyParser::Result ParseSgrMouse(std::string_view input, bool final) {
+KeyParser::Result ParseSgrMouse(std::string_view input, bool final, KeyCodes codes) {
   size_t end = 3;
   while (end < input.size() && ((input[end] >= '0' && input[end] <= '9') || input[end] == ';'))
     ++end;
@@ -71,23 +82,43 @@ KeyParser::Result ParseSgrMouse(std::string_view input, bool final) {
     if (p < stop && *p == ';') ++p;
   }
   const int button = fields[0];
+  if (input[end] == 'M') {
+    if (const std::optional<InputEvent> wheel = WheelEvent(button, codes)) return {used, wheel};
+  }
   // Left button (0) pressed, whatever Shift, Meta or Ctrl were held; no motion or wheel.
-  if (input[end] == 'M' && (button & ~(4 | 8 | 16)) == 0 && fields[1] > 0 && fields[2] > 0) {
+  if (input[end] == 'M' && (button & ~kModifiers) == 0 && fields[1] > 0 && fields[2] > 0) {
     return {used, InputEvent{keys::kLeftButtonDown, fields[2] - 1, fields[1] - 1}};
   }
   return Nothing(used);
 }
 
 // An X10 mouse report: ESC [ M and three bytes of button, column and row, each plus 32.
-KeyParser::Result ParseX10Mouse(std::string_view input, bool final) {
+KeyParser::Result ParseX10Mouse(std::string_view input, bool final, KeyCodes codes) {
   if (input.size() < 6) return final ? Nothing(input.size()) : Nothing(0);
   const int button = static_cast<unsigned char>(input[3]) - 32;
   const int col = static_cast<unsigned char>(input[4]) - 33;
   const int row = static_cast<unsigned char>(input[5]) - 33;
-  if ((button & ~(4 | 8 | 16)) == 0 && row >= 0 && col >= 0) {
+  if (const std::optional<InputEvent> wheel = WheelEvent(button, codes)) return {6, wheel};
+  if ((button & ~kModifiers) == 0 && row >= 0 && col >= 0) {
     return {6, InputEvent{keys::kLeftButtonDown, row, col}};
   }
   return Nothing(6);
+}
+
+// The code of a control character typed: its own, or with the wider codes, CtrlKey of it
+// for each that shares its code with another key.
+int ControlCode(int code, KeyCodes codes) {
+  if (codes != KeyCodes::kWide) return code;
+  switch (code) {
+    case keys::kBackspace:
+    case keys::kTab:
+    case '\n':  // Ctrl+Enter
+    case keys::kEnter:
+    case keys::kEsc:
+      return code;
+    default:
+      return keys::kCtrlBase + code;
+  }
 }
 
 }  // namespace
@@ -107,8 +138,8 @@ const std::vector<KeyCapability>& KeyCapabilities() {
   return capabilities;
 }
 
-KeyParser::KeyParser(bool utf8, const std::vector<KeySequence>& extra)
-    : utf8_(utf8), sequences_(BuiltinSequences()) {
+KeyParser::KeyParser(bool utf8, const std::vector<KeySequence>& extra, KeyCodes codes)
+    : utf8_(utf8), sequences_(BuiltinSequences()), codes_(codes) {
   for (const KeySequence& s : extra) {
     if (s.bytes.size() > 1 && s.bytes[0] == kEsc) sequences_.push_back(s);
   }
@@ -124,7 +155,8 @@ KeyParser::Result KeyParser::Parse(std::string_view input, bool final) const {
     case 0x1C:
       return Key(1, keys::kCancelRequest);  // Ctrl+\ stands in for Ctrl+Break
     default:
-      return Key(1, first);
+      // A control character keeps its code (Ctrl+C reads as 3, Enter as 13) unless told apart.
+      return Key(1, first < 0x20 ? ControlCode(first, codes_) : first);
   }
 }
 
@@ -140,8 +172,8 @@ KeyParser::Result KeyParser::ParseEscape(std::string_view input, bool final) con
     const Result alt_key = ParseEscape(key, final);
     return alt_key.used == 0 ? Nothing(0) : Nothing(alt_key.used + 1);
   }
-  if (StartsWith(input, "\x1b[<")) return ParseSgrMouse(input, final);
-  if (StartsWith(input, "\x1b[M")) return ParseX10Mouse(input, final);
+  if (StartsWith(input, "\x1b[<")) return ParseSgrMouse(input, final, codes_);
+  if (StartsWith(input, "\x1b[M")) return ParseX10Mouse(input, final, codes_);
 
   const KeySequence* best = nullptr;
   bool longer_possible = false;

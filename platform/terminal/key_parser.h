@@ -7,6 +7,11 @@
 // consumed and ignored, so an unknown key never reads as a run of letters. Esc followed by a
 // letter is Alt with that letter (Alt+C is a cancel request, the others mean nothing), and
 // Esc followed by a key's sequence is that key with Alt, which means nothing either.
+//
+// Read as the console contract codes keys, a control character keeps its code, so Ctrl+C
+// reads as PgDn and Ctrl+Z as Ctrl+Left, and the wheel means nothing. Read with the wider
+// codes (KeyCodes::kWide) each control character but Backspace, Tab, Enter, Ctrl+Enter and
+// Esc is keys::CtrlKey of itself, and the wheel reads as keys::kWheelUp / kWheelDown.
 #ifndef CLIENTES_PLATFORM_TERMINAL_KEY_PARSER_H_
 #define CLIENTES_PLATFORM_TERMINAL_KEY_PARSER_H_
 
@@ -32,12 +37,15 @@ struct KeyCapability {
 };
 const std::vector<KeyCapability>& KeyCapabilities();
 
+enum class KeyCodes { kConsole, kWide };
+
 class KeyParser {
  public:
   // 'utf8': input text arrives as UTF-8 (otherwise as Latin-1); characters are turned into
   // their key codes (CharacterKeyCode, console/console.h). 'extra' adds sequences (from
   // terminfo) to the built-in ones.
-  explicit KeyParser(bool utf8, const std::vector<KeySequence>& extra = {});
+  explicit KeyParser(bool utf8, const std::vector<KeySequence>& extra = {},
+                     KeyCodes codes = KeyCodes::kConsole);
 
   struct Result {
     size_t used = 0;                  // 0: the input is the start of a longer sequence
@@ -53,6 +61,7 @@ class KeyParser {
 
   bool utf8_;
   std::vector<KeySequence> sequences_;  // all start with Esc
+  KeyCodes codes_;
 };
 
 }  // namespace clientes

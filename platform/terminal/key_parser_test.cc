@@ -129,6 +129,35 @@ TEST(KeyParser, ReadsLeftButtonPressesOnly) {
   EXPECT_EQ(events[2].col, 0);
 }
 
+// Read with the wider codes, a control character is a key of its own, apart from the key
+// whose code it shares, and the wheel is read; the keys with sequences read as before.
+TEST(KeyParser, TheWiderCodesTellControlCharactersApartAndReadTheWheel) {
+  const KeyParser wide(true, {}, KeyCodes::kWide);
+  const KeyCase cases[] = {
+      {"ctrl+c and page down", "\x03\x1b[6~", {keys::CtrlKey('C'), keys::kPgDn}},
+      {"ctrl+z and ctrl+left", "\x1a\x1b[1;5D", {keys::CtrlKey('Z'), keys::kCtrlLeft}},
+      {"ctrl+l, ctrl+s, ctrl+a",
+       "\x0c\x13\x01",
+       {keys::CtrlKey('L'), keys::CtrlKey('S'), keys::CtrlKey('A')}},
+      {"ctrl+space", std::string(1, '\0'), {keys::CtrlKey('@')}},
+      {"the keys that stay",
+       "\t\r\n\x08\x7f\x1b",
+       {keys::kTab, keys::kEnter, '\n', keys::kBackspace, keys::kBackspace, keys::kEsc}},
+      {"ctrl+backslash still cancels", "\x1c", {keys::kCancelRequest}},
+      {"the wheel, sgr and x10, with ctrl held",
+       "\x1b[<64;5;5M\x1b[<65;5;5M\x1b[<81;1;1M\x1b[M`!!\x1b[Ma!!",
+       {keys::kWheelUp, keys::kWheelDown, keys::kWheelDown, keys::kWheelUp, keys::kWheelDown}},
+      {"a wheel release means nothing", "\x1b[<64;5;5m", {}},
+  };
+  for (const KeyCase& c : cases) EXPECT_EQ(Codes(ParseAll(wide, c.bytes)), c.codes) << c.name;
+  // Clicks read as with the console's codes.
+  const std::vector<InputEvent> click = ParseAll(wide, "\x1b[<0;10;3M");
+  ASSERT_EQ(click.size(), 1u);
+  EXPECT_EQ(click[0].code, keys::kLeftButtonDown);
+  EXPECT_EQ(click[0].row, 2);
+  EXPECT_EQ(click[0].col, 9);
+}
+
 TEST(KeyParser, LatinOneInputWithoutUtf8) {
   const KeyParser parser(false);
   EXPECT_EQ(Codes(ParseAll(parser, "\xf1\xfc")), (std::vector<int>{0xA4, 0x81}));

@@ -1,9 +1,11 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -21,7 +23,6 @@ namespace clientes {
 
 namespace {
 
-constexpr int kMinRows = 25, kMinCols = 80;
 // How long the rest of an escape sequence may take to arrive before a lone Esc is the Esc
 // key.
 constexpr int kEscapeDelayMs = 25;
@@ -48,10 +49,12 @@ bool TerminalSize(int& rows, int& cols) {
 class TerminalBackend final : public ConsoleBackend {
  public:
   // Takes ownership of 'caps'; the session must have begun.
-  TerminalBackend(std::unique_ptr<TerminalCaps> caps, bool utf8, int rows, int cols)
+  TerminalBackend(std::unique_ptr<TerminalCaps> caps, bool utf8, int rows, int cols,
+                  const TerminalUse& use)
       : caps_(std::move(caps)),
         writer_(*caps_, utf8),
-        parser_(utf8, caps_->keys),
+        parser_(utf8, caps_->keys, use.wide_key_codes ? KeyCodes::kWide : KeyCodes::kConsole),
+        use_(use),
         rows_(rows),
         cols_(cols),
         term_rows_(rows),
@@ -92,15 +95,25 @@ class TerminalBackend final : public ConsoleBackend {
     if (released_) return;
     // A signal's flag may be up with its wake already read by an earlier poll.
     CatchUp();
-    if (!input_.empty() || terminal_session::CancelRequested()) return;
+    if (!input_.empty() || new_size_ || terminal_session::CancelRequested()) return;
     WaitForInput(-1);
   }
 
   bool ShowsColours() const noexcept override { return writer_.ShowsColours(); }
 
+  void Invalidate() noexcept override { writer_.Invalidate(); }
+
+  void Suspend() override {
+    if (released_) return;
+    // The session's handler gives the terminal back, stops the process and takes the
+    // terminal again when it is continued; the next wait draws the screen again.
+    raise(SIGTSTP);
+  }
+
  private:
   // After a resize or a stop the terminal's content is unknown: the whole screen is drawn
-  // again from the model. True when that happened.
+  // again from the model, and a screen that follows the terminal's size takes the new one
+  // (reported by the next event). True when that happened.
   bool CatchUp() {
     const bool resized = terminal_session::Resized();
     const bool continued = terminal_session::Continued();
@@ -110,6 +123,15 @@ class TerminalBackend final : public ConsoleBackend {
       SetMouse(want_mouse_);
     }
     Repaint();
+    if (use_.follows_size) {
+      const int rows = std::max(term_rows_, use_.min_rows);
+      const int cols = std::max(term_cols_, use_.min_cols);
+      if (rows != rows_ || cols != cols_) {
+        rows_ = rows;
+        cols_ = cols;
+        new_size_ = true;
+      }
+    }
     return true;
   }
 
@@ -159,6 +181,10 @@ class TerminalBackend final : public ConsoleBackend {
     for (;;) {
       if (terminal_session::CancelRequested()) return cancel;
       CatchUp();
+      if (new_size_) {
+        new_size_ = false;
+        return InputEvent{keys::kResize, rows_, cols_};
+      }
       if (!input_.empty()) {
         KeyParser::Result result = parser_.Parse(input_, false);
         if (result.used == 0) {
@@ -189,7 +215,9 @@ class TerminalBackend final : public ConsoleBackend {
   std::unique_ptr<TerminalCaps> caps_;
   FrameWriter writer_;
   KeyParser parser_;
-  int rows_, cols_;            // the screen, as at start
+  TerminalUse use_;
+  int rows_, cols_;            // the screen: as at start, or as the terminal is now
+  bool new_size_ = false;      // the screen took a size not reported yet
   int term_rows_, term_cols_;  // the terminal now
   ScreenModel model_;          // the last frame presented, for repainting
   std::string out_;
@@ -221,7 +249,8 @@ std::unique_ptr<TerminalCaps> LoadCaps(const std::string& term, std::string* err
 
 }  // namespace
 
-std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message, std::string* notice) {
+std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message, std::string* notice,
+                                             const TerminalUse& use) {
   auto refuse = [&](const std::string& text) -> std::unique_ptr<ConsoleBackend> {
     if (error_message) *error_message = text;
     return nullptr;
@@ -231,9 +260,10 @@ std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message, std::st
   }
   int rows = 0, cols = 0;
   if (!TerminalSize(rows, cols)) return refuse("the size of the terminal cannot be read");
-  if (rows < kMinRows || cols < kMinCols) {
+  if (rows < use.min_rows || cols < use.min_cols) {
     return refuse("the terminal has " + std::to_string(cols) + " columns and " +
-                  std::to_string(rows) + " rows; 80 by 25 is needed");
+                  std::to_string(rows) + " rows; " + std::to_string(use.min_cols) + " by " +
+                  std::to_string(use.min_rows) + " is needed");
   }
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0')
@@ -254,7 +284,7 @@ std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message, std::st
   const std::string enter = caps->enacs + caps->rmam;
   const std::string below_the_screen = caps->Cup(rows - 1, 0) + "\r\n";
   if (!terminal_session::Begin({enter, restore, below_the_screen}, &error)) return refuse(error);
-  return std::make_unique<TerminalBackend>(std::move(caps), LocaleIsUtf8(), rows, cols);
+  return std::make_unique<TerminalBackend>(std::move(caps), LocaleIsUtf8(), rows, cols, use);
 }
 
 uint64_t TerminalBytesWritten() noexcept { return terminal_session::BytesWritten(); }
@@ -262,10 +292,11 @@ uint64_t TerminalBytesWritten() noexcept { return terminal_session::BytesWritten
 bool TerminationRequested() noexcept { return terminal_session::CancelRequested(); }
 
 int RunOnTerminal(std::string_view program,
-                  const std::function<int(std::unique_ptr<ConsoleBackend>)>& run) {
+                  const std::function<int(std::unique_ptr<ConsoleBackend>)>& run,
+                  const TerminalUse& use) {
   const std::string prefix = std::string(program) + ": ";
   std::string refusal, notice;
-  std::unique_ptr<ConsoleBackend> terminal = OpenTerminal(&refusal, &notice);
+  std::unique_ptr<ConsoleBackend> terminal = OpenTerminal(&refusal, &notice, use);
   if (!terminal) {
     OutErr(prefix + refusal + "\n");
     return 1;

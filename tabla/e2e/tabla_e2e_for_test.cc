@@ -236,6 +236,22 @@ std::vector<int> ScreenWidths(const Snapshot& screen) {
   return widths;
 }
 
+std::string StatusLine(const Snapshot& screen) {
+  return screen.rows.empty() ? std::string() : screen.rows.back();
+}
+
+clientes::e2e::Span CurrentCell(const Snapshot& screen) {
+  Snapshot above = screen;
+  if (!above.cells.empty()) above.cells.pop_back();
+  return clientes::e2e::Highlight(above);
+}
+
+int ColumnAt(const Snapshot& screen, int col) {
+  const std::vector<int> separators = Separators(screen);
+  return static_cast<int>(std::count_if(separators.begin(), separators.end(),
+                                        [col](int separator) { return separator < col; }));
+}
+
 bool ShowsField(const std::string& shown, const Field& expected, int width, std::string* why) {
   const auto fail = [&](const std::string& reason) {
     *why = "shown \"" + shown + "\", expected " + (expected ? "\"" + *expected + "\"" : "null") +

@@ -50,6 +50,15 @@ std::vector<std::string> ScreenHeadings(const Snapshot& screen);
 // The widths of the columns the heading separator row shows (the last one up to the edge).
 std::vector<int> ScreenWidths(const Snapshot& screen);
 
+// The status line: the screen's last row.
+std::string StatusLine(const Snapshot& screen);
+// The current cell of a table's screen: the cells in the highlight's colours (black on
+// white) above the status line, which has the same colours; row -1 when they are not one
+// run on one row.
+clientes::e2e::Span CurrentCell(const Snapshot& screen);
+// The column (counted as ScreenHeadings counts them) that screen column `col` lies in.
+int ColumnAt(const Snapshot& screen, int col);
+
 // Whether tabla's cell `shown` (in a column `width` wide) shows the field `expected` as it
 // should: a null as "⌀", a text as itself (a control character as its picture) cut to the
 // width with "…", a number of the same value, whole, a date with its time only when it has

@@ -389,8 +389,15 @@ TEST(TablaValues, EveryValueShowsAsItIs) {
   // The untyped field, beside the one before it: binary data, a text, a number.
   tmux.SendKeys({"End"});
   ASSERT_TRUE(WaitForStatus(tmux, "b: ", &screen)) << screen.Dump();
-  EXPECT_EQ(ScreenHeadings(screen), (std::vector<std::string>{"id", "a;b", "b"})) << screen.Dump();
-  EXPECT_EQ(ScreenCells(screen), columns(expected, {0, 3, 4})) << screen.Dump();
+  // The columns as wide as their values all fit the screen: End scrolls none away.
+  const std::vector<std::string> at_end = ScreenHeadings(screen);
+  ASSERT_GE(at_end.size(), 3u) << screen.Dump();
+  const size_t last = at_end.size() - 1;
+  EXPECT_EQ((std::vector<std::string>{at_end[0], at_end[last - 1], at_end[last]}),
+            (std::vector<std::string>{"id", "a;b", "b"}))
+      << screen.Dump();
+  EXPECT_EQ(columns(ScreenCells(screen), {0, last - 1, last}), columns(expected, {0, 3, 4}))
+      << screen.Dump();
   EXPECT_NE(screen.rows[5].find("   4"), std::string::npos) << screen.Dump();
   tmux.SendKeys({"Left"});
   // A field named "a;b": its name whole in the status line; its value whole in the box.

@@ -225,7 +225,12 @@ TEST_F(TablaPostgres, TheListShowsEverySchemasTablesWithTheServersEstimate) {
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(WaitForStatus(tmux, "record 1 of 3000", &screen)) << screen.Dump();
   tmux.SendKeys({"Escape"});
-  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return ListedRows(s).size() >= 9; }, &screen))
+  // The list again, under its title (a table of four fields is read as listed rows too).
+  ASSERT_TRUE(tmux.WaitUntil(
+      [](const Snapshot& s) {
+        return !s.rows.empty() && s.rows[0].rfind(" tabla  ", 0) == 0 && ListedRows(s).size() >= 9;
+      },
+      &screen))
       << screen.Dump();
   tmux.SendKeys({"q"});
   EXPECT_EQ(tmux.WaitForExit(), 0);
@@ -382,6 +387,13 @@ TEST_F(TablaPostgres, EscStopsALongSearchOrCountAndTheBrowseGoesOn) {
       << screen.Dump();
   std::this_thread::sleep_for(milliseconds(300));
   tmux.SendKeys({"Escape"});
+  ASSERT_TRUE(WaitForStatus(tmux, "the count was stopped", &screen)) << screen.Dump();
+  EXPECT_TRUE(WaitForStatus(tmux, "record 2  ", &screen)) << screen.Dump();
+  // G counts first as Ctrl+End does, and Ctrl+C stops the count as Esc does.
+  tmux.SendKeys({"G"});
+  ASSERT_TRUE(WaitForStatus(tmux, "Counting the records of lenta...", &screen)) << screen.Dump();
+  std::this_thread::sleep_for(milliseconds(300));
+  tmux.SendKeys({"C-c"});
   ASSERT_TRUE(WaitForStatus(tmux, "the count was stopped", &screen)) << screen.Dump();
   EXPECT_TRUE(WaitForStatus(tmux, "record 2  ", &screen)) << screen.Dump();
   tmux.SendKeys({"q"});
