@@ -410,6 +410,36 @@ TEST(TablaValues, EveryValueShowsAsItIs) {
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
 
+// The value box over rows of double-width characters, whose halves its edges cut: closing
+// it puts every row back as it was, each character whole, and moving on keeps them so.
+TEST(TablaValueBox, ClosingItPutsBackTheCharactersItsEdgesCut) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = dir / "gapw.db";
+  RunSql(file,
+         "CREATE TABLE g (a TEXT, b TEXT);"
+         "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30) "
+         "INSERT INTO g SELECT '漢字テスト中文漢字テスト中文漢字テスト', "
+         "'Z漢字テスト中文漢字テスト中文漢字テスト' FROM c;");
+  TmuxSession tmux(TablaWith({file.string(), "g"}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot before, screen;
+  ASSERT_TRUE(WaitForStatus(tmux, "a: Memo", &before)) << before.Dump();
+  const std::string row =
+      "漢字テスト中文漢字テスト中文漢字テスト  │Z漢字テスト中文漢字テスト中文漢字テスト";
+  ASSERT_EQ(before.rows[12], row) << before.Dump();
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForText("a (Memo)", &screen)) << screen.Dump();
+  tmux.SendKeys({"Escape"});
+  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return !s.Contains("a (Memo)"); }, &screen));
+  EXPECT_EQ(screen.rows, before.rows) << screen.Dump();
+  tmux.SendKeys({"Down", "Right"});
+  ASSERT_TRUE(WaitForStatus(tmux, "record 2  │ b: Memo", &screen)) << screen.Dump();
+  for (int r = 2; r < kStatusRow; ++r) EXPECT_EQ(screen.rows[r], row) << screen.Dump();
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
 // A table's name outside the Basic Multilingual Plane in the list and the status line, as
 // the file names it; a refusal is one line whatever the path holds.
 TEST(TablaNames, EveryCharacterOfANameShowsAndARefusalIsOneLine) {
