@@ -83,8 +83,9 @@ void ShowTextBox(const std::string& title, const std::vector<std::string>& lines
               kBoxColour);
     for (int i = 0; i < height; ++i) {
       const size_t at = static_cast<size_t>(first + i);
-      DispOutAt(top + 1 + i, left + 2, PadRCells(at < lines.size() ? lines[at] : "", width),
-                kBoxColour);
+      // From the margin inside the border on, so that nothing under the box shows through.
+      DispOutAt(top + 1 + i, left + 1,
+                " " + PadRCells(at < lines.size() ? lines[at] : "", width) + " ", kBoxColour);
     }
     std::string footer = " Esc close ";
     if (last_first > 0) {

@@ -440,6 +440,35 @@ TEST(TablaValueBox, ClosingItPutsBackTheCharactersItsEdgesCut) {
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
 
+// The value box is painted whole, the margins inside its border too: no cell of the table
+// under it shows through.
+TEST(TablaValueBox, NothingUnderItShowsThrough) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = dir / "gap.db";
+  RunSql(file,
+         "CREATE TABLE g (a TEXT, b TEXT);"
+         "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30) "
+         "INSERT INTO g SELECT 'A' || printf('%.*c', 39, 'Q'), printf('%.*c', 40, 'Z') FROM c;");
+  TmuxSession tmux(TablaWith({file.string(), "g"}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(WaitForStatus(tmux, "a: Memo", &screen)) << screen.Dump();
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForText("a (Memo)", &screen)) << screen.Dump();
+  // The box spans columns 1 to 78 of rows 11 to 13; its one line is row 12.
+  const std::string value = "A" + std::string(39, 'Q');
+  EXPECT_EQ(screen.rows[12], "A║ " + value + std::string(74 - value.size(), ' ') + " ║Z")
+      << screen.Dump();
+  for (int col : {2, 77}) {
+    EXPECT_EQ(screen.cells[12][static_cast<size_t>(col)].bg, 4) << "column " << col;
+  }
+  tmux.SendKeys({"Escape"});
+  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return !s.Contains("a (Memo)"); }, &screen));
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
 // A table's name outside the Basic Multilingual Plane in the list and the status line, as
 // the file names it; a refusal is one line whatever the path holds.
 TEST(TablaNames, EveryCharacterOfANameShowsAndARefusalIsOneLine) {
