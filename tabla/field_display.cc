@@ -271,8 +271,8 @@ std::string TypeName(int type, int64_t defined_size) {
 
 std::string WholeValueText(const Value& value, int type) {
   switch (value.kind()) {
-    case Kind::kNil:
-      return "(null)";
+    case Kind::kNil:  // unlike any text, "(null)" included
+      return std::string(kNullMark) + " NULL (no value)";
     case Kind::kNumber:
       return NumberText(value.Num(), type, kMaxNumberWidth);
     case Kind::kDate:
@@ -332,6 +332,10 @@ std::string EstimateText(int64_t rows) {
     return text;
   }
   return "~" + std::to_string(rows);
+}
+
+std::string ByteCountText(int64_t bytes) {
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 std::string HexDigits(std::string_view bytes) {

@@ -68,7 +68,8 @@ std::string FittedText(std::string_view text, int width);
 // "Text (50)", "Long Integer", "Date/Time", ...
 std::string TypeName(int type, int64_t defined_size);
 
-// The whole value of a field of `type` that is not binary data, as the value box shows it.
+// The whole value of a field of `type` that is not binary data, as the value box shows it (a
+// null as "⌀ NULL (no value)", which the box draws dim).
 std::string WholeValueText(const Value& value, int type = ado::kVariant);
 
 // A text with every control character but the line feed (and a carriage return before it)
@@ -81,6 +82,9 @@ std::string DateTimeText(const Date& date);
 // A server's estimate of a number of records, as the list of tables shows it: "~" and the
 // number to two figures, with K, M or G for thousands, millions or milliards ("~1.2M").
 std::string EstimateText(int64_t rows);
+
+// A size in bytes: "1 byte", "0 bytes", "16 bytes".
+std::string ByteCountText(int64_t bytes);
 
 // Bytes as hex digits, two a byte.
 std::string HexDigits(std::string_view bytes);

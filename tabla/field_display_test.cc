@@ -162,7 +162,11 @@ TEST_F(FieldDisplay, TheWholeValueAndTheTypeNames) {
   EXPECT_EQ(WholeValueText(Value::Float(0.1, 2)), "0.1");
   EXPECT_EQ(WholeValueText(Value::Integer(-5)), "-5");
   EXPECT_EQ(WholeValueText(Value::Logical(true)), "Yes");
-  EXPECT_EQ(WholeValueText(Value()), "(null)");
+  EXPECT_EQ(WholeValueText(Value()), "⌀ NULL (no value)");  // unlike the text "(null)"
+  EXPECT_EQ(WholeValueText(Value::String("(null)")), "(null)");
+  EXPECT_EQ(ByteCountText(1), "1 byte");
+  EXPECT_EQ(ByteCountText(0), "0 bytes");
+  EXPECT_EQ(ByteCountText(4096), "4096 bytes");
   EXPECT_EQ(TypeName(ado::kVarWChar, 50), "Text (50)");
   EXPECT_EQ(TypeName(ado::kInteger, 4), "Long Integer");
   EXPECT_EQ(HexDigits("\x01\xab"), "01AB");

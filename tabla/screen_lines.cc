@@ -65,7 +65,8 @@ std::vector<std::string> WrapText(std::string_view text, int width) {
 
 int TextBoxWidth() { return std::max(MaxCol() - 5, 10); }
 
-void ShowTextBox(const std::string& title, const std::vector<std::string>& lines) {
+void ShowTextBox(const std::string& title, const std::vector<std::string>& lines,
+                 std::string_view lines_colour) {
   const int width = TextBoxWidth();
   const int height = std::clamp(static_cast<int>(lines.size()), 1, std::max(MaxRow() - 5, 1));
   const int top = (MaxRow() + 1 - (height + 2)) / 2;
@@ -85,7 +86,7 @@ void ShowTextBox(const std::string& title, const std::vector<std::string>& lines
       const size_t at = static_cast<size_t>(first + i);
       // From the margin inside the border on, so that nothing under the box shows through.
       DispOutAt(top + 1 + i, left + 1,
-                " " + PadRCells(at < lines.size() ? lines[at] : "", width) + " ", kBoxColour);
+                " " + PadRCells(at < lines.size() ? lines[at] : "", width) + " ", lines_colour);
     }
     std::string footer = " Esc close ";
     if (last_first > 0) {

@@ -312,7 +312,7 @@ class TableView {
       const Value chunk =
           Send(object, "GETCHUNK", {Value::Integer(std::min<int64_t>(length, kBoxBytes))});
       const std::string bytes = chunk.IsString() ? chunk.Str() : "";
-      lines.push_back(std::to_string(length) + " bytes" +
+      lines.push_back(ByteCountText(length) +
                       (static_cast<int64_t>(bytes.size()) < length
                            ? ", the first " + std::to_string(bytes.size()) + ":"
                            : ":"));
@@ -333,7 +333,7 @@ class TableView {
     } else {
       lines = WrapText(WholeValueText(value, field->type), TextBoxWidth());
     }
-    ShowTextBox(title, lines);
+    ShowTextBox(title, lines, value.IsNil() ? kBoxMarkColour : kBoxColour);
   }
 
   std::string table_;

@@ -469,6 +469,50 @@ TEST(TablaValueBox, NothingUnderItShowsThrough) {
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
 
+// In the value box a null is a dim mark, unlike a text that reads "(null)"; one byte is
+// "1 byte".
+TEST(TablaValueBox, ANullIsAMarkAndOneByteIsOne) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = dir / "caja.db";
+  RunSql(file,
+         "CREATE TABLE c (t TEXT, b BLOB);"
+         "INSERT INTO c VALUES (NULL, x'04'), ('(null)', x'0405');");
+  TmuxSession tmux(TablaWith({file.string(), "c"}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(WaitForStatus(tmux, "t: Memo", &screen)) << screen.Dump();
+  // The colour of the first cell showing `glyph` on the row holding `text`.
+  const auto foreground = [&](const std::string& text, const std::string& glyph) {
+    for (size_t r = 0; r < screen.rows.size(); ++r) {
+      if (screen.rows[r].find(text) == std::string::npos) continue;
+      for (const clientes::e2e::StyledCell& cell : screen.cells[r]) {
+        if (cell.glyph == glyph) return cell.fg;
+      }
+    }
+    return -2;
+  };
+  const auto box = [&](const std::vector<std::string>& keys, const std::string& title,
+                       const std::string& line) {
+    tmux.SendKeys(keys);
+    const bool shown = tmux.WaitForText(line, &screen) && screen.Contains(title);
+    const Snapshot open = screen;
+    tmux.SendKeys({"Escape"});
+    const bool closed =
+        tmux.WaitUntil([&](const Snapshot& s) { return !s.Contains(title); }, &screen);
+    screen = open;
+    return shown && closed;
+  };
+  ASSERT_TRUE(box({"Enter"}, "t (Memo)", "║ ⌀ NULL (no value) ")) << screen.Dump();
+  EXPECT_EQ(foreground("NULL (no value)", "N"), 8) << "dim, as the cell's mark";
+  ASSERT_TRUE(box({"Down", "Enter"}, "t (Memo)", "║ (null) ")) << screen.Dump();
+  EXPECT_EQ(foreground("║ (null) ", "n"), 15) << "a text, in the box's own colour";
+  ASSERT_TRUE(box({"Up", "Right", "Enter"}, "b (Long Binary)", "║ 1 byte: ")) << screen.Dump();
+  ASSERT_TRUE(box({"Down", "Enter"}, "b (Long Binary)", "║ 2 bytes: ")) << screen.Dump();
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
 // A table's name outside the Basic Multilingual Plane in the list and the status line, as
 // the file names it; a refusal is one line whatever the path holds.
 TEST(TablaNames, EveryCharacterOfANameShowsAndARefusalIsOneLine) {
