@@ -114,6 +114,10 @@ NumberForms FormsOf(const Number& number, int type) {
                                               ShortestText(single, std::chars_format::scientific)}
                                 : NumberForms{ShortestText(value, std::chars_format::fixed),
                                               ShortestText(value, std::chars_format::scientific)};
+  // Beside the integers of a column of no declared type, a whole real shows its point.
+  if (type == ado::kVariant && forms.fixed.find_first_not_of("-0123456789") == std::string::npos) {
+    forms.fixed += ".0";
+  }
   if (type == ado::kCurrency && std::isfinite(value)) {  // at least 2 decimals
     const size_t point = forms.fixed.find('.');
     const size_t decimals = point == std::string::npos ? 0 : forms.fixed.size() - point - 1;
@@ -133,6 +137,27 @@ std::string NumberText(const Number& number, int type, int width) {
 }
 
 bool IsBinary(const Value& value) { return value.IsString() && value.ElementTag() != 0; }
+
+// Whether a text in a numeric column is a number's own digits (a decimal given as its exact
+// text, "NaN" and the infinities as a server writes them), not a text stored there as it is.
+bool IsNumberText(std::string_view text) {
+  if (text == "NaN" || text == "Infinity" || text == "-Infinity") return true;
+  if (text.starts_with('-')) text.remove_prefix(1);
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  const auto digits = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return !whole.empty() && digits(whole) && digits(fraction) &&
+         (point == std::string_view::npos || !fraction.empty());
+}
+
+// Whether a cell's value is a number's text, which is right-aligned.
+bool IsNumberTextIn(const Value& value, int type) {
+  return value.IsString() && !IsBinary(value) && IsNumericType(type) && IsNumberText(value.Str());
+}
 
 }  // namespace
 
@@ -205,8 +230,7 @@ Value CellValue(const Value& value, int type, int width) {
       // A text given to a cell whole is shorter than the most it is given.
       const bool goes_on = CharacterCount(text) >= static_cast<size_t>(kCellCharacters);
       const std::string shown = Fitted(WithPictures(text), width, goes_on);
-      // A decimal given as its exact text is a number: right-aligned.
-      return Value::String(IsNumericType(type) ? PadLCells(shown, width) : shown);
+      return Value::String(IsNumberTextIn(value, type) ? PadLCells(shown, width) : shown);
     }
     default:
       return Value::String(std::string(1, value.Type()));
@@ -218,7 +242,7 @@ int NeededWidth(const Value& value, int type) {
   if (value.IsNumber()) {
     const NumberForms forms = FormsOf(value.Num(), type);
     needed = std::min(forms.fixed.size(), forms.scientific.size());
-  } else if (value.IsString() && !IsBinary(value) && IsNumericType(type)) {
+  } else if (IsNumberTextIn(value, type)) {
     needed = TextCells(value.Str());
   }
   return static_cast<int>(std::min<size_t>(needed, kMaxNumberWidth));

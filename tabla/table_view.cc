@@ -34,7 +34,8 @@ constexpr std::string_view kMarkColours = "N+/N,N+/W";
 
 struct FieldInfo {
   std::string name;
-  int type = 0;
+  int type = 0;        // as declared: a field of no declared type is "any type" whatever it holds
+  int width_type = 0;  // the type its width comes from: for one of none, its first value's
   int64_t defined_size = 0;
 };
 
@@ -53,9 +54,11 @@ std::vector<FieldInfo> FieldsOf(const Value& recordset) {
   for (int64_t k = 0; count.IsNumber() && k < count.Int(); ++k) {
     const Value field = Send(recordset, "FIELDS", {Value::Integer(k)});
     const Value name = Send(field, "NAME");
+    const Value declared = Send(field, "DECLAREDTYPE");
     const Value type = Send(field, "TYPE");
     const Value size = Send(field, "DEFINEDSIZE");
     fields.push_back({name.IsString() ? name.Str() : "",
+                      declared.IsNumber() ? static_cast<int>(declared.Int()) : ado::kVariant,
                       type.IsNumber() ? static_cast<int>(type.Int()) : ado::kVariant,
                       size.IsNumber() ? size.Int() : 0});
   }
@@ -87,7 +90,7 @@ class TableView {
       const FieldInfo& info = fields_[k];
       auto state = std::make_shared<ColumnState>();
       state->type = info.type;
-      state->width = ColumnWidth(info.type, info.defined_size, info.name);
+      state->width = ColumnWidth(info.width_type, info.defined_size, info.name);
       Value column =
           FieldColumn("TABLA", FittedText(info.name, state->width), RecordsetOf(recordset_, empty_),
                       static_cast<int>(k), [state](const Value& v) {

@@ -410,6 +410,34 @@ TEST(TablaValues, EveryValueShowsAsItIs) {
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
 
+// A field of no declared type is "any type", whatever its first value, and shows each value
+// as its own kind: a number right-aligned, a real with its point, a text left-aligned with
+// its blanks, binary data marked. A text in a NUMERIC field is a text there too.
+TEST(TablaValues, AnUntypedFieldShowsEachValueAsItsOwnKind) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = dir / "mix.db";
+  RunSql(file,
+         "CREATE TABLE m (u, n NUMERIC);"
+         "INSERT INTO m VALUES (4, 4), ('4', '4'), ('text', 'text'), (4.0, 4.0), ('4.0', '4.0'),"
+         " (' 4', ' 4'), (x'34', x'34');");
+  TmuxSession tmux(TablaWith({file.string(), "m"}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(WaitForStatus(tmux, "u: any type", &screen)) << screen.Dump();
+  const std::vector<std::string> u = {"          4", "4          ", "text       ", "        4.0",
+                                      "4.0        ", " 4         ", "x'34'      "};
+  for (size_t k = 0; k < u.size(); ++k) {
+    EXPECT_EQ(screen.rows[2 + k].rfind(u[k] + "│", 0), 0u) << k << "\n" << screen.Dump();
+  }
+  EXPECT_EQ(screen.rows[4], "text       │text") << screen.Dump();
+  EXPECT_EQ(screen.rows[5], "        4.0│                     4") << screen.Dump();
+  tmux.SendKeys({"Right"});
+  ASSERT_TRUE(WaitForStatus(tmux, "n: Decimal", &screen)) << screen.Dump();
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
 // The value box over rows of double-width characters, whose halves its edges cut: closing
 // it puts every row back as it was, each character whole, and moving on keeps them so.
 TEST(TablaValueBox, ClosingItPutsBackTheCharactersItsEdgesCut) {
