@@ -1,15 +1,15 @@
 #include "tabla/field_display.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <system_error>
+#include <utility>
 
 #include "console/screen_text.h"
 #include "core/program_text.h"
 #include "core/utf8.h"
 #include "core/value_text.h"
+#include "platform/data/find_text.h"
 
 namespace clientes::tabla {
 namespace {
@@ -87,52 +87,35 @@ std::string Fitted(std::string_view text, int width, bool goes_on) {
          std::string(kCutMark);
 }
 
-// The shortest text that reads back as `value`, in `format`.
-template <typename Floating>
-std::string ShortestText(Floating value, std::chars_format format) {
-  char text[400];  // the fixed form of the largest double has 309 digits
-  const std::to_chars_result result = std::to_chars(text, text + sizeof text, value, format);
-  return std::string(text, result.ec == std::errc() ? result.ptr : text);
+// A number's text in a field of `type`, as the engines' search reads it too
+// (platform/data/find_text.h): an integer's digits, an exact decimal's (a currency's with at
+// least two decimals), a floating value's shortest form (RealText) or, when `plain`, its
+// plain digits however many; a float as the float it is, a real beside the integers of a
+// field of no declared type with its point.
+std::string NumberTextOf(const Number& number, int type, bool plain) {
+  if (number.is_integer) return std::to_string(number.integer);
+  std::string text;
+  if (number.exact) {
+    const ExactDecimal& exact = *number.exact;
+    text = DecimalText(Decimal{exact.high, exact.low, exact.scale, exact.negative});
+  } else {
+    const double value = number.floating;
+    const auto single = static_cast<float>(value);
+    // A Single shows as the float it is, not as the double it was widened to.
+    if (type == ado::kSingle && std::isfinite(value) && static_cast<double>(single) == value) {
+      text = plain ? PlainRealText(single) : RealText(single);
+    } else {
+      text = plain ? PlainRealText(value) : RealText(value);
+    }
+    if (type == ado::kVariant) text = WithPoint(std::move(text));
+  }
+  return type == ado::kCurrency ? WithCents(std::move(text)) : text;
 }
 
-// The two forms a number may show in: plain digits, and scientific notation.
-struct NumberForms {
-  std::string fixed, scientific;
-};
-
-NumberForms FormsOf(const Number& number, int type) {
-  if (number.is_integer) {
-    const std::string digits = std::to_string(number.integer);
-    return {digits, digits};
-  }
-  const double value = number.floating;
-  const auto single = static_cast<float>(value);
-  // A Single shows as the float it is, not as the double it was widened to.
-  const bool as_single =
-      type == ado::kSingle && std::isfinite(value) && static_cast<double>(single) == value;
-  NumberForms forms = as_single ? NumberForms{ShortestText(single, std::chars_format::fixed),
-                                              ShortestText(single, std::chars_format::scientific)}
-                                : NumberForms{ShortestText(value, std::chars_format::fixed),
-                                              ShortestText(value, std::chars_format::scientific)};
-  // Beside the integers of a column of no declared type, a whole real shows its point.
-  if (type == ado::kVariant && forms.fixed.find_first_not_of("-0123456789") == std::string::npos) {
-    forms.fixed += ".0";
-  }
-  if (type == ado::kCurrency && std::isfinite(value)) {  // at least 2 decimals
-    const size_t point = forms.fixed.find('.');
-    const size_t decimals = point == std::string::npos ? 0 : forms.fixed.size() - point - 1;
-    if (point == std::string::npos) forms.fixed += '.';
-    if (decimals < 2) forms.fixed.append(2 - decimals, '0');
-  }
-  return forms;
-}
-
-// The form of a number that fits `width`: fixed where it can, else scientific; asterisks
-// when neither does.
+// A number in `width` cells; asterisks when it does not fit.
 std::string NumberText(const Number& number, int type, int width) {
-  const NumberForms forms = FormsOf(number, type);
-  if (forms.fixed.size() <= static_cast<size_t>(width)) return forms.fixed;
-  if (forms.scientific.size() <= static_cast<size_t>(width)) return forms.scientific;
+  std::string text = NumberTextOf(number, type, false);
+  if (text.size() <= static_cast<size_t>(width)) return text;
   return std::string(static_cast<size_t>(std::max(width, 0)), '*');
 }
 
@@ -240,8 +223,7 @@ Value CellValue(const Value& value, int type, int width) {
 int NeededWidth(const Value& value, int type) {
   size_t needed = 0;
   if (value.IsNumber()) {
-    const NumberForms forms = FormsOf(value.Num(), type);
-    needed = std::min(forms.fixed.size(), forms.scientific.size());
+    needed = NumberTextOf(value.Num(), type, false).size();
   } else if (IsNumberTextIn(value, type)) {
     needed = TextCells(value.Str());
   }
@@ -297,8 +279,12 @@ std::string WholeValueText(const Value& value, int type) {
   switch (value.kind()) {
     case Kind::kNil:  // unlike any text, "(null)" included
       return std::string(kNullMark) + " NULL (no value)";
-    case Kind::kNumber:
-      return NumberText(value.Num(), type, kMaxNumberWidth);
+    case Kind::kNumber: {  // its plain digits where they fit the box's widest number
+      std::string plain = NumberTextOf(value.Num(), type, true);
+      return plain.size() <= static_cast<size_t>(kMaxNumberWidth)
+                 ? plain
+                 : NumberTextOf(value.Num(), type, false);
+    }
     case Kind::kDate:
       return DateTimeText(value.DateVal());
     case Kind::kLogical:

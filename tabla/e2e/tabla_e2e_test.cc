@@ -611,6 +611,63 @@ TEST(TablaFind, TheDemosNamesAreFoundByUnicodeCase) {
   }
 }
 
+// Find looks for the text a cell shows, not the engine's own text of the value: a real in
+// its shortest form (SQLite writes 5e-324 "4.94065645841247e-324"), and on the demo, in its
+// SQLite and its Access form, a Yes/No as T or F and a currency with its two decimals.
+TEST(TablaFind, FindsTheTextTheCellShows) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  Snapshot screen;
+  const auto find = [&](TmuxSession& tmux, const std::string& field, const std::string& text,
+                        const std::string& status) {
+    tmux.SendKeys({"/"});
+    if (!WaitForStatus(tmux, "Find in " + field + ":", &screen)) return false;
+    tmux.SendText(text);
+    tmux.SendKeys({"Enter"});
+    return WaitForStatus(tmux, status, &screen);
+  };
+  const fs::path reals = dir / "reales.db";
+  RunSql(reals,
+         "CREATE TABLE r (id INTEGER PRIMARY KEY, x REAL);"
+         "INSERT INTO r VALUES (1, 0.5), (2, 5e-324), (3, 1e300), (4, 1e-20), (5, 0.000025);");
+  {
+    TmuxSession tmux(TablaWith({reals.string(), "r"}, dir.path()));
+    ASSERT_TRUE(tmux.Started());
+    ASSERT_TRUE(WaitForStatus(tmux, "record 1 ", &screen)) << screen.Dump();
+    tmux.SendKeys({"Right"});
+    ASSERT_TRUE(WaitForStatus(tmux, "x: Double", &screen)) << screen.Dump();
+    EXPECT_TRUE(find(tmux, "x", "5e-324", "record 2 ")) << screen.Dump();
+    EXPECT_TRUE(find(tmux, "x", "1e+300", "record 3 ")) << screen.Dump();
+    EXPECT_TRUE(find(tmux, "x", "1e-20", "record 4 ")) << screen.Dump();
+    EXPECT_TRUE(find(tmux, "x", "0.000025", "record 5 ")) << screen.Dump();
+    EXPECT_TRUE(find(tmux, "x", "2.5e-05", "\"2.5e-05\" not found below")) << screen.Dump();
+    EXPECT_EQ(screen.rows[2], "          5│        0.000025") << screen.Dump();
+    tmux.SendKeys({"q"});
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+  }
+  for (const char* form : {"", "--access "}) {
+    SCOPED_TRACE(*form ? "Access" : "SQLite");
+    const fs::path file = dir / (*form ? "taller.accdb" : "taller.db");
+    const std::string command = std::string("CLIENTES_SQLITE_TO_ACCESS='") +
+                                CLIENTES_SQLITE_TO_ACCESS + "' " + CLIENTES_MAKE_DEMO + " " + form +
+                                "100 '" + file.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    TmuxSession tmux(TablaWith({file.string(), "Clientes"}, dir.path()));
+    ASSERT_TRUE(tmux.Started());
+    ASSERT_TRUE(WaitForStatus(tmux, "record 1 ", &screen)) << screen.Dump();
+    tmux.SendKeys({"Right", "Right", "Right", "Right", "Right", "Right"});
+    ASSERT_TRUE(WaitForStatus(tmux, "Activo: Yes/No", &screen)) << screen.Dump();
+    EXPECT_TRUE(find(tmux, "Activo", "F", "record 7 ")) << screen.Dump();
+    EXPECT_TRUE(find(tmux, "Activo", "T", "record 8 ")) << screen.Dump();
+    tmux.SendKeys({"Left"});
+    ASSERT_TRUE(WaitForStatus(tmux, "Saldo: Currency", &screen)) << screen.Dump();
+    EXPECT_TRUE(find(tmux, "Saldo", "190.70", "record 10 ")) << screen.Dump();
+    EXPECT_TRUE(screen.Contains("190.70")) << screen.Dump();
+    tmux.SendKeys({"q"});
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+  }
+}
+
 TEST(TablaCommandLine, HelpVersionAndEachWrongArgumentEndBeforeTheScreenIsTaken) {
   const Outcome help = RunTabla({"--help"});
   EXPECT_EQ(help.exit_code, 0);
