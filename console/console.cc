@@ -345,13 +345,28 @@ void WriteConsole(Console& c, std::string_view text) noexcept {
   MoveCursor(c, row, col);
 }
 
-// Puts 'count' cells, cell(0) on, into the region row by row.
+// Puts `half`'s other half at (row, col) when that cell is the blank that writing over it
+// left (a blank of the halves' attribute).
+void PutOtherHalf(Console& c, int row, int col, Cell half) noexcept {
+  if (!OnScreen(c.screen, row, col) || c.screen.At(row, col) != Cell{U' ', half.attr}) return;
+  half.half = half.half == CellHalf::kLeft ? CellHalf::kRight : CellHalf::kLeft;
+  PutCell(c, row, col, half);
+}
+
+// Puts 'count' cells, cell(0) on, into the region row by row. A wide character the region's
+// edge cut comes back whole: a half at the edge gets its other half back beyond the edge,
+// where drawing over the region blanked it.
 template <typename CellAt>
 void PutRegion(Console& c, int top, int left, int bottom, int right, size_t count,
                CellAt cell) noexcept {
   size_t i = 0;
   for (int row = top; row <= bottom && i < count; ++row) {
-    for (int col = left; col <= right && i < count; ++col) PutCell(c, row, col, cell(i++));
+    for (int col = left; col <= right && i < count; ++col) {
+      const Cell put = cell(i++);
+      PutCell(c, row, col, put);
+      if (col == left && put.half == CellHalf::kRight) PutOtherHalf(c, row, col - 1, put);
+      if (col == right && put.half == CellHalf::kLeft) PutOtherHalf(c, row, col + 1, put);
+    }
     MendHalves(c, row, left - 1, right + 1);
   }
 }

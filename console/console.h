@@ -224,7 +224,8 @@ int SetCursor(int shape) noexcept;
 std::string SaveScreen(int top, int left, int bottom, int right);
 void RestScreen(int top, int left, int bottom, int right, std::string_view saved) noexcept;
 // A region's cells as they are, row by row, every character kept; and put back (as far as
-// 'saved' goes).
+// 'saved' goes). A wide character the region's edge cuts comes back whole, its half outside
+// the region too where drawing over the region blanked that half.
 std::vector<Cell> SaveCells(int top, int left, int bottom, int right);
 void RestCells(int top, int left, int bottom, int right, const std::vector<Cell>& saved) noexcept;
 

@@ -347,6 +347,40 @@ TEST_F(ConsoleTest, HalfAWideCharacterNeverStandsAlone) {
   EXPECT_EQ(row(2), "e\xCC\x81         ");
 }
 
+// A region saved, drawn over and restored is the screen as it was, whatever wide characters
+// its edges cut: drawing over a half blanks the other half outside the region, and the
+// restore puts the pair back whole.
+TEST_F(ConsoleTest, ARegionRestoredPutsBackTheWideCharactersItsEdgesCut) {
+  struct Case {
+    const char* name;
+    int left, right;
+  };
+  const Case cases[] = {
+      {"both edges cut", 1, 8},          {"the left edge cuts", 1, 5},
+      {"the right edge cuts", 2, 6},     {"one column, a right half", 3, 3},
+      {"one column, a left half", 4, 4}, {"no edge cuts", 2, 5},
+  };
+  for (const Case& c : cases) {
+    Scroll();
+    for (int r = 0; r <= 2; ++r) DispOutAtUtf8(r, 0, "中文字中文", r == 1 ? "B/W" : "W/N");
+    const std::vector<Cell> before = Screen().cells;
+    const std::vector<Cell> saved = SaveCells(0, c.left, 2, c.right);
+    DispBox(0, c.left, 2, c.right, 2, "W+/B");
+    DispOutAt(1, c.left, std::string(static_cast<size_t>(c.right - c.left + 1), 'x'));
+    RestCells(0, c.left, 2, c.right, saved);
+    EXPECT_TRUE(Screen().cells == before) << c.name << ": " << backend->RowUtf8(0) << " / "
+                                          << backend->RowUtf8(1) << " / " << backend->RowUtf8(2);
+  }
+  // Beyond the edge, only the blank the drawing left takes the other half back.
+  Scroll();
+  DispOutAtUtf8(0, 0, "中文字中文");
+  const std::vector<Cell> saved = SaveCells(0, 1, 0, 2);  // the right half of 中 and 文's left
+  DispOutAt(0, 1, "xy");
+  DispOutAt(0, 0, "z");
+  RestCells(0, 1, 0, 2, saved);
+  EXPECT_EQ(backend->RowUtf8(0), "z 文字中文");
+}
+
 // Where cells go back to program text a character the code page lacks becomes "?"; saved
 // as cells, it comes back as itself.
 TEST_F(ConsoleTest, CharactersOutsideTheCodePageReadBackAsQuestionMarksOrAsThemselves) {

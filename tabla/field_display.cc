@@ -1,15 +1,15 @@
 #include "tabla/field_display.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <system_error>
+#include <utility>
 
 #include "console/screen_text.h"
 #include "core/program_text.h"
 #include "core/utf8.h"
 #include "core/value_text.h"
+#include "platform/data/find_text.h"
 
 namespace clientes::tabla {
 namespace {
@@ -87,52 +87,60 @@ std::string Fitted(std::string_view text, int width, bool goes_on) {
          std::string(kCutMark);
 }
 
-// The shortest text that reads back as `value`, in `format`.
-template <typename Floating>
-std::string ShortestText(Floating value, std::chars_format format) {
-  char text[400];  // the fixed form of the largest double has 309 digits
-  const std::to_chars_result result = std::to_chars(text, text + sizeof text, value, format);
-  return std::string(text, result.ec == std::errc() ? result.ptr : text);
+// A number's text in a field of `type`, as the engines' search reads it too
+// (platform/data/find_text.h): an integer's digits, an exact decimal's (a currency's with at
+// least two decimals), a floating value's shortest form (RealText) or, when `plain`, its
+// plain digits however many; a float as the float it is, a real beside the integers of a
+// field of no declared type with its point.
+std::string NumberTextOf(const Number& number, int type, bool plain) {
+  if (number.is_integer) return std::to_string(number.integer);
+  std::string text;
+  if (number.exact) {
+    const ExactDecimal& exact = *number.exact;
+    text = DecimalText(Decimal{exact.high, exact.low, exact.scale, exact.negative});
+  } else {
+    const double value = number.floating;
+    const auto single = static_cast<float>(value);
+    // A Single shows as the float it is, not as the double it was widened to.
+    if (type == ado::kSingle && std::isfinite(value) && static_cast<double>(single) == value) {
+      text = plain ? PlainRealText(single) : RealText(single);
+    } else {
+      text = plain ? PlainRealText(value) : RealText(value);
+    }
+    if (type == ado::kVariant) text = WithPoint(std::move(text));
+  }
+  return type == ado::kCurrency ? WithCents(std::move(text)) : text;
 }
 
-// The two forms a number may show in: plain digits, and scientific notation.
-struct NumberForms {
-  std::string fixed, scientific;
-};
-
-NumberForms FormsOf(const Number& number, int type) {
-  if (number.is_integer) {
-    const std::string digits = std::to_string(number.integer);
-    return {digits, digits};
-  }
-  const double value = number.floating;
-  const auto single = static_cast<float>(value);
-  // A Single shows as the float it is, not as the double it was widened to.
-  const bool as_single =
-      type == ado::kSingle && std::isfinite(value) && static_cast<double>(single) == value;
-  NumberForms forms = as_single ? NumberForms{ShortestText(single, std::chars_format::fixed),
-                                              ShortestText(single, std::chars_format::scientific)}
-                                : NumberForms{ShortestText(value, std::chars_format::fixed),
-                                              ShortestText(value, std::chars_format::scientific)};
-  if (type == ado::kCurrency && std::isfinite(value)) {  // at least 2 decimals
-    const size_t point = forms.fixed.find('.');
-    const size_t decimals = point == std::string::npos ? 0 : forms.fixed.size() - point - 1;
-    if (point == std::string::npos) forms.fixed += '.';
-    if (decimals < 2) forms.fixed.append(2 - decimals, '0');
-  }
-  return forms;
-}
-
-// The form of a number that fits `width`: fixed where it can, else scientific; asterisks
-// when neither does.
+// A number in `width` cells; asterisks when it does not fit.
 std::string NumberText(const Number& number, int type, int width) {
-  const NumberForms forms = FormsOf(number, type);
-  if (forms.fixed.size() <= static_cast<size_t>(width)) return forms.fixed;
-  if (forms.scientific.size() <= static_cast<size_t>(width)) return forms.scientific;
+  std::string text = NumberTextOf(number, type, false);
+  if (text.size() <= static_cast<size_t>(width)) return text;
   return std::string(static_cast<size_t>(std::max(width, 0)), '*');
 }
 
 bool IsBinary(const Value& value) { return value.IsString() && value.ElementTag() != 0; }
+
+// Whether a text in a numeric column is a number's own digits (a decimal given as its exact
+// text, "NaN" and the infinities as a server writes them), not a text stored there as it is.
+bool IsNumberText(std::string_view text) {
+  if (text == "NaN" || text == "Infinity" || text == "-Infinity") return true;
+  if (text.starts_with('-')) text.remove_prefix(1);
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  const auto digits = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return !whole.empty() && digits(whole) && digits(fraction) &&
+         (point == std::string_view::npos || !fraction.empty());
+}
+
+// Whether a cell's value is a number's text, which is right-aligned.
+bool IsNumberTextIn(const Value& value, int type) {
+  return value.IsString() && !IsBinary(value) && IsNumericType(type) && IsNumberText(value.Str());
+}
 
 }  // namespace
 
@@ -198,8 +206,7 @@ Value CellValue(const Value& value, int type, int width) {
       // A text given to a cell whole is shorter than the most it is given.
       const bool goes_on = CharacterCount(text) >= static_cast<size_t>(kCellCharacters);
       const std::string shown = Fitted(WithPictures(text), width, goes_on);
-      // A decimal given as its exact text is a number: right-aligned.
-      return Value::String(IsNumericType(type) ? PadLCells(shown, width) : shown);
+      return Value::String(IsNumberTextIn(value, type) ? PadLCells(shown, width) : shown);
     }
     default:
       return Value::String(std::string(1, value.Type()));
@@ -209,12 +216,10 @@ Value CellValue(const Value& value, int type, int width) {
 int NeededWidth(const Value& value, int type) {
   size_t needed = 1;  // a logical, a null's mark
   switch (value.kind()) {
-    case Kind::kNumber: {
-      const NumberForms forms = FormsOf(value.Num(), type);
-      needed = std::min(
-          {forms.fixed.size(), forms.scientific.size(), static_cast<size_t>(kMaxNumberWidth)});
+    case Kind::kNumber:
+      needed = std::min(NumberTextOf(value.Num(), type, false).size(),
+                        static_cast<size_t>(kMaxNumberWidth));
       break;
-    }
     case Kind::kDate:
       needed = DateTimeText(value.DateVal()).size();
       break;
@@ -224,7 +229,7 @@ int NeededWidth(const Value& value, int type) {
         needed = 2 * value.Str().size() + 3;  // x'...'
       } else {
         needed = TextCells(WithPictures(value.Str()));
-        if (IsNumericType(type)) needed = std::min<size_t>(needed, kMaxNumberWidth);
+        if (IsNumberTextIn(value, type)) needed = std::min<size_t>(needed, kMaxNumberWidth);
       }
       break;
     default:
@@ -284,10 +289,14 @@ std::string TypeName(int type, int64_t defined_size) {
 
 std::string WholeValueText(const Value& value, int type) {
   switch (value.kind()) {
-    case Kind::kNil:
-      return "(null)";
-    case Kind::kNumber:
-      return NumberText(value.Num(), type, kMaxNumberWidth);
+    case Kind::kNil:  // unlike any text, "(null)" included
+      return std::string(kNullMark) + " NULL (no value)";
+    case Kind::kNumber: {  // its plain digits where they fit the box's widest number
+      std::string plain = NumberTextOf(value.Num(), type, true);
+      return plain.size() <= static_cast<size_t>(kMaxNumberWidth)
+                 ? plain
+                 : NumberTextOf(value.Num(), type, false);
+    }
     case Kind::kDate:
       return DateTimeText(value.DateVal());
     case Kind::kLogical:
@@ -345,6 +354,10 @@ std::string EstimateText(int64_t rows) {
     return text;
   }
   return "~" + std::to_string(rows);
+}
+
+std::string ByteCountText(int64_t bytes) {
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 std::string HexDigits(std::string_view bytes) {

@@ -3,16 +3,19 @@
 // gives the browse for a record, the cells that text takes whole, the name of its type, and
 // the whole value for the value box.
 //
-// Types are ADO data-type numbers (Field.Type). A cell shows what the field holds, never
+// Types are ADO data-type numbers (Field.DeclaredType: kVariant for a field of no declared
+// type, whatever it holds). A cell shows what the field holds, never
 // something it could be taken for:
 // - a text as it is, every character as the terminal shows it (widths in screen cells), a
 //   control character as its visible picture (a NUL as "␀", a line feed as "␊"), cut to its
 //   column with "…" at its end;
-// - a number right-aligned and whole: an integer in all its digits, a floating value in the
-//   shortest form that reads back as the same number (a currency with at least 2 decimals),
-//   in fixed notation where that fits the column and in scientific notation where it does
-//   not ("5e-324", "1e+300"); the column widens to a number that fits neither way (asterisks
-//   only past kMaxNumberWidth);
+// - a number right-aligned and whole: an integer in all its digits, a decimal in all of
+//   its own, a floating value in the shortest form that reads back as the same number, plain
+//   where that takes at most 20 characters and in scientific notation where it does not
+//   ("5e-324", "1e+300"), whatever the column's width, so that a search finds the text the
+//   cell shows (platform/data/find_text.h writes both); a currency with at least 2 decimals,
+//   a real in a field of no declared type with its point ("4.0"); the column widens to a
+//   number it cannot show (asterisks only past kMaxNumberWidth);
 // - a date as yyyy-mm-dd, with hh:mm:ss after it when it has a time of day;
 // - a logical as T or F;
 // - binary data as x'...' with its bytes in hex, cut with "…" like a text;
@@ -82,7 +85,8 @@ std::string FittedText(std::string_view text, int width);
 // "Text (50)", "Long Integer", "Date/Time", ...
 std::string TypeName(int type, int64_t defined_size);
 
-// The whole value of a field of `type` that is not binary data, as the value box shows it.
+// The whole value of a field of `type` that is not binary data, as the value box shows it (a
+// null as "⌀ NULL (no value)", which the box draws dim).
 std::string WholeValueText(const Value& value, int type = ado::kVariant);
 
 // A text with every control character but the line feed (and a carriage return before it)
@@ -95,6 +99,9 @@ std::string DateTimeText(const Date& date);
 // A server's estimate of a number of records, as the list of tables shows it: "~" and the
 // number to two figures, with K, M or G for thousands, millions or milliards ("~1.2M").
 std::string EstimateText(int64_t rows);
+
+// A size in bytes: "1 byte", "0 bytes", "16 bytes".
+std::string ByteCountText(int64_t bytes);
 
 // Bytes as hex digits, two a byte.
 std::string HexDigits(std::string_view bytes);

@@ -160,11 +160,48 @@ TEST_F(FieldDisplay, NullsAreMarksAndBinaryDataIsMarkedAsSuch) {
   EXPECT_EQ(CellValue(Value::Logical(true), ado::kBoolean, 3).Str(), " T ");
 }
 
+// In a field of no declared type each value shows as its own kind: a text as a text, left
+// and with its blanks; a number right-aligned, a real with its point. A text that a numeric
+// field holds as it is shows as a text too; a decimal's own digits as a number. Each needs
+// the cells its text takes.
+TEST_F(FieldDisplay, EachValueShowsAsItsOwnKindWhateverTheFieldsType) {
+  struct Case {
+    Value value;
+    int type;
+    const char* shown;
+    int needed;
+  };
+  const Case cases[] = {
+      {Value::Integer(4), ado::kVariant, "          4", 1},
+      {Value::String("4"), ado::kVariant, "4", 1},
+      {Value::String(" 4"), ado::kVariant, " 4", 2},
+      {Value::Float(4.0, 2), ado::kVariant, "        4.0", 3},
+      {Value::Float(-12.0, 2), ado::kVariant, "      -12.0", 5},
+      {Value::Float(2.5, 2), ado::kVariant, "        2.5", 3},
+      {Value::Float(1e300, 2), ado::kVariant, "     1e+300", 6},
+      {Value::Float(4.0, 2), ado::kDouble, "          4", 1},
+      {Value::String("text"), ado::kNumeric, "text", 4},
+      {Value::String("text"), ado::kInteger, "text", 4},
+      {Value::String("4.0."), ado::kNumeric, "4.0.", 4},
+      {Value::String("-12.50"), ado::kNumeric, "     -12.50", 6},
+      {Value::String("NaN"), ado::kNumeric, "        NaN", 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CellValue(c.value, c.type, 11).Str(), c.shown) << c.shown;
+    EXPECT_EQ(NeededWidth(c.value, c.type), c.needed) << c.shown;
+  }
+  EXPECT_EQ(TypeName(ado::kVariant, 0), "any type");
+}
+
 TEST_F(FieldDisplay, TheWholeValueAndTheTypeNames) {
   EXPECT_EQ(WholeValueText(Value::Float(0.1, 2)), "0.1");
   EXPECT_EQ(WholeValueText(Value::Integer(-5)), "-5");
   EXPECT_EQ(WholeValueText(Value::Logical(true)), "Yes");
-  EXPECT_EQ(WholeValueText(Value()), "(null)");
+  EXPECT_EQ(WholeValueText(Value()), "⌀ NULL (no value)");  // unlike the text "(null)"
+  EXPECT_EQ(WholeValueText(Value::String("(null)")), "(null)");
+  EXPECT_EQ(ByteCountText(1), "1 byte");
+  EXPECT_EQ(ByteCountText(0), "0 bytes");
+  EXPECT_EQ(ByteCountText(4096), "4096 bytes");
   EXPECT_EQ(TypeName(ado::kVarWChar, 50), "Text (50)");
   EXPECT_EQ(TypeName(ado::kInteger, 4), "Long Integer");
   EXPECT_EQ(HexDigits("\x01\xab"), "01AB");

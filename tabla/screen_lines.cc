@@ -82,12 +82,15 @@ std::vector<std::string> WrapText(std::string_view text, int width) {
 
 int TextBoxWidth() { return std::max(MaxCol() - 5, 10); }
 
-void ShowTextBox(const std::string& title, const std::vector<std::string>& lines) {
-  ShowTextBox(title, [&lines](int) { return lines; });
+void ShowTextBox(const std::string& title, const std::vector<std::string>& lines,
+                 std::string_view lines_colour) {
+  ShowTextBox(
+      title, [&lines](int) { return lines; }, lines_colour);
 }
 
 void ShowTextBox(const std::string& title,
-                 const std::function<std::vector<std::string>(int width)>& lines_for_width) {
+                 const std::function<std::vector<std::string>(int width)>& lines_for_width,
+                 std::string_view lines_colour) {
   std::optional<Box> shown;  // where the box is, and the cells it covers
   std::vector<Cell> covered;
   std::vector<std::string> lines;
@@ -114,9 +117,9 @@ void ShowTextBox(const std::string& title,
     DispOutAt(box.top, box.left + 2, " " + FittedText(title, width - 2) + " ", kBoxColour);
     for (int i = 0; i < height; ++i) {
       const size_t at = static_cast<size_t>(first + i);
-      // The blank on either side too: the frame does not clear the box's inside.
+      // From the margin inside the border on, so that nothing under the box shows through.
       DispOutAt(box.top + 1 + i, box.left + 1,
-                " " + PadRCells(at < lines.size() ? lines[at] : "", width) + " ", kBoxColour);
+                " " + PadRCells(at < lines.size() ? lines[at] : "", width) + " ", lines_colour);
     }
     std::string footer = " Esc close ";
     if (last_first > 0) {

@@ -39,7 +39,8 @@ constexpr std::string_view kMarkColours = "N+/N,N+/W";
 
 struct FieldInfo {
   std::string name;
-  int type = 0;
+  int type = 0;        // as declared: a field of no declared type is "any type" whatever it holds
+  int width_type = 0;  // the type its width comes from: for one of none, its first value's
   int64_t defined_size = 0;
 };
 
@@ -50,9 +51,11 @@ std::vector<FieldInfo> FieldsOf(const Value& recordset) {
   for (int64_t k = 0; count.IsNumber() && k < count.Int(); ++k) {
     const Value field = Send(recordset, "FIELDS", {Value::Integer(k)});
     const Value name = Send(field, "NAME");
+    const Value declared = Send(field, "DECLAREDTYPE");
     const Value type = Send(field, "TYPE");
     const Value size = Send(field, "DEFINEDSIZE");
     fields.push_back({name.IsString() ? name.Str() : "",
+                      declared.IsNumber() ? static_cast<int>(declared.Int()) : ado::kVariant,
                       type.IsNumber() ? static_cast<int>(type.Int()) : ado::kVariant,
                       size.IsNumber() ? size.Int() : 0});
   }
@@ -87,7 +90,7 @@ class TableView {
     hidden_.assign(count_of_fields, false);
     full_.assign(count_of_fields, false);
     for (const FieldInfo& info : fields_) {
-      allowed_.push_back(ColumnWidth(info.type, info.defined_size, info.name));
+      allowed_.push_back(ColumnWidth(info.width_type, info.defined_size, info.name));
     }
     // The records the screen shows first set the widths: the data rows lie between the
     // heading and its separator and the status line.
@@ -371,8 +374,8 @@ class TableView {
       const int widest = WidestValues(
           {*field}, browse_->rowPos() - 1, browse_->rowCount,
           [&info](size_t, const Value& value) { return NeededWidth(value, info.type); })[0];
-      const int full = FullWidth(HeadingLength(k), widest, TypeWidth(info.type, info.defined_size),
-                                 MaxCol() + 1);
+      const int full = FullWidth(HeadingLength(k), widest,
+                                 TypeWidth(info.width_type, info.defined_size), MaxCol() + 1);
       if (full <= widths_[k]) {
         message_ = "the column shows its values on screen whole";
         return;
@@ -544,7 +547,7 @@ class TableView {
           Send(object, "GETCHUNK", {Value::Integer(std::min<int64_t>(length, kBoxBytes))});
       const std::string bytes = chunk.IsString() ? chunk.Str() : "";
       std::vector<std::string> lines;
-      lines.push_back(std::to_string(length) + " bytes" +
+      lines.push_back(ByteCountText(length) +
                       (static_cast<int64_t>(bytes.size()) < length
                            ? ", the first " + std::to_string(bytes.size()) + ":"
                            : ":"));
@@ -569,11 +572,14 @@ class TableView {
     } else {
       text = WholeValueText(value, field.type);
     }
-    ShowTextBox(title, [&](int width) {
-      std::vector<std::string> lines = WrapText(text, width);
-      if (!note.empty()) lines.push_back(note);
-      return lines;
-    });
+    ShowTextBox(
+        title,
+        [&](int width) {
+          std::vector<std::string> lines = WrapText(text, width);
+          if (!note.empty()) lines.push_back(note);
+          return lines;
+        },
+        value.IsNil() ? kBoxMarkColour : kBoxColour);
   }
 
   static constexpr int kWheelRecords = 3;

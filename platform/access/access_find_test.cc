@@ -67,5 +67,27 @@ TEST(AccessFind, TheReaderFindsARecordByAnyCharacterAndCountsTheSteps) {
   EXPECT_EQ(window.Ordinal(), 2);
 }
 
+// The reader finds a field by the text its cell shows: a Yes/No as T or F, a currency with
+// two decimals at least.
+TEST(AccessFind, TheReaderFindsTheTextTheCellShows) {
+  const std::filesystem::path folder = AccessFixtures();
+  struct Case {
+    size_t column;
+    const char* text;
+    int64_t ordinal;  // 0: none
+  };
+  const Case cases[] = {{8, "T", 1},    {8, "f", 2},       {8, "1", 0},       {7, "3.50", 1},
+                        {7, "0.00", 2}, {5, "444.555", 1}, {5, "444.5550", 0}};
+  for (const Case& c : cases) {
+    RecordWindow window(
+        OpenAccessDatabase(folder / "jet4-test.mdb")->Query("SELECT * FROM [Table1]"), 0);
+    const bool found = window.Find(c.column, c.text, Direction::kForward, true);
+    EXPECT_EQ(found, c.ordinal != 0) << c.text;
+    if (found) {
+      EXPECT_EQ(window.Ordinal(), c.ordinal) << c.text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace clientes::testing

@@ -465,12 +465,13 @@ class Server {
     FindOutcome outcome;
     uint64_t looked = 0;
     const TextSearch search(find.text);
+    const FieldKind kind = table.fields->Columns()[find.column].kind;
     Walk(table, find.forward, find.from, find.include_from, [&](const RowPosition& position) {
       if (!find.from || position != *find.from) ++outcome.steps;
       outcome.position = position;
       std::optional<std::vector<FieldValue>> values = table.fields->Values();
       if (!values) throw DamagedTable{};
-      const std::optional<std::string> text = OwnText((*values)[find.column]);
+      const std::optional<std::string> text = OwnText((*values)[find.column], kind);
       if (text && search.FoundIn(*text)) {
         outcome.kind = FindOutcome::Kind::kFound;
         return false;

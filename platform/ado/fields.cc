@@ -21,7 +21,8 @@ enum : com::DISPID {
   kType,
   kDefinedSize,
   kActualSize,
-  kGetChunk
+  kGetChunk,
+  kDeclaredType
 };
 
 // The length of a value as ActualSize gives it.
@@ -90,6 +91,12 @@ Field::Field(com::ComPtr<FieldSource> recordset, size_t column)
                current = recordset_->CurrentValue(column_, recordset_->DeliveredLength());
              }
              return call.ReturnInt32(AdoTypeOf(info.kind, current ? &*current : nullptr));
+           }},
+      {.name = "DeclaredType",
+       .dispid = kDeclaredType,
+       .get =
+           [this](DispatchCall& call) {
+             return call.ReturnInt32(AdoTypeOf(Info("Field.DeclaredType").kind, nullptr));
            }},
       {.name = "DefinedSize",
        .dispid = kDefinedSize,

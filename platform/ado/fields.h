@@ -3,12 +3,14 @@
 // Fields: Count and Item(index or name) as its default member (DISPID_VALUE). Field:
 // Value (its default member; the value in the record set's current record, VT_NULL for a
 // null, a long one cut to the record set's delivered length), Name, Type (the ADO
-// data-type number), DefinedSize, ActualSize (the length of the whole value: characters of a
-// text, bytes of a binary value, 0 for a null, DefinedSize for others) and GetChunk(Size)
-// (the value's first Size characters or bytes, whatever that limit says). Each holds a
-// reference to its record set (a FieldSource), so it stays usable as long as the caller keeps
-// it; it reads the record set's state at each call, and fails as the record set does when
-// that is closed or has no current record.
+// data-type number; for a column of no declared type, that of the value at hand), our own
+// DeclaredType (the column's, whatever it holds: adVariant, 12, for one of no declared
+// type, which a caller can so tell from a typed one), DefinedSize, ActualSize (the length of
+// the whole value: characters of a text, bytes of a binary value, 0 for a null, DefinedSize
+// for others) and GetChunk(Size) (the value's first Size characters or bytes, whatever that
+// limit says). Each holds a reference to its record set (a FieldSource), so it stays usable
+// as long as the caller keeps it; it reads the record set's state at each call, and fails as
+// the record set does when that is closed or has no current record.
 #ifndef CLIENTES_PLATFORM_ADO_FIELDS_H_
 #define CLIENTES_PLATFORM_ADO_FIELDS_H_
 

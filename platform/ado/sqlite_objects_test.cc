@@ -181,6 +181,31 @@ TEST_F(SqliteObjects, FieldsDescribeTheirColumns) {
   }
 }
 
+// A column of no declared type says so in DeclaredType on every record, whatever value it
+// holds (Type follows the value); a declared one gives its own type in both.
+TEST_F(SqliteObjects, DeclaredTypeTellsAnUndeclaredColumnWhateverItHolds) {
+  const std::string file =
+      Db("CREATE TABLE m (u, n NUMERIC, i INTEGER, t VARCHAR(5));"
+         "INSERT INTO m VALUES (4, 4, 4, 'a'), ('4', 'x', 5, 'b'), (4.0, 4.5, NULL, NULL),"
+         " (x'34', NULL, 6, 'c'), (NULL, 7, 7, 'd');");
+  OpenRecordset rs = OpenQuery(ConnectionStringFor(file), "SELECT * FROM m");
+  IDispatch* r = rs.recordset.Get();
+  const auto type = [&](int32_t column, const char* member) {
+    Outcome field = Send(r, "Fields", {I4(column)});
+    return Send(field.Object().Get(), member).Int();
+  };
+  const int32_t value_types[] = {3, 202, 5, 204, 12};  // of u's values, record by record
+  for (const int32_t value_type : value_types) {
+    EXPECT_EQ(type(0, "Type"), value_type);
+    EXPECT_EQ(type(0, "DeclaredType"), 12) << "a column of no declared type";
+    EXPECT_EQ(type(1, "DeclaredType"), 131);
+    EXPECT_EQ(type(2, "DeclaredType"), 3);
+    EXPECT_EQ(type(2, "Type"), 3);
+    EXPECT_EQ(type(3, "DeclaredType"), 202);
+    Send(r, "MoveNext");
+  }
+}
+
 // Positions 1..5; Move stops one past either end, and further moves that way fail.
 TEST_F(SqliteObjects, KeysetCursorMovesAndStopsAtTheEnds) {
   const std::string file =

@@ -1,11 +1,11 @@
 #include "platform/data/find_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <system_error>
 
 #include "unicode/case_fold.h"
 
@@ -19,32 +19,39 @@ bool IsAscii(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// The shortest decimal text that reads back as `value`.
-std::string NumberText(double value) {
-  char buffer[64];
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
-    if (std::strtod(buffer, nullptr) == value) break;
-  }
-  // Plain decimals rather than an exponent, where the value has a reasonable size.
-  if (std::fabs(value) < 1e15 && std::fabs(value) >= 1e-6 && std::strchr(buffer, 'e')) {
-    std::snprintf(buffer, sizeof buffer, "%.6f", value);
-    std::string text = buffer;
-    while (text.back() == '0') text.pop_back();
-    if (text.back() == '.') text.pop_back();
-    return text;
-  }
-  return buffer;
+// The shortest digits that read back as `value`, in `format`.
+template <typename Floating>
+std::string ShortestText(Floating value, std::chars_format format) {
+  char text[400];  // the plain form of the largest double has 309 digits
+  const std::to_chars_result result = std::to_chars(text, text + sizeof text, value, format);
+  return std::string(text, result.ec == std::errc() ? result.ptr : text);
+}
+
+template <typename Floating>
+std::string ShortestRealText(Floating value) {
+  std::string plain = PlainRealText(value);
+  if (plain.size() <= kPlainRealCharacters) return plain;
+  return ShortestText(value, std::chars_format::scientific);
+}
+
+// Whether a text is plain digits, with a sign and a point or not.
+bool IsPlainNumber(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("-.0123456789") == std::string_view::npos;
 }
 
 std::string CurrencyText(const Currency& money) {
   const bool negative = money.ten_thousandths < 0;
   const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(money.ten_thousandths)
                                       : static_cast<uint64_t>(money.ten_thousandths);
-  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000);
-  std::string fraction = std::to_string(10000 + magnitude % 10000).substr(1);
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  return fraction.empty() ? text : text + "." + fraction;
+  return WithCents(DecimalText(Decimal{0, magnitude, 4, negative}));
+}
+
+// A real in a column of `kind`, as its cell shows it.
+template <typename Floating>
+std::string RealTextIn(Floating value, FieldKind kind) {
+  if (kind == FieldKind::kVariant) return WithPoint(RealText(value));
+  if (kind == FieldKind::kCurrency) return WithCents(RealText(value));
+  return RealText(value);
 }
 
 std::string DateText(const DateTime& date) {
@@ -78,6 +85,66 @@ std::string DateText(const DateTime& date) {
   return text;
 }
 
+}  // namespace
+
+TextSearch::TextSearch(std::string_view text) : folded_(CaseFolded(text)) {}
+
+bool TextSearch::FoundIn(std::string_view field_text) const {
+  if (folded_.empty()) return true;
+  // ASCII, the most of any text, folds a byte at a time, without a copy.
+  if (IsAscii(field_text)) {
+    return std::search(field_text.begin(), field_text.end(), folded_.begin(), folded_.end(),
+                       [](char a, char b) { return FoldAscii(a) == b; }) != field_text.end();
+  }
+  return CaseFolded(field_text).find(folded_) != std::string::npos;
+}
+
+bool HoldsText(std::string_view field_text, std::string_view text) {
+  return TextSearch(text).FoundIn(field_text);
+}
+
+std::optional<std::string> OwnText(const FieldValue& value, FieldKind kind) {
+  struct Visitor {
+    FieldKind kind;
+    std::optional<std::string> operator()(std::monostate) const { return std::nullopt; }
+    std::optional<std::string> operator()(bool v) const { return v ? "T" : "F"; }
+    std::optional<std::string> operator()(uint8_t v) const { return std::to_string(v); }
+    std::optional<std::string> operator()(int16_t v) const { return std::to_string(v); }
+    std::optional<std::string> operator()(int32_t v) const { return std::to_string(v); }
+    std::optional<std::string> operator()(int64_t v) const { return std::to_string(v); }
+    std::optional<std::string> operator()(float v) const { return RealTextIn(v, kind); }
+    std::optional<std::string> operator()(double v) const { return RealTextIn(v, kind); }
+    std::optional<std::string> operator()(const Currency& v) const { return CurrencyText(v); }
+    std::optional<std::string> operator()(const Decimal& v) const { return DecimalText(v); }
+    std::optional<std::string> operator()(const DateTime& v) const { return DateText(v); }
+    std::optional<std::string> operator()(const std::string& v) const { return v; }
+    std::optional<std::string> operator()(const Bytes&) const { return std::nullopt; }
+  };
+  return std::visit(Visitor{kind}, value);
+}
+
+std::string RealText(double value) { return ShortestRealText(value); }
+
+std::string RealText(float value) { return ShortestRealText(value); }
+
+std::string PlainRealText(double value) { return ShortestText(value, std::chars_format::fixed); }
+
+std::string PlainRealText(float value) { return ShortestText(value, std::chars_format::fixed); }
+
+std::string WithPoint(std::string real_text) {
+  if (IsPlainNumber(real_text) && real_text.find('.') == std::string::npos) real_text += ".0";
+  return real_text;
+}
+
+std::string WithCents(std::string number_text) {
+  if (!IsPlainNumber(number_text)) return number_text;
+  const size_t point = number_text.find('.');
+  if (point == std::string::npos) number_text += '.';
+  const size_t decimals = point == std::string::npos ? 0 : number_text.size() - point - 1;
+  if (decimals < 2) number_text.append(2 - decimals, '0');
+  return number_text;
+}
+
 std::string DecimalText(const Decimal& decimal) {
   // The 96-bit mantissa in decimal, by long division.
   uint32_t parts[3] = {static_cast<uint32_t>(decimal.low), static_cast<uint32_t>(decimal.low >> 32),
@@ -98,43 +165,6 @@ std::string DecimalText(const Decimal& decimal) {
   while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
   if (!fraction.empty()) text += "." + fraction;
   return (decimal.negative && text != "0" ? "-" : "") + text;
-}
-
-}  // namespace
-
-TextSearch::TextSearch(std::string_view text) : folded_(CaseFolded(text)) {}
-
-bool TextSearch::FoundIn(std::string_view field_text) const {
-  if (folded_.empty()) return true;
-  // ASCII, the most of any text, folds a byte at a time, without a copy.
-  if (IsAscii(field_text)) {
-    return std::search(field_text.begin(), field_text.end(), folded_.begin(), folded_.end(),
-                       [](char a, char b) { return FoldAscii(a) == b; }) != field_text.end();
-  }
-  return CaseFolded(field_text).find(folded_) != std::string::npos;
-}
-
-bool HoldsText(std::string_view field_text, std::string_view text) {
-  return TextSearch(text).FoundIn(field_text);
-}
-
-std::optional<std::string> OwnText(const FieldValue& value) {
-  struct Visitor {
-    std::optional<std::string> operator()(std::monostate) const { return std::nullopt; }
-    std::optional<std::string> operator()(bool v) const { return v ? "1" : "0"; }
-    std::optional<std::string> operator()(uint8_t v) const { return std::to_string(v); }
-    std::optional<std::string> operator()(int16_t v) const { return std::to_string(v); }
-    std::optional<std::string> operator()(int32_t v) const { return std::to_string(v); }
-    std::optional<std::string> operator()(int64_t v) const { return std::to_string(v); }
-    std::optional<std::string> operator()(float v) const { return NumberText(v); }
-    std::optional<std::string> operator()(double v) const { return NumberText(v); }
-    std::optional<std::string> operator()(const Currency& v) const { return CurrencyText(v); }
-    std::optional<std::string> operator()(const Decimal& v) const { return DecimalText(v); }
-    std::optional<std::string> operator()(const DateTime& v) const { return DateText(v); }
-    std::optional<std::string> operator()(const std::string& v) const { return v; }
-    std::optional<std::string> operator()(const Bytes&) const { return std::nullopt; }
-  };
-  return std::visit(Visitor{}, value);
 }
 
 }  // namespace clientes

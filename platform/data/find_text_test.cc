@@ -19,14 +19,51 @@ TEST(FindText, AFieldShowsATextItsOwnTextHolds) {
                          "X"));
   EXPECT_TRUE(HoldsText("PEÑA", "peña"));   // without regard to case, as Unicode folds it
   EXPECT_FALSE(HoldsText("Pena", "peña"));  // an accent is not case
-  EXPECT_EQ(OwnText(FieldValue(int32_t{-42})), "-42");
-  EXPECT_EQ(OwnText(FieldValue(444.555)), "444.555");
-  EXPECT_EQ(OwnText(FieldValue(Currency{35000})), "3.5");
-  EXPECT_EQ(OwnText(FieldValue(DateTime{27293.0})), "1974-09-21");
-  EXPECT_EQ(OwnText(FieldValue(DateTime{27293.5})), "1974-09-21 12:00:00");
-  EXPECT_EQ(OwnText(FieldValue(Decimal{0, 12345, 2, true})), "-123.45");
-  EXPECT_EQ(OwnText(FieldValue(std::monostate{})), std::nullopt);
-  EXPECT_EQ(OwnText(FieldValue(Bytes{1, 2})), std::nullopt);
+  EXPECT_EQ(OwnText(FieldValue(int32_t{-42}), FieldKind::kInt32), "-42");
+  EXPECT_EQ(OwnText(FieldValue(444.555), FieldKind::kDouble), "444.555");
+  EXPECT_EQ(OwnText(FieldValue(Currency{35000}), FieldKind::kCurrency), "3.50");  // as shown
+  EXPECT_EQ(OwnText(FieldValue(DateTime{27293.0}), FieldKind::kDate), "1974-09-21");
+  EXPECT_EQ(OwnText(FieldValue(DateTime{27293.5}), FieldKind::kDate), "1974-09-21 12:00:00");
+  EXPECT_EQ(OwnText(FieldValue(Decimal{0, 12345, 2, true}), FieldKind::kDecimal), "-123.45");
+  EXPECT_EQ(OwnText(FieldValue(std::monostate{}), FieldKind::kText), std::nullopt);
+  EXPECT_EQ(OwnText(FieldValue(Bytes{1, 2}), FieldKind::kBinary), std::nullopt);
+}
+
+// A field's own text is the one tabla's cell shows for it: a real in its shortest form,
+// plain up to 20 characters and scientific beyond; a logical as T or F; a currency with two
+// decimals at least; a real beside the integers of an untyped field with its point.
+TEST(FindText, AFieldsOwnTextIsTheTextItsCellShows) {
+  struct Case {
+    FieldValue value;
+    FieldKind kind;
+    const char* text;
+  };
+  const Case cases[] = {
+      {5e-324, FieldKind::kDouble, "5e-324"},
+      {1e300, FieldKind::kDouble, "1e+300"},
+      {1e-20, FieldKind::kDouble, "1e-20"},
+      {0.000025, FieldKind::kDouble, "0.000025"},
+      {0.1 + 0.2, FieldKind::kDouble, "0.30000000000000004"},
+      {1e19, FieldKind::kDouble, "10000000000000000000"},
+      {1e20, FieldKind::kDouble, "1e+20"},
+      {-2.0, FieldKind::kDouble, "-2"},
+      {0.1F, FieldKind::kSingle, "0.1"},
+      {4.0, FieldKind::kVariant, "4.0"},
+      {-0.5, FieldKind::kVariant, "-0.5"},
+      {1e300, FieldKind::kVariant, "1e+300"},
+      {int32_t{4}, FieldKind::kVariant, "4"},
+      {3.0, FieldKind::kCurrency, "3.00"},
+      {Currency{-12345678}, FieldKind::kCurrency, "-1234.5678"},
+      {Currency{INT64_MAX}, FieldKind::kCurrency, "922337203685477.5807"},
+      {true, FieldKind::kBoolean, "T"},
+      {false, FieldKind::kBoolean, "F"},
+      {Decimal{0, 1, 28, false}, FieldKind::kDecimal, "0.0000000000000000000000000001"},
+      {std::string(" 4"), FieldKind::kVariant, " 4"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OwnText(c.value, c.kind), c.text) << c.text;
+  EXPECT_EQ(PlainRealText(1e-20), "0.00000000000000000001");
+  EXPECT_EQ(WithCents("1e+300"), "1e+300");
+  EXPECT_EQ(WithPoint("inf"), "inf");
 }
 
 TEST(FindCriteria, OnlyTheContainsFormIsUnderstood) {

@@ -53,7 +53,7 @@ class ListedResult : public ResultSet {
     const TextSearch search(request.text);
     for (; at >= 0 && at < size; at += forward ? 1 : -1) {
       const std::optional<std::string> text =
-          OwnText(rows_[static_cast<size_t>(at)][request.column]);
+          OwnText(rows_[static_cast<size_t>(at)][request.column], columns_[request.column].kind);
       if (text && search.FoundIn(*text)) {
         return FoundRow{RowKey{{FieldValue(at + 1)}}, forward ? at - from : from - at};
       }

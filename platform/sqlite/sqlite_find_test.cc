@@ -139,6 +139,60 @@ TEST_P(FindByUnicodeCase, FindsEveryLetterWhateverItsCase) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FindByUnicodeCase, ::testing::Values("t", "k", "plain", "sorted"));
 
+// A field is found by the text its cell shows, not by SQLite's own text of it: a real in its
+// shortest form, a logical as T or F, a currency with two decimals, a date as yyyy-mm-dd
+// with its time only when it has one, a real in a field of no declared type with its point;
+// in every shape of result.
+class FindTheShownText : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    path_ = dir_ / "s.db";
+    RunSql(path_,
+           "CREATE TABLE t (id INTEGER PRIMARY KEY, r REAL, b BOOLEAN, m CURRENCY, d DATETIME, u);"
+           "INSERT INTO t VALUES (1, 5e-324, 1, 3, '2024-02-29 00:00:00', 4.0),"
+           " (2, 1e300, 0, 2.5, 2451545.0, 4), (3, 1e-20, NULL, NULL, NULL, '4.5x'),"
+           " (4, 0.000025, NULL, NULL, NULL, NULL);"
+           "CREATE TABLE k (id INTEGER PRIMARY KEY, r REAL, b BOOLEAN, m CURRENCY, d DATETIME, u)"
+           " WITHOUT ROWID;"
+           "INSERT INTO k SELECT * FROM t;"
+           "CREATE VIEW plain AS SELECT * FROM t;"
+           "CREATE VIEW sorted AS SELECT * FROM t ORDER BY r;");
+    db_ = OpenSqliteDatabase(path_);
+  }
+  ScratchDir dir_;
+  std::filesystem::path path_;
+  std::unique_ptr<Database> db_;
+};
+
+TEST_P(FindTheShownText, FindsTheTextTheCellShows) {
+  struct Case {
+    size_t column;
+    const char* text;
+    int found;  // the record's id; 0: none
+  };
+  const Case cases[] = {
+      {1, "5e-324", 1},   {1, "4.94065645841247e-324", 0},
+      {1, "1e+300", 2},   {1, "1e-20", 3},
+      {1, "0.000025", 4}, {1, "2.5e-05", 0},
+      {2, "T", 1},        {2, "f", 2},
+      {2, "1", 0},        {3, "3.00", 1},
+      {3, "2.50", 2},     {4, "2024-02-29", 1},
+      {4, " 00:", 0},     {4, "2000-01-01 12:00:00", 2},
+      {4, "2451545", 0},  {5, "4.0", 1},
+      {5, ".5x", 3},
+  };
+  for (const Case& c : cases) {
+    RecordWindow window(db_->Query(std::string("SELECT * FROM ") + GetParam()), 0);
+    const bool found = window.Find(c.column, c.text, Direction::kForward, true);
+    EXPECT_EQ(found, c.found != 0) << c.text;
+    if (found) {
+      EXPECT_EQ(std::get<int32_t>(window.Value(0, 0)), c.found) << c.text;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FindTheShownText, ::testing::Values("t", "k", "plain", "sorted"));
+
 TEST(TableList, AnSqliteFileListsItsTablesAndViewsInSchemaOrder) {
   ScratchDir dir;
   RunSql(dir / "t.db",

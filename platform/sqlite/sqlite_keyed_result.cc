@@ -164,10 +164,11 @@ class KeyedResult : public ResultSet {
               " AND ";
     }
     const int text_parameter = request.from != nullptr ? keys + 1 : 1;
-    Statement find = file_->Prepare(
-        "SELECT " + KeyList() + " FROM " + source_.from + " WHERE " + where + kHoldsTextFunction +
-        "(" + source_.columns[request.column] + ", ?" + std::to_string(text_parameter) +
-        ") ORDER BY " + Order(forward) + " LIMIT 1");
+    Statement find =
+        file_->Prepare("SELECT " + KeyList() + " FROM " + source_.from + " WHERE " + where +
+                       HoldsTextCall(source_.columns[request.column], text_parameter,
+                                     columns_[request.column].kind) +
+                       " ORDER BY " + Order(forward) + " LIMIT 1");
     if (request.from != nullptr) BindKey(find.get(), *request.from, 0);
     sqlite3_bind_text(find.get(), text_parameter, request.text.data(),
                       static_cast<int>(request.text.size()), SQLITE_TRANSIENT);

@@ -8,6 +8,7 @@
 
 #include "platform/data/data_error.h"
 #include "platform/data/find_text.h"
+#include "platform/sqlite/sqlite_text_search.h"
 #include "platform/sqlite/sqlite_values.h"
 
 namespace clientes {
@@ -98,18 +99,15 @@ class StreamedResult : public ResultSet {
 
   bool Changed() override { return watch_.Changed(); }
 
-  // The query's rows in its own order, looked at by SQLite's text of the one field.
+  // The query's rows in its own order, looked at by the one field's own text.
   std::optional<FoundRow> FindRow(const FindRequest& request) override {
     file_->StartClock();
     Renew();
     const int column = static_cast<int>(request.column);
+    const FieldKind kind = columns_.at(request.column).kind;
     const TextSearch search(request.text);
     const auto holds = [&](sqlite3_stmt* statement) {
-      if (sqlite3_column_type(statement, column) == SQLITE_BLOB) return false;
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-      return text != nullptr &&
-             search.FoundIn(std::string_view(
-                 text, static_cast<size_t>(sqlite3_column_bytes(statement, column))));
+      return ColumnHoldsText(search, statement, column, kind);
     };
     std::optional<int64_t> found;
     if (request.direction == Direction::kForward) {

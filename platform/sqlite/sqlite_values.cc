@@ -185,6 +185,7 @@ FieldValue FromReal(double v, FieldKind kind) {
 }
 
 FieldValue FromText(std::string_view text, FieldKind kind) {
+  if (SqliteTextStaysText(kind)) return std::string(text);
   switch (kind) {
     case FieldKind::kBoolean:
       if (auto flag = BooleanOfText(text)) return *flag;
@@ -204,7 +205,64 @@ FieldValue FromText(std::string_view text, FieldKind kind) {
   return std::string(text);
 }
 
+// A stored value as a statement's column or a function's argument holds it.
+struct ColumnOfRow {
+  sqlite3_stmt* statement;
+  int i;
+  int Type() const { return sqlite3_column_type(statement, i); }
+  int64_t Integer() const { return sqlite3_column_int64(statement, i); }
+  double Real() const { return sqlite3_column_double(statement, i); }
+  std::string_view Text() const { return TextOf(statement, i); }
+  Bytes Blob() const {
+    const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement, i));
+    const auto size = static_cast<size_t>(sqlite3_column_bytes(statement, i));
+    return data ? Bytes(data, data + size) : Bytes();
+  }
+};
+
+struct Argument {
+  sqlite3_value* value;
+  int Type() const { return sqlite3_value_type(value); }
+  int64_t Integer() const { return sqlite3_value_int64(value); }
+  double Real() const { return sqlite3_value_double(value); }
+  std::string_view Text() const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return text ? std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(value)))
+                : std::string_view();
+  }
+  Bytes Blob() const {
+    const auto* data = static_cast<const uint8_t*>(sqlite3_value_blob(value));
+    const auto size = static_cast<size_t>(sqlite3_value_bytes(value));
+    return data ? Bytes(data, data + size) : Bytes();
+  }
+};
+
+template <typename Stored>
+FieldValue ReadStored(const Stored& stored, FieldKind kind) {
+  switch (stored.Type()) {
+    case SQLITE_NULL:
+      return std::monostate{};
+    case SQLITE_INTEGER: {
+      const int64_t v = stored.Integer();
+      if (kind == FieldKind::kText || kind == FieldKind::kMemo) return std::to_string(v);
+      return FromInteger(v, kind);
+    }
+    case SQLITE_FLOAT:
+      if (kind == FieldKind::kText || kind == FieldKind::kMemo) return std::string(stored.Text());
+      return FromReal(stored.Real(), kind);
+    case SQLITE_TEXT:
+      return FromText(stored.Text(), kind);
+    default:
+      return stored.Blob();
+  }
+}
+
 }  // namespace
+
+bool SqliteTextStaysText(FieldKind kind) {
+  return kind != FieldKind::kBoolean && kind != FieldKind::kCurrency &&
+         kind != FieldKind::kDecimal && kind != FieldKind::kDate;
+}
 
 ColumnInfo DescribeSqliteColumn(sqlite3_stmt* statement, int i) {
   ColumnInfo column;
@@ -224,28 +282,11 @@ ColumnInfo DescribeSqliteColumn(sqlite3_stmt* statement, int i) {
 FieldValue ReadSqliteText(std::string_view text, FieldKind kind) { return FromText(text, kind); }
 
 FieldValue ReadSqliteValue(sqlite3_stmt* statement, int i, FieldKind kind) {
-  switch (sqlite3_column_type(statement, i)) {
-    case SQLITE_NULL:
-      return std::monostate{};
-    case SQLITE_INTEGER: {
-      const int64_t v = sqlite3_column_int64(statement, i);
-      if (kind == FieldKind::kText || kind == FieldKind::kMemo) return std::to_string(v);
-      return FromInteger(v, kind);
-    }
-    case SQLITE_FLOAT: {
-      const double v = sqlite3_column_double(statement, i);
-      if (kind == FieldKind::kText || kind == FieldKind::kMemo)
-        return std::string(TextOf(statement, i));
-      return FromReal(v, kind);
-    }
-    case SQLITE_TEXT:
-      return FromText(TextOf(statement, i), kind);
-    default: {
-      const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement, i));
-      const auto size = static_cast<size_t>(sqlite3_column_bytes(statement, i));
-      return data ? Bytes(data, data + size) : Bytes();
-    }
-  }
+  return ReadStored(ColumnOfRow{statement, i}, kind);
+}
+
+FieldValue ReadSqliteArgument(sqlite3_value* value, FieldKind kind) {
+  return ReadStored(Argument{value}, kind);
 }
 
 FieldValue HeldSqliteValue(sqlite3_stmt* statement, int i, FieldKind kind, size_t held_length,

@@ -28,8 +28,14 @@ ColumnInfo DescribeSqliteColumn(sqlite3_stmt* statement, int i);
 // The value of column i of the statement's current row, read as `kind`.
 FieldValue ReadSqliteValue(sqlite3_stmt* statement, int i, FieldKind kind);
 
+// The same for a function's argument.
+FieldValue ReadSqliteArgument(sqlite3_value* value, FieldKind kind);
+
 // A stored TEXT value (UTF-8), read as `kind`, as ReadSqliteValue reads it.
 FieldValue ReadSqliteText(std::string_view text, FieldKind kind);
+
+// Whether every stored TEXT value read as `kind` stays that text.
+bool SqliteTextStaysText(FieldKind kind);
 
 // Values longer than this are very large: a row holds nothing of them unless only their
 // start is wanted.

@@ -417,6 +417,137 @@ TEST(TablaValues, EveryValueShowsAsItIs) {
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
 
+// A field of no declared type is "any type", whatever its first value, and shows each value
+// as its own kind: a number right-aligned, a real with its point, a text left-aligned with
+// its blanks, binary data marked. A text in a NUMERIC field is a text there too.
+TEST(TablaValues, AnUntypedFieldShowsEachValueAsItsOwnKind) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = dir / "mix.db";
+  RunSql(file,
+         "CREATE TABLE m (u, n NUMERIC);"
+         "INSERT INTO m VALUES (4, 4), ('4', '4'), ('text', 'text'), (4.0, 4.0), ('4.0', '4.0'),"
+         " (' 4', ' 4'), (x'34', x'34');");
+  TmuxSession tmux(TablaWith({file.string(), "m"}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(WaitForStatus(tmux, "u: any type", &screen)) << screen.Dump();
+  const std::vector<std::string> u = {"    4", "4    ", "text ", "  4.0",
+                                      "4.0  ", " 4   ", "x'34'"};
+  for (size_t k = 0; k < u.size(); ++k) {
+    EXPECT_EQ(screen.rows[2 + k].rfind(u[k] + "│", 0), 0u) << k << "\n" << screen.Dump();
+  }
+  EXPECT_EQ(screen.rows[4], "text │text") << screen.Dump();
+  EXPECT_EQ(screen.rows[5], "  4.0│    4") << screen.Dump();
+  tmux.SendKeys({"Right"});
+  ASSERT_TRUE(WaitForStatus(tmux, "n: Decimal", &screen)) << screen.Dump();
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+// The value box over rows of double-width characters, whose halves its edges cut: closing
+// it puts every row back as it was, each character whole, and moving on keeps them so.
+TEST(TablaValueBox, ClosingItPutsBackTheCharactersItsEdgesCut) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = dir / "gapw.db";
+  RunSql(file,
+         "CREATE TABLE g (a TEXT, b TEXT);"
+         "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30) "
+         "INSERT INTO g SELECT '漢字テスト中文漢字テスト中文漢字テスト', "
+         "'Z漢字テスト中文漢字テスト中文漢字テスト' FROM c;");
+  TmuxSession tmux(TablaWith({file.string(), "g"}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot before, screen;
+  ASSERT_TRUE(WaitForStatus(tmux, "a: Memo", &before)) << before.Dump();
+  const std::string row =
+      "漢字テスト中文漢字テスト中文漢字テスト  │Z漢字テスト中文漢字テスト中文漢字テスト";
+  ASSERT_EQ(before.rows[12], row) << before.Dump();
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForText("a (Memo)", &screen)) << screen.Dump();
+  tmux.SendKeys({"Escape"});
+  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return !s.Contains("a (Memo)"); }, &screen));
+  EXPECT_EQ(screen.rows, before.rows) << screen.Dump();
+  tmux.SendKeys({"Down", "Right"});
+  ASSERT_TRUE(WaitForStatus(tmux, "record 2  │ b: Memo", &screen)) << screen.Dump();
+  for (int r = 2; r < kStatusRow; ++r) EXPECT_EQ(screen.rows[r], row) << screen.Dump();
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+// The value box is painted whole, the margins inside its border too: no cell of the table
+// under it shows through.
+TEST(TablaValueBox, NothingUnderItShowsThrough) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = dir / "gap.db";
+  RunSql(file,
+         "CREATE TABLE g (a TEXT, b TEXT);"
+         "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30) "
+         "INSERT INTO g SELECT 'A' || printf('%.*c', 39, 'Q'), printf('%.*c', 40, 'Z') FROM c;");
+  TmuxSession tmux(TablaWith({file.string(), "g"}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(WaitForStatus(tmux, "a: Memo", &screen)) << screen.Dump();
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForText("a (Memo)", &screen)) << screen.Dump();
+  // The box spans columns 1 to 78 of rows 11 to 13; its one line is row 12.
+  const std::string value = "A" + std::string(39, 'Q');
+  EXPECT_EQ(screen.rows[12], "A║ " + value + std::string(74 - value.size(), ' ') + " ║Z")
+      << screen.Dump();
+  for (int col : {2, 77}) {
+    EXPECT_EQ(screen.cells[12][static_cast<size_t>(col)].bg, 4) << "column " << col;
+  }
+  tmux.SendKeys({"Escape"});
+  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return !s.Contains("a (Memo)"); }, &screen));
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+// In the value box a null is a dim mark, unlike a text that reads "(null)"; one byte is
+// "1 byte".
+TEST(TablaValueBox, ANullIsAMarkAndOneByteIsOne) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = dir / "caja.db";
+  RunSql(file,
+         "CREATE TABLE c (t TEXT, b BLOB);"
+         "INSERT INTO c VALUES (NULL, x'04'), ('(null)', x'0405');");
+  TmuxSession tmux(TablaWith({file.string(), "c"}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(WaitForStatus(tmux, "t: Memo", &screen)) << screen.Dump();
+  // The colour of the first cell showing `glyph` on the row holding `text`.
+  const auto foreground = [&](const std::string& text, const std::string& glyph) {
+    for (size_t r = 0; r < screen.rows.size(); ++r) {
+      if (screen.rows[r].find(text) == std::string::npos) continue;
+      for (const clientes::e2e::StyledCell& cell : screen.cells[r]) {
+        if (cell.glyph == glyph) return cell.fg;
+      }
+    }
+    return -2;
+  };
+  const auto box = [&](const std::vector<std::string>& keys, const std::string& title,
+                       const std::string& line) {
+    tmux.SendKeys(keys);
+    const bool shown = tmux.WaitForText(line, &screen) && screen.Contains(title);
+    const Snapshot open = screen;
+    tmux.SendKeys({"Escape"});
+    const bool closed =
+        tmux.WaitUntil([&](const Snapshot& s) { return !s.Contains(title); }, &screen);
+    screen = open;
+    return shown && closed;
+  };
+  ASSERT_TRUE(box({"Enter"}, "t (Memo)", "║ ⌀ NULL (no value) ")) << screen.Dump();
+  EXPECT_EQ(foreground("NULL (no value)", "N"), 8) << "dim, as the cell's mark";
+  ASSERT_TRUE(box({"Down", "Enter"}, "t (Memo)", "║ (null) ")) << screen.Dump();
+  EXPECT_EQ(foreground("║ (null) ", "n"), 15) << "a text, in the box's own colour";
+  ASSERT_TRUE(box({"Up", "Right", "Enter"}, "b (Long Binary)", "║ 1 byte: ")) << screen.Dump();
+  ASSERT_TRUE(box({"Down", "Enter"}, "b (Long Binary)", "║ 2 bytes: ")) << screen.Dump();
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
 // A table's name outside the Basic Multilingual Plane in the list and the status line, as
 // the file names it; a refusal is one line whatever the path holds.
 TEST(TablaNames, EveryCharacterOfANameShowsAndARefusalIsOneLine) {
@@ -482,6 +613,63 @@ TEST(TablaFind, TheDemosNamesAreFoundByUnicodeCase) {
     EXPECT_TRUE(find("MUÑOZ", "record 15 ")) << screen.Dump();
     EXPECT_TRUE(find("alvarez", "\"alvarez\" not found below")) << screen.Dump();
     EXPECT_TRUE(find("'%_", "\"'%_\" not found below")) << screen.Dump();
+    tmux.SendKeys({"q"});
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+  }
+}
+
+// Find looks for the text a cell shows, not the engine's own text of the value: a real in
+// its shortest form (SQLite writes 5e-324 "4.94065645841247e-324"), and on the demo, in its
+// SQLite and its Access form, a Yes/No as T or F and a currency with its two decimals.
+TEST(TablaFind, FindsTheTextTheCellShows) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  Snapshot screen;
+  const auto find = [&](TmuxSession& tmux, const std::string& field, const std::string& text,
+                        const std::string& status) {
+    tmux.SendKeys({"/"});
+    if (!WaitForStatus(tmux, "Find in " + field + ":", &screen)) return false;
+    tmux.SendText(text);
+    tmux.SendKeys({"Enter"});
+    return WaitForStatus(tmux, status, &screen);
+  };
+  const fs::path reals = dir / "reales.db";
+  RunSql(reals,
+         "CREATE TABLE r (id INTEGER PRIMARY KEY, x REAL);"
+         "INSERT INTO r VALUES (1, 0.5), (2, 5e-324), (3, 1e300), (4, 1e-20), (5, 0.000025);");
+  {
+    TmuxSession tmux(TablaWith({reals.string(), "r"}, dir.path()));
+    ASSERT_TRUE(tmux.Started());
+    ASSERT_TRUE(WaitForStatus(tmux, "record 1 ", &screen)) << screen.Dump();
+    tmux.SendKeys({"Right"});
+    ASSERT_TRUE(WaitForStatus(tmux, "x: Double", &screen)) << screen.Dump();
+    EXPECT_TRUE(find(tmux, "x", "5e-324", "record 2 ")) << screen.Dump();
+    EXPECT_TRUE(find(tmux, "x", "1e+300", "record 3 ")) << screen.Dump();
+    EXPECT_TRUE(find(tmux, "x", "1e-20", "record 4 ")) << screen.Dump();
+    EXPECT_TRUE(find(tmux, "x", "0.000025", "record 5 ")) << screen.Dump();
+    EXPECT_TRUE(find(tmux, "x", "2.5e-05", "\"2.5e-05\" not found below")) << screen.Dump();
+    EXPECT_EQ(screen.rows[2], " 5│0.000025") << screen.Dump();
+    tmux.SendKeys({"q"});
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+  }
+  for (const char* form : {"", "--access "}) {
+    SCOPED_TRACE(*form ? "Access" : "SQLite");
+    const fs::path file = dir / (*form ? "taller.accdb" : "taller.db");
+    const std::string command = std::string("CLIENTES_SQLITE_TO_ACCESS='") +
+                                CLIENTES_SQLITE_TO_ACCESS + "' " + CLIENTES_MAKE_DEMO + " " + form +
+                                "100 '" + file.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    TmuxSession tmux(TablaWith({file.string(), "Clientes"}, dir.path()));
+    ASSERT_TRUE(tmux.Started());
+    ASSERT_TRUE(WaitForStatus(tmux, "record 1 ", &screen)) << screen.Dump();
+    tmux.SendKeys({"Right", "Right", "Right", "Right", "Right", "Right"});
+    ASSERT_TRUE(WaitForStatus(tmux, "Activo: Yes/No", &screen)) << screen.Dump();
+    EXPECT_TRUE(find(tmux, "Activo", "F", "record 7 ")) << screen.Dump();
+    EXPECT_TRUE(find(tmux, "Activo", "T", "record 8 ")) << screen.Dump();
+    tmux.SendKeys({"Left"});
+    ASSERT_TRUE(WaitForStatus(tmux, "Saldo: Currency", &screen)) << screen.Dump();
+    EXPECT_TRUE(find(tmux, "Saldo", "190.70", "record 10 ")) << screen.Dump();
+    EXPECT_TRUE(screen.Contains("190.70")) << screen.Dump();
     tmux.SendKeys({"q"});
     EXPECT_EQ(tmux.WaitForExit(), 0);
   }
