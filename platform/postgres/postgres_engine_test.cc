@@ -315,6 +315,24 @@ TEST_F(PostgresEngine, ALongValueComesCutUntilItIsAskedForWhole) {
     const RowBatch whole_rows = result->ReadRows({.count = 1, .held_length = 0});
     EXPECT_TRUE(std::holds_alternative<std::monostate>(whole_rows.rows[0].values[text])) << query;
     EXPECT_TRUE(whole_rows.rows[0].partial[text]) << query;
+    // The same read from the end of a result not yet counted (a query's last rows come whole
+    // and are cut as they come).
+    const RowBatch last = database->Query(query)->ReadRows(
+        {.direction = Direction::kBackward, .count = 10, .held_length = 40});
+    ASSERT_EQ(last.rows.size(), 3u) << query;
+    EXPECT_TRUE(last.reached_end) << query;
+    EXPECT_EQ(last.rows[2].key, row.key) << query;
+    EXPECT_EQ(last.rows[2].values, row.values) << query;
+    EXPECT_EQ(last.rows[2].partial, row.partial) << query;
+    const RowBatch last_whole = database->Query(query)->ReadRows(
+        {.direction = Direction::kBackward, .count = 1, .held_length = 0});
+    ASSERT_EQ(last_whole.rows.size(), 1u) << query;
+    EXPECT_FALSE(last_whole.reached_end) << query;
+    for (const size_t column : {text, bytes}) {
+      EXPECT_TRUE(std::holds_alternative<std::monostate>(last_whole.rows[0].values[column]))
+          << query << " " << column;
+      EXPECT_TRUE(last_whole.rows[0].partial[column]) << query << " " << column;
+    }
   }
 }
 
