@@ -581,6 +581,13 @@ TEST_F(PostgresEngine, ALostConnectionIsMadeAgainOnceQuietly) {
   window.Move(300);  // past the window: read again, on a new connection
   EXPECT_EQ(window.Ordinal(), 301);
   EXPECT_EQ(window.Count(), 700);
+  // So is a query's run to its end.
+  RecordWindow view(database->Query("SELECT * FROM caros"), 40);
+  server.Sql(
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+      "WHERE application_name = 'postgres_test'");
+  ASSERT_TRUE(view.MoveLast());
+  EXPECT_EQ(view.Ordinal(), 300);
   // With the server gone, the read fails with a sentence.
   server.StopImmediately();
   const std::string error = ErrorOf([&] { window.MoveLast(); });
