@@ -528,6 +528,18 @@ TEST_F(PostgresEngine, AQuerysEndIsReachedInOneRunThatLeavesNothingHeld) {
   // The rows before the last come from there, in order.
   window.Move(-500);
   EXPECT_EQ(window.Value(0, 0), FieldValue(int32_t{500}));
+  // Not yet counted, the end is read as far as asked, past the rows to pass over.
+  const RowBatch before_end =
+      database->Query("SELECT n FROM contadas")
+          ->ReadRows(
+              {.direction = Direction::kBackward, .skip = 10, .count = 3, .held_length = 40});
+  ASSERT_EQ(before_end.rows.size(), 3u);
+  EXPECT_FALSE(before_end.reached_end);
+  for (size_t i = 0; i < 3; ++i) {
+    const FieldValue n = int32_t{990} - static_cast<int32_t>(i);
+    EXPECT_EQ(before_end.rows[i].values, std::vector<FieldValue>{n}) << i;
+    EXPECT_EQ(before_end.rows[i].key, RowKey{{int64_t{990} - static_cast<int64_t>(i)}}) << i;
+  }
   const std::vector<CsvRow> sessions = SharedServer().Csv(
       "SELECT state, backend_xmin IS NULL FROM pg_stat_activity "
       "WHERE datname = 'shop' AND application_name = 'postgres_test'");

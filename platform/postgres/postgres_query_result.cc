@@ -163,10 +163,11 @@ class QueryResult : public ResultSet {
         [&] {
           batch = RowBatch{};
           statement = 0;
+          counted = 0;
         },
         [&](PgResult result) {
-          ++statement;
-          if (statement == 2) counted = IntegerOf(PQcmdTuples(result.get()));
+          // The second is MOVE FORWARD ALL's, which tells the rows it passed.
+          if (++statement == 2) counted = IntegerOf(PQcmdTuples(result.get()));
           if (PQresultStatus(result.get()) != PGRES_SINGLE_TUPLE) return;
           Row row;
           row.key.parts.emplace_back(counted - skip - static_cast<int64_t>(batch.rows.size()));

@@ -242,9 +242,9 @@ void PostgresSession::RunScript(const std::string& script, std::string_view doin
                                 const std::function<void(PgResult)>& take) {
   Exchange(
       [&] {
-        return PQsendQuery(connection_, script.c_str()) != 0 && PQsetSingleRowMode(connection_) != 0
-                   ? 1
-                   : 0;
+        const int sent = PQsendQuery(connection_, script.c_str());
+        if (sent != 0) PQsetSingleRowMode(connection_);
+        return sent;
       },
       Plan::kUnchanged, restart, take, doing);
 }
