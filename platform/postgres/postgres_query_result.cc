@@ -11,6 +11,9 @@
 namespace clientes {
 namespace {
 
+// The most rows a count brings along for a read from the end.
+constexpr size_t kLastRowsKept = 256;
+
 int64_t IntegerOf(std::string_view text) {
   int64_t value = 0;
   std::from_chars(text.data(), text.data() + text.size(), value);
@@ -69,11 +72,11 @@ class QueryResult : public ResultSet {
 
   // Counted once: a query tells no change of what it reads (Changed), and reading from its
   // end needs the count again. A count is mostly wanted on the way to the last records, so
-  // the round that counts brings them too (as many as the last read asked for, cut as it
-  // cut them) and keeps them for that read.
+  // the round that counts brings them too (as many as the last read asked for, up to
+  // kLastRowsKept, cut as it cut them) and keeps them for that read.
   int64_t Count() override {
     if (!count_) {
-      tail_ = ReadEnd(0, last_read_.count, last_read_.held_length);
+      tail_ = ReadEnd(0, std::min(last_read_.count, kLastRowsKept), last_read_.held_length);
       tail_held_length_ = last_read_.held_length;
     }
     return *count_;
