@@ -116,11 +116,12 @@ class ResultSet {
   // was last asked. Cheap enough to ask before every move.
   virtual bool Changed() = 0;
 
-  // The nearest row in `request.direction` whose field shows the text (find_text.h), searched
-  // for by the engine without handing the rows it passes over to anyone; none when no row
-  // does. The default answers that this result cannot be searched (DataError). REQUIRES
-  // request.from, when given, is a key this ResultSet made, and request.column <
-  // Columns().size(). Throws DataError as ReadRows does.
+  // The nearest row in `request.direction` whose field shows the text (find_text.h; an engine
+  // that searches on a database server folds case as the server does), searched for by the
+  // engine without handing the rows it passes over to anyone; none when no row does. The
+  // default answers that this result cannot be searched (DataError). REQUIRES request.from,
+  // when given, is a key this ResultSet made, and request.column < Columns().size(). Throws
+  // DataError as ReadRows does.
   virtual std::optional<FoundRow> FindRow(const FindRequest& request);
 };
 

@@ -79,6 +79,29 @@ void PostgresColumns::ReadValues(const PgResult& result, int row, int first, siz
   }
 }
 
+void PostgresColumns::ReadWholeValues(const PgResult& result, int row, size_t held_length,
+                                      Row* into) const {
+  into->values.reserve(infos_.size());
+  for (size_t i = 0; i < infos_.size(); ++i) {
+    const int at = static_cast<int>(i);
+    if (result.null(row, at)) {
+      into->values.emplace_back(std::monostate{});
+      continue;
+    }
+    FieldValue value = ReadPostgresValue(result.text(row, at), types_[i]);
+    if (named() && cutting(i) != Cutting::kWhole) {
+      const size_t whole = HeldSize(value);
+      Shorten(value, CutLength(held_length));
+      if (HeldSize(value) < whole) {
+        if (held_length == 0) value = std::monostate{};
+        into->partial.resize(infos_.size(), false);
+        into->partial[i] = true;
+      }
+    }
+    into->values.push_back(std::move(value));
+  }
+}
+
 std::string PostgresColumns::FieldSql(size_t column, size_t longest) const {
   const std::string& n = names_[column];
   if (longest == 0 || cutting(column) == Cutting::kWhole) return n;

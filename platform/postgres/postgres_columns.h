@@ -41,6 +41,9 @@ class PostgresColumns {
   // The values of result row `row` from result column `first` on, as SelectList selected
   // them, into `*into` (its values and partial marks).
   void ReadValues(const PgResult& result, int row, int first, size_t held_length, Row* into) const;
+  // The values of result row `row` of "SELECT *", which brings every value whole, into
+  // `*into`, each long one cut here as SelectList(held_length) has the server cut it.
+  void ReadWholeValues(const PgResult& result, int row, size_t held_length, Row* into) const;
 
   // The SQL of one field, whole (longest 0) or its first `longest` characters or bytes.
   // REQUIRES named().

@@ -315,6 +315,24 @@ TEST_F(PostgresEngine, ALongValueComesCutUntilItIsAskedForWhole) {
     const RowBatch whole_rows = result->ReadRows({.count = 1, .held_length = 0});
     EXPECT_TRUE(std::holds_alternative<std::monostate>(whole_rows.rows[0].values[text])) << query;
     EXPECT_TRUE(whole_rows.rows[0].partial[text]) << query;
+    // The same read from the end of a result not yet counted (a query's last rows come whole
+    // and are cut as they come).
+    const RowBatch last = database->Query(query)->ReadRows(
+        {.direction = Direction::kBackward, .count = 10, .held_length = 40});
+    ASSERT_EQ(last.rows.size(), 3u) << query;
+    EXPECT_TRUE(last.reached_end) << query;
+    EXPECT_EQ(last.rows[2].key, row.key) << query;
+    EXPECT_EQ(last.rows[2].values, row.values) << query;
+    EXPECT_EQ(last.rows[2].partial, row.partial) << query;
+    const RowBatch last_whole = database->Query(query)->ReadRows(
+        {.direction = Direction::kBackward, .count = 1, .held_length = 0});
+    ASSERT_EQ(last_whole.rows.size(), 1u) << query;
+    EXPECT_FALSE(last_whole.reached_end) << query;
+    for (const size_t column : {text, bytes}) {
+      EXPECT_TRUE(std::holds_alternative<std::monostate>(last_whole.rows[0].values[column]))
+          << query << " " << column;
+      EXPECT_TRUE(last_whole.rows[0].partial[column]) << query << " " << column;
+    }
   }
 }
 
@@ -324,7 +342,7 @@ TEST_F(PostgresEngine, FindRunsOnTheServerWithTheTextAsItIs) {
       "DROP TABLE IF EXISTS frases; CREATE TABLE frases (id int PRIMARY KEY, texto text);"
       "INSERT INTO frases VALUES (1, 'sube un 50% hoy'), (2, 'sube un 500 hoy'), "
       "(3, 'guion_bajo'), (4, 'guionXbajo'), (5, 'barra \\ sola'), (6, 'SUBE UN 50% MAÑANA'),"
-      "(7, 'it''s'), (8, NULL);"
+      "(7, 'it''s'), (8, NULL), (9, 'Nuria Álvarez'), (10, 'Raúl Muñoz');"
       "DROP TABLE IF EXISTS frases_sin_clave; CREATE TABLE frases_sin_clave AS "
       "SELECT * FROM frases ORDER BY id;",
       kShop);
@@ -332,8 +350,10 @@ TEST_F(PostgresEngine, FindRunsOnTheServerWithTheTextAsItIs) {
     const char* text;
     std::vector<int64_t> ordinals;  // of the records found forward from the first
   };
-  const Case cases[] = {{"50%", {1, 6}}, {"_", {3}},    {"\\", {5}},         {"'", {7}},
-                        {"mañana", {6}}, {"%", {1, 6}}, {"nada de esto", {}}};
+  // Case folds as the server's locale folds it (the tests' server: C.UTF-8).
+  const Case cases[] = {{"50%", {1, 6}},  {"_", {3}},      {"\\", {5}},
+                        {"'", {7}},       {"mañana", {6}}, {"%", {1, 6}},
+                        {"álvarez", {9}}, {"MUÑOZ", {10}}, {"nada de esto", {}}};
   const std::unique_ptr<Database> database = OpenShop();
   for (const char* table : {"frases", "frases_sin_clave", "(SELECT * FROM frases ORDER BY id)"}) {
     const std::string query = table[0] == '(' ? std::string("SELECT * FROM frases ORDER BY id")
@@ -441,6 +461,92 @@ TEST_F(PostgresEngine, TheSessionHoldsNothingBetweenReadsAndOnlyReads) {
   EXPECT_EQ(SharedServer().Csv("SELECT count(*) FROM registro", kShop)[0][0], "1466");
 }
 
+// The rows of `query` as psql reads them in one process from the first page: the order
+// every read of the engine's must keep.
+std::vector<CsvRow> OrderOfOneScan(const std::string& query, const std::string& database) {
+  return SharedServer().Csv(
+      "SET max_parallel_workers_per_gather = 0; SET synchronize_seqscans = off; " + query,
+      database);
+}
+
+TEST_F(PostgresEngine, AQueryGivesItsRowsInOneOrderAtEveryRead) {
+  // A scan of a table larger than a quarter of the server's buffers starts where another scan
+  // of it last was (a synchronized scan), and parallel workers that share a scan hand their
+  // rows on as each finds them: a query without ORDER BY is read in batches, each a statement
+  // of its own, so neither may change its order. Parallel plans are made cheap here.
+  PrivateServer& server = SharedServer();
+  server.Sql("DROP DATABASE IF EXISTS orden");
+  server.Sql("CREATE DATABASE orden");
+  server.Sql(
+      "CREATE TABLE grande (n int, relleno text);"
+      "INSERT INTO grande SELECT g, repeat('x', 90) FROM generate_series(1, 400000) AS g;"
+      "CREATE VIEW todas AS SELECT * FROM grande;"
+      "CREATE VIEW pocas AS SELECT n FROM grande WHERE n % 97 = 0;"
+      "VACUUM ANALYZE grande;"
+      "ALTER DATABASE orden SET parallel_setup_cost = 0;"
+      "ALTER DATABASE orden SET parallel_tuple_cost = 0;"
+      "ALTER DATABASE orden SET parallel_leader_participation = off;",
+      "orden");
+  const std::unique_ptr<Database> database = OpenPostgresDatabase(ParametersFor("orden"));
+  // Another session's scan stops halfway through the table, and is where the next one starts.
+  server.Sql("SELECT * FROM grande OFFSET 200000 LIMIT 1", "orden");
+  RecordWindow all(database->Query("SELECT * FROM todas"), 40);
+  ASSERT_TRUE(all.OnRecord());
+  EXPECT_EQ(all.Value(0, 0), FieldValue(int32_t{1}));
+  const std::vector<CsvRow> expected = OrderOfOneScan("SELECT * FROM pocas", "orden");
+  ASSERT_EQ(expected.size(), 4123u);
+  RecordWindow few(database->Query("SELECT * FROM pocas"), 40);
+  ExpectRowsAsPsql(WalkForward(few), expected, "pocas forward");
+  ExpectRowsAsPsql(WalkBackward(few), expected, "pocas backward");
+}
+
+TEST_F(PostgresEngine, AQuerysEndIsReachedInOneRunThatLeavesNothingHeld) {
+  // Each row the query passes counts itself in a setting of the session, which the query's
+  // last row shows, with the statement time limit and the transaction's read-only state
+  // there.
+  SharedServer().Sql(
+      "CREATE OR REPLACE VIEW contadas AS SELECT g AS n, current_setting('statement_timeout') "
+      "AS limite, current_setting('transaction_read_only') AS solo_lectura "
+      "FROM generate_series(1, 1000) AS g WHERE set_config('prueba.filas', "
+      "(coalesce(nullif(current_setting('prueba.filas', true), ''), '0')::int + 1)::text, "
+      "false) IS NOT NULL",
+      kShop);
+  const std::unique_ptr<Database> database = OpenShop();
+  RecordWindow window(database->Query("SELECT * FROM contadas"), 40);
+  // As tabla's Ctrl+End: the count, then the last record.
+  EXPECT_EQ(window.Count(), 1000);
+  ASSERT_TRUE(window.MoveLast());
+  EXPECT_EQ(window.Ordinal(), 1000);
+  EXPECT_EQ(window.Value(0, 0), FieldValue(int32_t{1000}));
+  EXPECT_EQ(window.Value(1, 0), FieldValue(std::string("1min")));
+  EXPECT_EQ(window.Value(2, 0), FieldValue(std::string("on")));
+  // Every row was passed once, after the first batch; the last batch was read once more.
+  RecordWindow passed(database->Query("SELECT current_setting('prueba.filas')::int"), 0);
+  const auto rows = std::get<int32_t>(passed.Value(0, 0));
+  EXPECT_GE(rows, 1000);
+  EXPECT_LE(rows, 1000 + 3 * 64);
+  // The rows before the last come from there, in order.
+  window.Move(-500);
+  EXPECT_EQ(window.Value(0, 0), FieldValue(int32_t{500}));
+  // Not yet counted, the end is read as far as asked, past the rows to pass over.
+  const RowBatch before_end =
+      database->Query("SELECT n FROM contadas")
+          ->ReadRows(
+              {.direction = Direction::kBackward, .skip = 10, .count = 3, .held_length = 40});
+  ASSERT_EQ(before_end.rows.size(), 3u);
+  EXPECT_FALSE(before_end.reached_end);
+  for (size_t i = 0; i < 3; ++i) {
+    const FieldValue n = int32_t{990} - static_cast<int32_t>(i);
+    EXPECT_EQ(before_end.rows[i].values, std::vector<FieldValue>{n}) << i;
+    EXPECT_EQ(before_end.rows[i].key, RowKey{{int64_t{990} - static_cast<int64_t>(i)}}) << i;
+  }
+  const std::vector<CsvRow> sessions = SharedServer().Csv(
+      "SELECT state, backend_xmin IS NULL FROM pg_stat_activity "
+      "WHERE datname = 'shop' AND application_name = 'postgres_test'");
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(sessions[0], (CsvRow{"idle", "t"}));
+}
+
 TEST_F(PostgresEngine, FaultsAreSentencesWithoutThePassword) {
   PrivateServer& server = SharedServer();
   struct Case {
@@ -487,6 +593,13 @@ TEST_F(PostgresEngine, ALostConnectionIsMadeAgainOnceQuietly) {
   window.Move(300);  // past the window: read again, on a new connection
   EXPECT_EQ(window.Ordinal(), 301);
   EXPECT_EQ(window.Count(), 700);
+  // So is a query's run to its end.
+  RecordWindow view(database->Query("SELECT * FROM caros"), 40);
+  server.Sql(
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+      "WHERE application_name = 'postgres_test'");
+  ASSERT_TRUE(view.MoveLast());
+  EXPECT_EQ(view.Ordinal(), 300);
   // With the server gone, the read fails with a sentence.
   server.StopImmediately();
   const std::string error = ErrorOf([&] { window.MoveLast(); });
@@ -536,7 +649,12 @@ TEST_F(PostgresEngine, TheUserCanStopALongStatement) {
   }
   EXPECT_THAT(error, HasSubstr("Stopped at the user's request"));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  // The session goes on.
+  // Nothing of it is left on the server, and the session goes on.
+  const std::vector<CsvRow> sessions = SharedServer().Csv(
+      "SELECT state, backend_xmin IS NULL FROM pg_stat_activity "
+      "WHERE datname = 'shop' AND application_name = 'postgres_test'");
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(sessions[0], (CsvRow{"idle", "t"}));
   EXPECT_EQ(database->Query("SELECT * FROM pedidos")->Count(), 700);
 }
 

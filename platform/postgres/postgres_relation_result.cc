@@ -69,8 +69,9 @@ class RelationResult : public ResultSet {
   }
 
   int64_t Count() override {
-    const PgResult result = session_->Run("SELECT count(*) FROM " + relation_.sql, {},
-                                          "count the records of " + Quoted(relation_.shown));
+    const PgResult result =
+        session_->Run("SELECT count(*) FROM " + relation_.sql, {},
+                      "count the records of " + Quoted(relation_.shown), Plan::kParallel);
     return IntegerOf(result.text(0, 0));
   }
 
@@ -118,7 +119,7 @@ class RelationResult : public ResultSet {
       const PgResult result = session_->Run(
           "SELECT " + KeyList() + " FROM " + relation_.sql + " WHERE " + where + holds + "$" +
               std::to_string(parameters.size()) + " ORDER BY " + Order(forward) + " LIMIT 1",
-          parameters, doing);
+          parameters, doing, Plan::kParallel);
       if (result.rows() == 0) return std::nullopt;
       for (int i = 0; i < static_cast<int>(key_.size()); ++i) {
         found.parts.emplace_back(std::string(result.text(0, i)));
@@ -133,8 +134,9 @@ class RelationResult : public ResultSet {
       parameters.insert(parameters.end(), from.begin(), from.end());
       range += " AND " + KeyCompare(forward ? ">" : "<", static_cast<int>(key_.size()) + 1);
     }
-    const PgResult steps = session_->Run(
-        "SELECT count(*) FROM " + relation_.sql + " WHERE " + range, parameters, doing);
+    const PgResult steps =
+        session_->Run("SELECT count(*) FROM " + relation_.sql + " WHERE " + range, parameters,
+                      doing, Plan::kParallel);
     return FoundRow{std::move(found), IntegerOf(steps.text(0, 0))};
   }
 

@@ -11,11 +11,20 @@
 //     row's key is its ctid; a row an update moves goes to its new place.
 //   - any other query (a view, a SELECT of the user's), in its own order, running it again
 //     for each batch with LIMIT and OFFSET: the first records come at once, later ones cost
-//     what passing over the records before them costs. A row's key is its ordinal.
+//     what passing over the records before them costs. Its statements keep to plans of one
+//     process, whose order is the same at every read. Its count and its last rows come
+//     together, from one run of it to its end in a cursor, within one round (RunScript). A
+//     row's key is its ordinal.
 // Long texts and bytea come only as far as a row holds them (postgres_columns.h); finds run
 // on the server, the search text a bound parameter ("ILIKE $1"). Keyed and physical results
 // tell another session's changes to their table from the server's statistics, at most once
 // a second; a query's result tells none, and counts its rows once.
+//
+// A find on the server folds case as ILIKE does, by the server's locale (the column's
+// collation): under a UTF-8 locale (C.UTF-8, es_ES.UTF-8, ...) "álvarez" is in "Nuria
+// Álvarez", under the C locale only A to Z fold. It is not Unicode's own folding of the
+// files' engines (find_text.h): "ß" and "SS" differ, and so do a letter with a combining mark
+// and the one character for both.
 #ifndef CLIENTES_PLATFORM_POSTGRES_POSTGRES_RESULTS_H_
 #define CLIENTES_PLATFORM_POSTGRES_POSTGRES_RESULTS_H_
 

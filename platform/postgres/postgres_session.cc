@@ -27,7 +27,7 @@ std::string SessionSettings() {
          std::to_string(kStatementSeconds) + "s'; SET lock_timeout = '" +
          std::to_string(kLockSeconds) +
          "s'; SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'postgres'; "
-         "SET extra_float_digits = 1; SET bytea_output = 'hex'";
+         "SET extra_float_digits = 1; SET bytea_output = 'hex'; SET synchronize_seqscans = off";
 }
 
 std::string Trim(std::string_view text) {
@@ -138,19 +138,36 @@ void PostgresSession::Prepare() {
         "The PostgreSQL server " + Quoted(server_) +
         " refused this program's session settings: " + Trim(PQerrorMessage(connection_)) + ".");
   }
+  plan_ = Plan::kParallel;
+}
+
+bool PostgresSession::UsePlan(Plan plan) {
+  if (plan == Plan::kUnchanged || plan == plan_) return true;
+  PgResult set(PQexec(connection_, plan == Plan::kOneProcess
+                                       ? "SET max_parallel_workers_per_gather = 0"
+                                       : "RESET max_parallel_workers_per_gather"));
+  if (PQresultStatus(set.get()) == PGRES_COMMAND_OK) {
+    plan_ = plan;
+    return true;
+  }
+  if (Lost()) return false;
+  throw DataError("The PostgreSQL server " + Quoted(server_) +
+                  " refused this program's session settings: " + Trim(PQerrorMessage(connection_)) +
+                  ".");
 }
 
 bool PostgresSession::Lost() const {
   return connection_ == nullptr || PQstatus(connection_) == CONNECTION_BAD;
 }
 
-PgResult PostgresSession::Await(bool* stopped) {
-  PgResult last(nullptr);
+PostgresSession::Answer PostgresSession::Await(bool* stopped,
+                                               const std::function<void(PgResult)>& take) {
+  Answer answer;
   for (;;) {
     while (PQisBusy(connection_) != 0) {
       pollfd ready{PQsocket(connection_), POLLIN, 0};
       const int polled = poll(&ready, 1, kStopPollMilliseconds);
-      if (polled < 0 && errno != EINTR) return PgResult(nullptr);
+      if (polled < 0 && errno != EINTR) return answer;
       if (polled == 0 && !*stopped && StopRequested()) {
         // The server answers the cancel with the statement's failure, which ends the wait.
         std::array<char, 256> error{};
@@ -159,31 +176,34 @@ PgResult PostgresSession::Await(bool* stopped) {
         PQfreeCancel(cancel);
         *stopped = true;
       }
-      if (PQconsumeInput(connection_) == 0) return PgResult(nullptr);
+      if (PQconsumeInput(connection_) == 0) return answer;
     }
-    PGresult* next = PQgetResult(connection_);
-    if (next == nullptr) return last;
-    // The first failure is the statement's; nothing after it replaces it.
-    const ExecStatusType status = PQresultStatus(last.get());
-    if (last.get() == nullptr || (status != PGRES_FATAL_ERROR && status != PGRES_BAD_RESPONSE)) {
-      last = PgResult(next);
+    PgResult next(PQgetResult(connection_));
+    if (next.get() == nullptr) {
+      answer.complete = true;
+      return answer;
+    }
+    // The first failure is the statement's; nothing after it counts.
+    if (answer.failure.get() != nullptr) continue;
+    const ExecStatusType status = PQresultStatus(next.get());
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_SINGLE_TUPLE) {
+      take(std::move(next));
     } else {
-      PQclear(next);
+      answer.failure = std::move(next);
     }
   }
 }
 
-template <class Send>
-PgResult PostgresSession::Exchange(const Send& send, std::string_view doing) {
+void PostgresSession::Exchange(const std::function<int()>& send, Plan plan,
+                               const std::function<void()>& restart,
+                               const std::function<void(PgResult)>& take, std::string_view doing) {
   for (int attempt = 0;; ++attempt) {
     bool stopped = false;
-    if (!Lost() && send() != 0) {
-      PgResult result = Await(&stopped);
-      const ExecStatusType status = PQresultStatus(result.get());
-      if (result.get() != nullptr && (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)) {
-        return result;
-      }
-      if (!Lost()) FailOn(result, stopped, doing);
+    if (!Lost() && UsePlan(plan) && send() != 0) {
+      restart();
+      const Answer answer = Await(&stopped, take);
+      if (answer.complete && answer.failure.get() == nullptr) return;
+      if (!Lost()) FailOn(answer.failure, stopped, doing);
     }
     // The connection is lost: made again once, quietly, and the statement sent again.
     if (attempt == 0 && !stopped && connection_ != nullptr) {
@@ -200,23 +220,44 @@ PgResult PostgresSession::Exchange(const Send& send, std::string_view doing) {
 }
 
 PgResult PostgresSession::Run(const std::string& sql, const Parameters& parameters,
-                              std::string_view doing) {
+                              std::string_view doing, Plan plan) {
   std::vector<const char*> values;
   values.reserve(parameters.size());
   for (const std::optional<std::string>& parameter : parameters) {
     values.push_back(parameter ? parameter->c_str() : nullptr);
   }
-  return Exchange(
+  PgResult last(nullptr);
+  Exchange(
       [&] {
         return PQsendQueryParams(connection_, sql.c_str(), static_cast<int>(values.size()), nullptr,
                                  values.data(), nullptr, nullptr, 0);
       },
+      plan, [&] { last = PgResult(nullptr); }, [&](PgResult result) { last = std::move(result); },
       doing);
+  return last;
+}
+
+void PostgresSession::RunScript(const std::string& script, std::string_view doing,
+                                const std::function<void()>& restart,
+                                const std::function<void(PgResult)>& take) {
+  Exchange(
+      [&] {
+        const int sent = PQsendQuery(connection_, script.c_str());
+        if (sent != 0) PQsetSingleRowMode(connection_);
+        return sent;
+      },
+      Plan::kUnchanged, restart, take, doing);
 }
 
 PgResult PostgresSession::Describe(const std::string& sql, std::string_view doing) {
-  Exchange([&] { return PQsendPrepare(connection_, "", sql.c_str(), 0, nullptr); }, doing);
-  return Exchange([&] { return PQsendDescribePrepared(connection_, ""); }, doing);
+  PgResult description(nullptr);
+  const auto keep = [&](PgResult result) { description = std::move(result); };
+  const auto forget = [&] { description = PgResult(nullptr); };
+  Exchange([&] { return PQsendPrepare(connection_, "", sql.c_str(), 0, nullptr); },
+           Plan::kUnchanged, forget, keep, doing);
+  Exchange([&] { return PQsendDescribePrepared(connection_, ""); }, Plan::kUnchanged, forget, keep,
+           doing);
+  return description;
 }
 
 void PostgresSession::FailOn(const PgResult& result, bool stopped, std::string_view doing) const {

@@ -5,10 +5,12 @@
 // (application_name, unless the user's parameters name it) and gives every statement a time
 // limit (kStatementSeconds) and a shorter one for waiting on another session's lock
 // (kLockSeconds); its dates are ISO, its floats shortest-exact, its bytea hex, its text
-// UTF-8. Every statement runs alone, in a transaction of its own that ends with it: nothing is
-// held on the server between calls, so a browse left open for a day keeps nothing from being
-// cleaned up. While a statement runs the session asks StopRequested() (stop_request.h) a few
-// times a second, and cancels it on the server when the answer is yes.
+// UTF-8. Every statement (or script of statements) runs in a transaction of its own that ends
+// with it: nothing is held on the server between calls, so a browse left open for a day keeps
+// nothing from being cleaned up. A scan of a whole table always starts at its first page (no
+// synchronized scans), so a query without ORDER BY gives its rows in the same order each time
+// its plan is the same. While a statement runs the session asks StopRequested()
+// (stop_request.h) a few times a second, and cancels it on the server when the answer is yes.
 //
 // When the connection turns out lost (the server restarted, the network dropped), the
 // statement's run connects once more, quietly, and runs it again; when that fails too, the
@@ -19,6 +21,8 @@
 
 #include <libpq-fe.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +61,13 @@ class PgResult {
 // A statement's parameters, as text (none: NULL).
 using Parameters = std::vector<std::optional<std::string>>;
 
+// How the server may carry out a statement. Parallel workers that share a scan hand their
+// rows on as each finds them, so the rows of a plan that uses them come in no fixed order:
+// kOneProcess keeps the plan to one process, whose order is the same each time; kParallel
+// lets the server's own settings decide (a count goes faster shared); kUnchanged leaves it
+// as the statement before had it.
+enum class Plan : uint8_t { kUnchanged, kParallel, kOneProcess };
+
 class PostgresSession {
  public:
   // Connects. Throws DataError when the server cannot be reached, refuses the sign-in (a
@@ -70,7 +81,18 @@ class PostgresSession {
   // the work in failures ("read the table \"Clientes\""). Throws DataError: the statement
   // failed, took longer than the time limit, waited too long for a lock, was stopped at the
   // user's request, or the connection was lost and could not be made again.
-  PgResult Run(const std::string& sql, const Parameters& parameters, std::string_view doing);
+  PgResult Run(const std::string& sql, const Parameters& parameters, std::string_view doing,
+               Plan plan = Plan::kUnchanged);
+
+  // Runs `script`, statements without parameters separated by semicolons, as one round: one
+  // transaction that ends with its last statement (or its first failure), so nothing it made,
+  // a cursor say, outlives the call. Hands each statement's result to `take` as it comes; a
+  // query's rows come one at a time, each a result of its own (PGRES_SINGLE_TUPLE) before
+  // the query's own result with none, so that no more than one row is held at once. When the
+  // connection is lost on the way and made again, the script runs again from its start,
+  // `restart` called first. Throws as Run.
+  void RunScript(const std::string& script, std::string_view doing,
+                 const std::function<void()>& restart, const std::function<void(PgResult)>& take);
 
   // The columns a statement would give (its rows' description, nothing run). Throws as Run.
   PgResult Describe(const std::string& sql, std::string_view doing);
@@ -81,14 +103,25 @@ class PostgresSession {
   const std::string& user() const { return user_; }
 
  private:
+  // How the results of what was sent ended: all of them came (each good one handed on), or
+  // the first failure (nothing after it is handed on), or the connection was lost.
+  struct Answer {
+    bool complete = false;
+    PgResult failure{nullptr};
+  };
+
   void Connect();
   void Prepare();
-  // Sends with `send`, waits for the answer and checks it; reconnects once when the
-  // connection was lost on the way.
-  template <class Send>
-  PgResult Exchange(const Send& send, std::string_view doing);
-  // The last result of the statement sent, stoppable; nullptr when the connection was lost.
-  PgResult Await(bool* stopped);
+  // Keeps the plans of the statements sent next to `plan` (kUnchanged: as they are). False
+  // when the connection was lost on the way; throws DataError when the server refuses.
+  bool UsePlan(Plan plan);
+  // Sends with `send` (under `plan`) and hands each result to `take` as it comes, `restart`
+  // called before each sending; reconnects once, and sends again, when the connection was
+  // lost on the way.
+  void Exchange(const std::function<int()>& send, Plan plan, const std::function<void()>& restart,
+                const std::function<void(PgResult)>& take, std::string_view doing);
+  // Waits for the results of what was sent, stoppable, handing each good one to `take`.
+  Answer Await(bool* stopped, const std::function<void(PgResult)>& take);
   [[noreturn]] void FailOn(const PgResult& result, bool stopped, std::string_view doing) const;
   bool Lost() const;
 
@@ -97,6 +130,7 @@ class PostgresSession {
   std::string server_;
   std::string database_;
   std::string user_;
+  Plan plan_ = Plan::kParallel;  // as the session's settings now keep it
 };
 
 }  // namespace clientes

@@ -265,6 +265,12 @@ TEST_F(TablaPostgres, EveryShapesFirstScreenIsPsqlsFirstRowsAndCtrlEndItsCount) 
       const std::string last =
           "record " + std::to_string(shape.records) + " of " + std::to_string(shape.records);
       ASSERT_TRUE(WaitForStatus(tmux, last, &screen)) << screen.Dump();
+      // The last screen is psql's last rows.
+      const int above = std::max(shape.records - 22, 0);
+      ExpectFirstScreen(
+          screen,
+          PsqlTable(shape.table, std::string(shape.order) + " OFFSET " + std::to_string(above)),
+          std::string(shape.table) + " at its end");
     }
     tmux.SendKeys({"q"});
     EXPECT_EQ(tmux.WaitForExit(), 0);
