@@ -447,6 +447,8 @@ TEST(TablaValues, AnUntypedFieldShowsEachValueAsItsOwnKind) {
 
 // The value box over rows of double-width characters, whose halves its edges cut: closing
 // it puts every row back as it was, each character whole, and moving on keeps them so.
+// Column a is 39 cells wide, so b's characters start at even columns too: the box (columns
+// 1 to 78) cuts the first character of a and the last of b.
 TEST(TablaValueBox, ClosingItPutsBackTheCharactersItsEdgesCut) {
   CLIENTES_SKIP_WITHOUT_TMUX();
   ScratchDir dir;
@@ -454,14 +456,14 @@ TEST(TablaValueBox, ClosingItPutsBackTheCharactersItsEdgesCut) {
   RunSql(file,
          "CREATE TABLE g (a TEXT, b TEXT);"
          "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30) "
-         "INSERT INTO g SELECT '漢字テスト中文漢字テスト中文漢字テスト', "
-         "'Z漢字テスト中文漢字テスト中文漢字テスト' FROM c;");
+         "INSERT INTO g SELECT '漢字テスト中文漢字テスト中文漢字テストA', "
+         "'漢字テスト中文漢字テスト中文漢字テスト中' FROM c;");
   TmuxSession tmux(TablaWith({file.string(), "g"}, dir.path()));
   ASSERT_TRUE(tmux.Started());
   Snapshot before, screen;
   ASSERT_TRUE(WaitForStatus(tmux, "a: Memo", &before)) << before.Dump();
   const std::string row =
-      "漢字テスト中文漢字テスト中文漢字テスト  │Z漢字テスト中文漢字テスト中文漢字テスト";
+      "漢字テスト中文漢字テスト中文漢字テストA│漢字テスト中文漢字テスト中文漢字テスト中";
   ASSERT_EQ(before.rows[12], row) << before.Dump();
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(tmux.WaitForText("a (Memo)", &screen)) << screen.Dump();
