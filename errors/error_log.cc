@@ -35,10 +35,10 @@ std::string Lower(std::string text) {
 
 // The report goes under a temporary name and takes the log's name only once it is whole;
 // a report cut short (a nested error unwinding through it) leaves the name as it was.
-std::unique_ptr<ReplacingFile> OpenLog() {
+std::unique_ptr<ReplacingFile> OpenLog(bool second_try) {
   const std::string name = ErrorLogName();
   auto log = std::make_unique<ReplacingFile>(name);
-  if (log->fd() < 0 && Lower(name) != "error.log")
+  if (log->fd() < 0 && second_try && Lower(name) != "error.log")
     log = std::make_unique<ReplacingFile>("error.log");
   return log;
 }
@@ -164,18 +164,25 @@ std::string Centred(std::string_view text, int width, char fill) {
 
 namespace {
 bool g_keep_log = true;
+bool g_second_try = true;
+bool g_written = false;
 }  // namespace
 
 void KeepErrorLog(bool keep) noexcept { g_keep_log = keep; }
 
+void TryErrorLogInWorkingDirectory(bool try_there) noexcept { g_second_try = try_there; }
+
+bool ErrorLogWritten() noexcept { return g_written; }
+
 bool LogError(const ErrorObject& error) {
   Routine routine("LOGERROR");
+  g_written = false;
   if (!g_keep_log) return false;
   const int max_col = MaxCol();
   std::optional<ScreenModel> screen;
   if (max_col > 0) screen = Screen();
 
-  const std::unique_ptr<ReplacingFile> log = OpenLog();
+  const std::unique_ptr<ReplacingFile> log = OpenLog(g_second_try);
   if (log->fd() < 0) return false;
   const int fd = log->fd();
   auto line = [fd](std::string_view text) { FWriteLine(fd, text); };
@@ -236,7 +243,7 @@ bool LogError(const ErrorObject& error) {
   line("");
   line("");
   WriteScreenPicture(fd, screen);
-  log->Commit();
+  g_written = log->Commit();
   return false;
 }
 

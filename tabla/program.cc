@@ -22,6 +22,7 @@
 #include "tabla/field_display.h"
 #include "tabla/file_check.h"
 #include "tabla/table_chooser.h"
+#include "tabla/table_fault.h"
 #include "tabla/table_view.h"
 
 namespace clientes::tabla {
@@ -34,15 +35,22 @@ std::string ConnectionStringFor(const std::string& path) {
   return "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + quoted + "\";Mode=Read";
 }
 
-// The entry routine: the list of tables, or the one given, until the user ends.
+// The file TABLA_LOG names, if any.
+std::optional<std::string> LogFile() {
+  const char* log = std::getenv("TABLA_LOG");
+  if (log == nullptr || *log == '\0') return std::nullopt;
+  return std::string(log);
+}
+
+// The entry routine: the list of tables, or the one given, until the user ends; a table
+// given that cannot be shown leaves the user in the list.
 void TABLA(const std::string& file, const std::optional<std::string>& table) {
   Routine routine("TABLA");
+  InstallTablaErrorHandler(LogFile());
   try {
     Value connection = NewOleAuto({Value::String("adodb.connection")});
     Send(connection, "OPEN", {Value::String(ConnectionStringFor(file))});
-    if (table) {
-      BrowseTable(connection, *table, std::nullopt);
-    } else {
+    if (!table || BrowseTable(connection, *table, std::nullopt) == Leave::kNotOpened) {
       ChooseTables(connection, file);
     }
     Scroll();
@@ -87,12 +95,11 @@ int RunTabla(int argc, char** argv) {
 int RunTablaOn(std::unique_ptr<ConsoleBackend> console, const std::string& file,
                const std::optional<std::string>& table) {
   UseProgramTextEncoding(TextEncoding::kUtf8);
-  // The report of an error goes where TABLA_LOG says, and nowhere without it.
-  const char* log = std::getenv("TABLA_LOG");
-  KeepErrorLog(log != nullptr && *log != '\0');
-  if (log != nullptr && *log != '\0') {
-    SetSetting("ERRORLOG", Value::MakeArray({Value::String(log), Value::Logical(false)}));
-  }
+  // The report of an error goes where TABLA_LOG says, and nowhere else.
+  const std::optional<std::string> log = LogFile();
+  KeepErrorLog(log.has_value());
+  TryErrorLogInWorkingDirectory(false);
+  if (log) SetSetting("ERRORLOG", Value::MakeArray({Value::String(*log), Value::Logical(false)}));
   // A cell shows at most this much of a text, or half as many bytes in hex; the value box
   // reads more itself.
   return RunEntryRoutine(std::move(console), {.run = [&] { TABLA(file, table); },

@@ -7,9 +7,11 @@
 // taken); the terminal is taken (refused as in clientes: one line, exit code 1); the error
 // system, the default handler, the COM-style layer and the data-access classes are set up as
 // in clientes, with fields delivered no longer than a cell shows; then the list of tables, or
-// the TABLE given, is browsed. Every failure after that is the error system's: the alert,
-// the report and exit code 1; the report goes to the file TABLA_LOG names, and to no file
-// when it is unset. Whatever way the run ends, the terminal is given back.
+// the TABLE given, is browsed, with tabla's own error handler (table_fault.h): a failure in
+// one table is a message and the session goes on; only one that leaves nothing to browse
+// ends it (the alert, exit code 1). The report of every error goes to the file TABLA_LOG
+// names, and to no file when it is unset. Whatever way the run ends, the terminal is given
+// back.
 #ifndef CLIENTES_TABLA_PROGRAM_H_
 #define CLIENTES_TABLA_PROGRAM_H_
 

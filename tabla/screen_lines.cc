@@ -69,7 +69,8 @@ std::vector<std::string> WrapText(std::string_view text, int width) {
 
 int TextBoxWidth() { return std::max(MaxCol() - 5, 10); }
 
-void ShowTextBox(const std::string& title, const std::vector<std::string>& lines) {
+void ShowTextBox(const std::string& title, const std::vector<std::string>& lines,
+                 std::string_view colour) {
   const int width = TextBoxWidth();
   const int height = std::clamp(static_cast<int>(lines.size()), 1, std::max(MaxRow() - 5, 1));
   const int top = (MaxRow() + 1 - (height + 2)) / 2;
@@ -81,13 +82,13 @@ void ShowTextBox(const std::string& title, const std::vector<std::string>& lines
   int first = 0;
   for (;;) {
     DispBegin();
-    DispBox(top, left, bottom, right, 2, kBoxColour);
+    DispBox(top, left, bottom, right, 2, colour);
     DispOutAt(top, left + 2,
               " " + PadR(title, std::min(static_cast<int>(CharacterCount(title)), width - 2)) + " ",
-              kBoxColour);
+              colour);
     for (int i = 0; i < height; ++i) {
       const size_t at = static_cast<size_t>(first + i);
-      DispOutAt(top + 1 + i, left + 2, PadR(at < lines.size() ? lines[at] : "", width), kBoxColour);
+      DispOutAt(top + 1 + i, left + 2, PadR(at < lines.size() ? lines[at] : "", width), colour);
     }
     std::string footer = " Esc close ";
     if (last_first > 0) {
@@ -95,7 +96,7 @@ void ShowTextBox(const std::string& title, const std::vector<std::string>& lines
                std::to_string(std::min(first + height, static_cast<int>(lines.size()))) + " of " +
                std::to_string(lines.size()) + ", Esc close ";
     }
-    DispOutAt(bottom, right - 1 - static_cast<int>(CharacterCount(footer)), footer, kBoxColour);
+    DispOutAt(bottom, right - 1 - static_cast<int>(CharacterCount(footer)), footer, colour);
     DispEnd();
     const int key = Inkey(0, kMaskKeys);
     if (key == 0 || key == keys::kEsc || key == keys::kEnter) break;

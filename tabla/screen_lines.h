@@ -31,7 +31,8 @@ std::vector<std::string> WrapText(std::string_view text, int width);
 // A box over the middle of the screen, titled `title`, showing `lines`; Up, Down, PgUp,
 // PgDn, Home and End scroll them when they do not all fit, Esc or Enter closes it. The
 // screen is as it was afterwards.
-void ShowTextBox(const std::string& title, const std::vector<std::string>& lines);
+void ShowTextBox(const std::string& title, const std::vector<std::string>& lines,
+                 std::string_view colour = kBoxColour);
 
 // The inside width ShowTextBox gives its lines on this screen.
 int TextBoxWidth();

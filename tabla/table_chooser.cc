@@ -14,6 +14,7 @@
 #include "tabla/field_display.h"
 #include "tabla/recordset_source.h"
 #include "tabla/screen_lines.h"
+#include "tabla/table_fault.h"
 #include "tabla/table_view.h"
 
 namespace clientes::tabla {
@@ -140,9 +141,15 @@ class TableChooser {
     if (empty_) return;
     const std::string name = CurrentName();
     ShowLine(MaxRow(), " Counting the records of " + name + "...");
-    const Value recordset = OpenRecordset(connection_, WholeTableQueryOf(name));
-    const Value count = Send(recordset, "RECORDCOUNT");
-    if (count.IsNumber()) counted_[name] = count.Int();
+    const std::optional<Fault> fault = Attempt([&] {
+      const Value recordset = OpenRecordset(connection_, WholeTableQueryOf(name));
+      const Value count = Send(recordset, "RECORDCOUNT");
+      if (count.IsNumber()) counted_[name] = count.Int();
+    });
+    if (fault) {
+      ShowFault("The records of " + name + " cannot be counted", *fault,
+                "Esc closes this box; you stay in the list.");
+    }
     browse_->RefreshCurrent();
   }
 
@@ -151,7 +158,7 @@ class TableChooser {
     const Leave leave = BrowseTable(connection_, CurrentName(), KnownCount());
     // The table drew over the whole screen.
     browse_->Invalidate();
-    return leave;
+    return leave == Leave::kEnd ? Leave::kEnd : Leave::kBack;
   }
 
   Value connection_;

@@ -16,6 +16,7 @@
 #include "tabla/field_display.h"
 #include "tabla/recordset_source.h"
 #include "tabla/screen_lines.h"
+#include "tabla/table_fault.h"
 
 namespace clientes::tabla {
 namespace {
@@ -66,29 +67,32 @@ class TableView {
     if (!empty_) Send(recordset_, "MOVEFIRST");
     if (empty_) count_ = 0;
     fields_ = FieldsOf(recordset_);
-    browse_ = RecordsetBrowse(0, recordset_, empty_);
-    for (size_t k = 0; k < fields_.size(); ++k) {
-      const FieldInfo& info = fields_[k];
-      const int width = ColumnWidth(info.type, info.defined_size, info.name);
-      const int type = info.type;
-      Value column =
-          FieldColumn(recordset_, static_cast<int>(k), info.name, empty_,
-                      [type, width](const Value& v) { return CellValue(v, type, width); });
-      static_cast<TBColumn&>(*column.Obj()).Width(Value::Integer(width));
-      browse_->AddColumn(column);
-    }
-    if (!fields_.empty()) browse_->SetFreeze(1);
+    browse_ = MakeBrowse();
   }
 
+  // Until Esc or q. A fault of a turn is shown and the table goes back to the record it was
+  // on; kNotOpened when the table never came on the screen, kBack when it cannot be shown
+  // any more.
   Leave Run() {
+    bool shown = false;
     for (;;) {
-      browse_->ForceStable();
-      AfterStable();
+      if (const std::optional<Fault> fault = Attempt([&] { Stabilise(); })) {
+        if (!shown) {
+          ShowFault("The table " + table_ + " cannot be shown", *fault,
+                    "Esc closes this box; choose another table, or q to end.");
+          return Leave::kNotOpened;
+        }
+        if (!Recover(*fault)) return Leave::kBack;
+        continue;
+      }
+      shown = true;
       const int key = Inkey(0, kMaskAll);
       if (key == 0) return Leave::kEnd;  // no key can come any more
       if (key == keys::kEsc) return Leave::kBack;
       if (key == 'q' || key == 'Q') return Leave::kEnd;
-      HandleKey(key);
+      if (const std::optional<Fault> fault = Attempt([&] { HandleKey(key); })) {
+        if (!Recover(*fault)) return Leave::kBack;
+      }
     }
   }
 
@@ -134,6 +138,78 @@ class TableView {
       default:
         return;
     }
+  }
+
+  // The columns of every field, the first one frozen, on the current column of the browse
+  // this one replaces.
+  std::shared_ptr<TBrowse> MakeBrowse() const {
+    std::shared_ptr<TBrowse> browse = RecordsetBrowse(0, recordset_, empty_);
+    for (size_t k = 0; k < fields_.size(); ++k) {
+      const FieldInfo& info = fields_[k];
+      const int width = ColumnWidth(info.type, info.defined_size, info.name);
+      const int type = info.type;
+      Value column =
+          FieldColumn(recordset_, static_cast<int>(k), info.name, empty_,
+                      [type, width](const Value& v) { return CellValue(v, type, width); });
+      static_cast<TBColumn&>(*column.Obj()).Width(Value::Integer(width));
+      browse->AddColumn(column);
+    }
+    if (!fields_.empty()) browse->SetFreeze(1);
+    return browse;
+  }
+
+  // One stabilisation and what follows it; then the current record is marked, to come back
+  // to after a fault.
+  void Stabilise() {
+    browse_->ForceStable();
+    AfterStable();
+    if (!empty_) {
+      mark_ = Send(recordset_, "BOOKMARK");
+      mark_row_ = browse_->rowPos();
+    }
+  }
+
+  // After a fault: the record set back on the record marked last (by its key), the browse
+  // made anew around it, and the fault shown over it. False when even that fails.
+  bool Recover(const Fault& fault) {
+    const std::optional<Fault> again = Attempt([&] {
+      ReturnToMark();
+      ShowAround(mark_row_);
+      Stabilise();
+    });
+    if (again) {
+      ShowFault("The table " + table_ + " cannot be shown any more", *again,
+                "Esc closes this box and goes back to the list.");
+      return false;
+    }
+    ShowFault("The table " + table_, fault,
+              "The table stays at the record you were on. Esc closes this box.");
+    return true;
+  }
+
+  // The record marked last, or the first when another program has deleted it.
+  void ReturnToMark() {
+    if (empty_ || mark_.IsNil()) return;
+    if (Attempt([&] { Send(recordset_, "_BOOKMARK", {mark_}); })) Send(recordset_, "MOVEFIRST");
+  }
+
+  // The record set's record current on screen row `row` of a browse made anew, with the
+  // records before it above; a record near the end moves down so that the records before it
+  // fill the screen, as Ctrl+End shows the last one.
+  void ShowAround(int row) {
+    const int rows = std::max(browse_->rowCount, 1);
+    const int column = browse_->colPos();
+    row = std::clamp(row, 1, rows);
+    if (!empty_) {
+      const auto after = static_cast<int>(RecordsetSkip(recordset_, rows - row));
+      row = std::max(row, rows - after);
+      RecordsetSkip(recordset_, -after);
+      row = 1 - static_cast<int>(RecordsetSkip(recordset_, -(row - 1)));
+    }
+    browse_ = MakeBrowse();
+    browse_->ForceStable();
+    if (row > 1) browse_->SetRowPos(Value::Integer(row));
+    if (column > 1) browse_->SetColPos(Value::Integer(column));
   }
 
   // After each stabilisation: the hit flags are cleared, the count noted once it is known,
@@ -218,24 +294,26 @@ class TableView {
   }
 
   // From the record after the current one (before it, backward) through the engine; when no
-  // record holds the text the record set goes back to the current record.
+  // record holds the text the record set goes back to the current record, by its key. A
+  // record found stays on the current row, or lower near the end, so the screen is full.
   // `forward` is 1, or -1 for backward.
   void Find(int forward) {
     const FieldInfo* field = CurrentField();
     if (field == nullptr || empty_ || search_.empty()) return;
     const std::string name =
         field->name.find(']') == std::string::npos ? "[" + field->name + "]" : field->name;
-    const int64_t old_position = Position(recordset_);
+    const Value mark = Send(recordset_, "BOOKMARK");
+    const int row = browse_->rowPos();
     ShowLine(MaxRow(), " Looking for " + search_ + " in " + field->name + "...");
     Send(recordset_, "FIND",
          {Value::String(name + " LIKE " + Quoted("*" + search_ + "*", '\'')), Value::Integer(1),
           Value::Integer(forward)});
     if (IsTrue(Send(recordset_, "EOF")) || IsTrue(Send(recordset_, "BOF"))) {
-      Send(recordset_, "_ABSOLUTEPOSITION", {Value::Integer(old_position)});
+      Send(recordset_, "_BOOKMARK", {mark});
       message_ = "\"" + search_ + "\" not found " + (forward > 0 ? "below" : "above");
       return;
     }
-    browse_->RefreshAll();
+    ShowAround(row);
   }
 
   void ShowValue() {
@@ -284,6 +362,8 @@ class TableView {
   bool count_after_stable_ = false;
   std::string search_;
   std::string message_;
+  Value mark_;        // the record set's bookmark of the current record after the last turn
+  int mark_row_ = 1;  // the screen row it was on
 };
 
 }  // namespace
@@ -306,8 +386,14 @@ Value OpenRecordset(const Value& connection, const std::string& query) {
 Leave BrowseTable(const Value& connection, const std::string& table,
                   std::optional<int64_t> known_count) {
   Routine routine("BROWSETABLE");
-  TableView view(connection, table, known_count);
-  return view.Run();
+  std::unique_ptr<TableView> view;
+  if (const std::optional<Fault> fault =
+          Attempt([&] { view = std::make_unique<TableView>(connection, table, known_count); })) {
+    ShowFault("The table " + table + " cannot be opened", *fault,
+              "Esc closes this box; choose another table, or q to end.");
+    return Leave::kNotOpened;
+  }
+  return view->Run();
 }
 
 }  // namespace clientes::tabla

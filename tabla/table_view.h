@@ -7,8 +7,8 @@
 // current field, a click to move to a cell, Esc to leave and q to end.
 //
 // The table is read through the automation objects on `connection`, a window at a time;
-// the search is the record set's Find, answered by the engine. Failures go to the error
-// handler as in clientes.
+// the search is the record set's Find, answered by the engine. Failures are the table's
+// faults (table_fault.h).
 #ifndef CLIENTES_TABLA_TABLE_VIEW_H_
 #define CLIENTES_TABLA_TABLE_VIEW_H_
 
@@ -19,10 +19,12 @@
 
 namespace clientes::tabla {
 
-enum class Leave { kBack, kEnd };
+enum class Leave { kBack, kEnd, kNotOpened };
 
 // Browses `table` until Esc (kBack) or q (kEnd). `known_count`, when given, is the table's
-// number of records, as the list of tables counted it.
+// number of records, as the list of tables counted it. A table that cannot be opened or
+// shown is a fault in a box, and kNotOpened; a fault while it is browsed is a box too, and
+// the table stays at the record the user was on (kBack when it cannot be shown any more).
 Leave BrowseTable(const Value& connection, const std::string& table,
                   std::optional<int64_t> known_count);
 

@@ -344,6 +344,24 @@ bool RecordWindow::MoveTo(int64_t ordinal) {
   return true;
 }
 
+bool RecordWindow::MoveToKey(const RowKey& key, int64_t ordinal) {
+  Reread(0);
+  if (empty_) return false;
+  for (size_t i = 0; i < s_.window.size(); ++i) {
+    if (s_.window[i].row.key == key) {
+      s_.place = Place::kRecord;
+      s_.current = i;
+      s_.between = false;
+      return true;
+    }
+  }
+  RowBatch near = Read(Direction::kForward, &key, 0, kBatchRows, /*include_from=*/true);
+  if (near.rows.empty() || near.rows.front().key != key) return false;
+  const bool end = near.reached_end;
+  LandOn(std::move(near.rows), ordinal, /*at_start=*/false, end, Landing::kOnFirst);
+  return true;
+}
+
 bool RecordWindow::Find(size_t column, const std::string& text, Direction direction,
                         bool include_current) {
   const bool forward = direction == Direction::kForward;

@@ -56,6 +56,12 @@ class RecordWindow {
   void Move(int64_t rows);
   // Moves to the record of `ordinal`; false, leaving the place as it was, when there is none.
   bool MoveTo(int64_t ordinal);
+  // The current record's key. REQUIRES OnRecord().
+  const RowKey& CurrentKey() const { return s_.window[s_.current].row.key; }
+  // Moves to the record of `key` (one CurrentKey gave), which was record `ordinal` then:
+  // the same record whatever others changed meanwhile, its number kept from then. False,
+  // leaving the place as it was, when that record is no longer there.
+  bool MoveToKey(const RowKey& key, int64_t ordinal);
   // Moves to the nearest record in `direction` whose field `column` shows `text`
   // (find_text.h), found by the result set: the current record itself when
   // `include_current`, else one next to it; forward from before the first record or backward

@@ -243,6 +243,38 @@ TEST(RecordWindow, ChangesShowAtTheNextMoveAndAVanishedRecordIsPassedOver) {
   EXPECT_EQ(f.window->Ordinal(), 1) << "the first record makes the ordinals exact again";
 }
 
+// The way back to a record after a search that found nothing or a failure: by its key,
+// however many records others deleted before it meanwhile.
+TEST(RecordWindow, MoveToKeyComesBackToTheSameRecordWhateverChangedBeforeIt) {
+  Fixture f(1, 500'000);
+  f.window->Move(409'999);
+  ASSERT_EQ(f.Key(), 410'000);
+  const RowKey key = f.window->CurrentKey();
+  const int64_t ordinal = f.window->Ordinal();
+  // Within the window: nothing is read.
+  f.window->Move(20);
+  const int reads = f.log.reads;
+  ASSERT_TRUE(f.window->MoveToKey(key, ordinal));
+  EXPECT_EQ(f.Key(), 410'000);
+  EXPECT_EQ(f.log.reads, reads);
+  // Past the end (a search that met no record), while records before it go.
+  f.window->Move(200'000);
+  ASSERT_TRUE(f.window->Eof());
+  for (int64_t k = 1; k <= 42; ++k) f.result->Erase(k);
+  f.result->MarkChanged();
+  ASSERT_TRUE(f.window->MoveToKey(key, ordinal));
+  EXPECT_EQ(f.Key(), 410'000);
+  EXPECT_EQ(f.window->Ordinal(), ordinal) << "its number stays until the count is read";
+  f.window->Move(1);
+  EXPECT_EQ(f.Key(), 410'001);
+  // A record that is no longer there: false, and the place stays.
+  f.result->Erase(410'000);
+  f.result->MarkChanged();
+  EXPECT_FALSE(f.window->MoveToKey(key, ordinal));
+  ASSERT_TRUE(f.window->OnRecord());
+  EXPECT_EQ(f.Key(), 410'001);
+}
+
 TEST(RecordWindow, AHeldStartServesReadsOfThatLengthAndTheRestIsReadByKey) {
   Fixture f(1, 3, /*held_length=*/4);
   EXPECT_EQ(std::get<std::string>(f.window->Value(1, 4)), "fila");

@@ -24,53 +24,6 @@ using clientes::testing::ScratchDir;
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed"; \
   } while (0)
 
-constexpr int kStatusRow = 24;
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  const size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? "" : text.substr(first);
-}
-
-// The list of tables: name and field count of each entry on rows 3...
-struct Listed {
-  std::string name, kind, fields, records;
-};
-std::vector<Listed> ListedTables(const Snapshot& screen) {
-  std::vector<Listed> listed;
-  for (size_t r = 3; r + 1 < screen.rows.size(); ++r) {
-    std::vector<std::string> parts;
-    std::string row = screen.rows[r];
-    size_t at = 0;
-    for (size_t bar; (bar = row.find("\xE2\x94\x82", at)) != std::string::npos; at = bar + 3) {
-      parts.push_back(Trimmed(row.substr(at, bar - at)));
-    }
-    parts.push_back(Trimmed(row.substr(std::min(at, row.size()))));
-    if (parts.size() < 4 || parts[0].empty()) continue;
-    listed.push_back({parts[0], parts[1], parts[2], parts[3]});
-  }
-  return listed;
-}
-
-// Waits until the status line holds `text`; `screen` gets the last screen seen.
-bool WaitForStatus(TmuxSession& tmux, const std::string& text, Snapshot* screen) {
-  return tmux.WaitUntil(
-      [&](const Snapshot& s) {
-        return s.rows.size() > kStatusRow && s.rows[kStatusRow].find(text) != std::string::npos;
-      },
-      screen);
-}
-
-// The status line shows the table `name` (it opened).
-bool ShowsTable(const Snapshot& screen, const std::string& name) {
-  return screen.rows.size() > kStatusRow &&
-         screen.rows[kStatusRow].rfind(" " + name + "  ", 0) == 0;
-}
-
-bool ShowsList(const Snapshot& screen) {
-  return !screen.rows.empty() && screen.rows[0].rfind(" tabla  ", 0) == 0;
-}
-
 // Checks tabla's first screen of a table against the rows another reader gives, cell by
 // cell, for the columns on screen (the first one frozen, then the rest in order).
 void ExpectFirstScreen(const Snapshot& screen, const Table& expected, const std::string& what) {
@@ -369,30 +322,6 @@ TEST(TablaCommandLine, HelpVersionAndEachWrongArgumentEndBeforeTheScreenIsTaken)
     EXPECT_NE(outcome.err.find(c.line_part), std::string::npos) << outcome.err;
     EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
     EXPECT_EQ(outcome.out, "") << "nothing drawn";
-  }
-}
-
-TEST(TablaFailures, AnErrorIsReportedAndEndsWithOneAndTheLogGoesOnlyWhereTablaLogSays) {
-  TABLA_SKIP_WITHOUT_TMUX();
-  ScratchDir dir;
-  const fs::path file = dir / "roto.db";
-  RunSql(file, "CREATE TABLE b (x); CREATE VIEW rota AS SELECT * FROM b; DROP TABLE b;");
-  for (const bool with_log : {false, true}) {
-    SCOPED_TRACE(with_log ? "TABLA_LOG" : "no log");
-    TmuxOptions options = TablaWith({file.string()}, dir.path());
-    const fs::path log = dir / "informe.txt";
-    if (with_log) options.environment.push_back({"TABLA_LOG", log.string()});
-    TmuxSession tmux(options);
-    ASSERT_TRUE(tmux.Started());
-    Snapshot screen;
-    ASSERT_TRUE(tmux.WaitUntil(ShowsList, &screen)) << screen.Dump();
-    tmux.SendKeys({"Enter"});
-    ASSERT_TRUE(tmux.WaitForText("Quit", &screen)) << screen.Dump();
-    EXPECT_TRUE(screen.Contains("adodb.recordset")) << screen.Dump();
-    tmux.SendKeys({"Enter"});
-    EXPECT_EQ(tmux.WaitForExit(), 1);
-    EXPECT_FALSE(fs::exists(dir / "error.log"));
-    EXPECT_EQ(fs::exists(log), with_log);
   }
 }
 
