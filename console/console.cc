@@ -243,12 +243,15 @@ void PutRegion(Console& c, int top, int left, int bottom, int right, size_t coun
 }
 
 bool g_cancelled = false;
+std::string g_cancel_report;  // empty: the routine trace
 
 [[noreturn]] void Cancel() {
-  std::string report =
-      "\nCancelled at: " + ProcName(0) + " (" + std::to_string(ProcLine(0)) + ")\n";
-  for (int level = 1; !ProcName(level).empty(); ++level) {
-    report += "Called from " + ProcName(level) + "(" + std::to_string(ProcLine(level)) + ")\n";
+  std::string report = g_cancel_report;
+  if (report.empty()) {
+    report = "\nCancelled at: " + ProcName(0) + " (" + std::to_string(ProcLine(0)) + ")\n";
+    for (int level = 1; !ProcName(level).empty(); ++level) {
+      report += "Called from " + ProcName(level) + "(" + std::to_string(ProcLine(level)) + ")\n";
+    }
   }
   // The screen stays as the program left it; the lines and then the shell go on below it.
   SetPos(MaxRow(), 0);
@@ -601,6 +604,8 @@ int MRow() noexcept { return Current() ? Current()->mouse_row : 0; }
 int MCol() noexcept { return Current() ? Current()->mouse_col : 0; }
 
 bool Cancelled() noexcept { return g_cancelled; }
+
+void SetCancelReport(std::string text) { g_cancel_report = std::move(text); }
 
 void WaitForEvent() {
   if (Console* c = Current()) c->backend->WaitForEvent();

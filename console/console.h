@@ -217,6 +217,10 @@ int MRow() noexcept;
 int MCol() noexcept;
 // True once the cancel path has been taken.
 bool Cancelled() noexcept;
+// What the cancel path writes to the error output instead of "Cancelled at: ..." and the
+// routine lines, for a program whose user is shown no routine names; "" (the start) for those
+// lines.
+void SetCancelReport(std::string text);
 
 // Sleeps until a key, a click, a resize or a signal may be waiting (see
 // ConsoleBackend::WaitForEvent). A polling loop calls it when it has nothing to do until the

@@ -50,7 +50,8 @@ void TABLA(const std::string& file, const std::optional<std::string>& table) {
   try {
     Value connection = NewOleAuto({Value::String("adodb.connection")});
     Send(connection, "OPEN", {Value::String(ConnectionStringFor(file))});
-    if (!table || BrowseTable(connection, *table, std::nullopt) == Leave::kNotOpened) {
+    if (!table ||
+        BrowseTable(connection, *table, StatedRecords(connection, *table)) == Leave::kNotOpened) {
       ChooseTables(connection, file);
     }
     Scroll();
@@ -95,6 +96,7 @@ int RunTabla(int argc, char** argv) {
 int RunTablaOn(std::unique_ptr<ConsoleBackend> console, const std::string& file,
                const std::optional<std::string>& table) {
   UseProgramTextEncoding(TextEncoding::kUtf8);
+  SetCancelReport("tabla: cancelled.\n");
   // The report of an error goes where TABLA_LOG says, and nowhere else.
   const std::optional<std::string> log = LogFile();
   KeepErrorLog(log.has_value());

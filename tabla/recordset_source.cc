@@ -5,6 +5,7 @@
 #include "browse/tbcolumn.h"
 #include "console/console.h"
 #include "core/object.h"
+#include "core/program_text.h"
 #include "core/trace.h"
 
 namespace clientes::tabla {
@@ -58,6 +59,20 @@ bool IsEmptyRecordset(const Value& recordset) {
 
 Value FieldValue(const Value& recordset, int field) {
   return Send(Send(recordset, "FIELDS", {Value::Integer(field)}), "VALUE");
+}
+
+std::string WholeText(const Value& recordset, int field) {
+  const Value object = Send(recordset, "FIELDS", {Value::Integer(field)});
+  const int64_t length = NumberOr0(Send(object, "ACTUALSIZE"));
+  if (length <= 0) return "";
+  const Value whole = Send(object, "GETCHUNK", {Value::Integer(length)});
+  return whole.IsString() ? whole.Str() : "";
+}
+
+std::string CutWithMark(const std::string& text, int width) {
+  const auto room = static_cast<size_t>(std::max(width, 1));
+  if (CharacterCount(text) <= room) return text;
+  return text.substr(0, PrefixBytes(text, room - 1)) + "\xE2\x80\xA6";  // …
 }
 
 Value FieldColumn(const Value& recordset, int field, const std::string& heading, bool empty,

@@ -44,6 +44,13 @@ Value FieldColumn(const Value& recordset, int field, const std::string& heading,
 // Field `field` of the current record, or nil for a record set that is empty.
 Value FieldValue(const Value& recordset, int field);
 
+// A text field of the current record whole, however much longer than a cell it is; "" when
+// it is no text.
+std::string WholeText(const Value& recordset, int field);
+
+// `text` cut to `width` characters, a cut one ending in "…" so that the cut shows.
+std::string CutWithMark(const std::string& text, int width);
+
 // The record set's AbsolutePosition, 0 when it is on no record.
 int64_t Position(const Value& recordset);
 

@@ -22,7 +22,7 @@ namespace {
 
 // OpenSchema's tables rowset and the fields tabla shows of it.
 constexpr int kSchemaTables = 20;
-constexpr int kTableName = 2, kTableType = 3, kFieldCount = 4, kRowCount = 5;
+constexpr int kTableName = 2, kTableType = 3, kFieldCount = 4, kRowCount = 5, kDescription = 6;
 
 class TableChooser {
  public:
@@ -42,9 +42,16 @@ class TableChooser {
       Send(schema_, "MOVEFIRST");
     }
     browse_ = RecordsetBrowse(1, schema_, empty_);
-    const auto text = [](const Value& v) { return v; };
-    AddColumn(FieldColumn(schema_, kTableName, "Table", empty_, text),
-              std::min(name_width, kMaxTextWidth));
+    // A name longer than the column is cut with a mark; Enter and c take the whole of it.
+    name_width = std::min(name_width, kMaxTextWidth);
+    AddColumn(Value::MakeObject(TBColumnNew(
+                  Value::String("Table"),
+                  MakeBlock("TABLA",
+                            [this, name_width](std::span<Value>) {
+                              return empty_ ? Value()
+                                            : Value::String(CutWithMark(CurrentName(), name_width));
+                            }))),
+              name_width);
     AddColumn(
         FieldColumn(schema_, kTableType, "Kind", empty_,
                     [](const Value& v) {
@@ -54,9 +61,12 @@ class TableChooser {
     AddColumn(FieldColumn(schema_, kFieldCount, "Fields", empty_,
                           [](const Value& v) { return CellValue(v, ado::kInteger, 6); }),
               6);
+    // A view that cannot be run says so where its count would be.
     Value records = Value::MakeObject(
         TBColumnNew(Value::String("Records"), MakeBlock("TABLA", [this](std::span<Value>) {
-                      return empty_ ? Value() : CellValue(RecordsOfCurrent(), ado::kBigInt, 12);
+                      if (empty_) return Value();
+                      if (!CurrentFault().empty()) return Value::String("cannot run");
+                      return CellValue(RecordsOfCurrent(), ado::kBigInt, 12);
                     })));
     AddColumn(records, 12);
   }
@@ -65,10 +75,9 @@ class TableChooser {
     for (;;) {
       DispBegin();
       ShowLine(0, " tabla  " + file_);
-      ShowLine(MaxRow(), empty_ ? " The file has no tables.  Esc, q end"
-                                : " Enter open  \xE2\x94\x82 c count the records  \xE2\x94\x82 "
-                                  "Esc, q end");
       browse_->ForceStable();
+      ShowLine(MaxRow(), Footer());
+      browse_->Hilite();
       DispEnd();
       browse_->SetHitBottom(false);
       browse_->SetHitTop(false);
@@ -118,9 +127,25 @@ class TableChooser {
     browse_->AddColumn(column);
   }
 
-  std::string CurrentName() const {
-    const Value name = FieldValue(schema_, kTableName);
-    return name.IsString() ? name.Str() : "";
+  // The keys, or why the current view cannot be run.
+  std::string Footer() const {
+    if (empty_) return " The file has no tables.  Esc, q end";
+    const std::string fault = CurrentFault();
+    if (!fault.empty()) {
+      const std::string end = "  \xE2\x94\x82 Esc, q end";
+      const std::string why = " cannot be run: " + fault;
+      const int room = MaxCol() + 1 - static_cast<int>(CharacterCount(why + end)) - 1;
+      return " " + CutWithMark(CurrentName(), std::max(room, 8)) + why + end;
+    }
+    return " Enter open  \xE2\x94\x82 c count the records  \xE2\x94\x82 Esc, q end";
+  }
+
+  // The whole name: a field's value comes cut to the width of a cell.
+  std::string CurrentName() const { return WholeText(schema_, kTableName); }
+
+  std::string CurrentFault() const {
+    const Value fault = FieldValue(schema_, kDescription);
+    return fault.IsString() ? fault.Str() : "";
   }
 
   // The current table's records: stated by the file, or counted here.
@@ -170,6 +195,18 @@ class TableChooser {
 };
 
 }  // namespace
+
+std::optional<int64_t> StatedRecords(const Value& connection, const std::string& table) {
+  const Value schema = Send(connection, "OPENSCHEMA", {Value::Integer(kSchemaTables)});
+  if (IsEmptyRecordset(schema)) return std::nullopt;
+  for (Send(schema, "MOVEFIRST"); !IsTrue(Send(schema, "EOF")); Send(schema, "MOVENEXT")) {
+    if (WholeText(schema, kTableName) != table) continue;
+    const Value stated = FieldValue(schema, kRowCount);
+    if (stated.IsNumber()) return stated.Int();
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
 
 void ChooseTables(const Value& connection, const std::string& file) {
   Routine routine("CHOOSETABLES");

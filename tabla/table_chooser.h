@@ -7,6 +7,8 @@
 #ifndef CLIENTES_TABLA_TABLE_CHOOSER_H_
 #define CLIENTES_TABLA_TABLE_CHOOSER_H_
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/value.h"
@@ -15,6 +17,10 @@ namespace clientes::tabla {
 
 // Shows the list of `connection`'s tables (titled with `file`) until the user ends.
 void ChooseTables(const Value& connection, const std::string& file);
+
+// The number of records the file states for `table` (Access files do), read from the list
+// of tables; none where it states none.
+std::optional<int64_t> StatedRecords(const Value& connection, const std::string& table);
 
 }  // namespace clientes::tabla
 

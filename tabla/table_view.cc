@@ -16,6 +16,7 @@
 #include "tabla/field_display.h"
 #include "tabla/recordset_source.h"
 #include "tabla/screen_lines.h"
+#include "tabla/status_line.h"
 #include "tabla/table_fault.h"
 
 namespace clientes::tabla {
@@ -99,6 +100,7 @@ class TableView {
  private:
   void HandleKey(int key) {
     message_.clear();
+    if (message_over_rows_) browse_->Invalidate();  // the rows under the message come back
     switch (key) {
       case keys::kUp:
         return Navigate(*browse_, &TBrowse::Up);
@@ -223,23 +225,26 @@ class TableView {
       if (count.IsNumber()) count_ = count.Int();
     }
     count_after_stable_ = false;
-    ShowLine(MaxRow(), StatusText());
+    DrawStatus();
     browse_->Hilite();  // the cursor back on the current cell
   }
 
-  std::string StatusText() const {
-    std::string text = " " + table_ + "  \xE2\x94\x82 ";
-    if (empty_) {
-      text += "no records";
-    } else {
-      text += "record " + std::to_string(Position(recordset_));
-      if (count_) text += " of " + std::to_string(*count_);
+  // The status line, and a message too long for it on the rows above (over the bottom rows
+  // of the table until the next key).
+  void DrawStatus() {
+    Status status{.table = table_, .place = "no records", .field = "", .message = message_};
+    if (!empty_) {
+      status.place = "record " + std::to_string(Position(recordset_));
+      if (count_) status.place += " of " + std::to_string(*count_);
     }
     if (const FieldInfo* field = CurrentField()) {
-      text += "  \xE2\x94\x82 " + field->name + ": " + TypeName(field->type, field->defined_size);
+      status.field = field->name + ": " + TypeName(field->type, field->defined_size);
     }
-    if (!message_.empty()) text += "  \xE2\x94\x82 " + message_;
-    return text;
+    const std::vector<std::string> lines = StatusLines(status, MaxCol() + 1);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      ShowLine(MaxRow() - static_cast<int>(lines.size() - 1 - i), lines[i]);
+    }
+    message_over_rows_ = lines.size() > 1;
   }
 
   const FieldInfo* CurrentField() const {
@@ -300,8 +305,10 @@ class TableView {
   void Find(int forward) {
     const FieldInfo* field = CurrentField();
     if (field == nullptr || empty_ || search_.empty()) return;
-    const std::string name =
-        field->name.find(']') == std::string::npos ? "[" + field->name + "]" : field->name;
+    // The field's name in brackets holds any character, a "]" doubled.
+    std::string name = "[";
+    for (char c : field->name) name += c == ']' ? "]]" : std::string(1, c);
+    name += "]";
     const Value mark = Send(recordset_, "BOOKMARK");
     const int row = browse_->rowPos();
     ShowLine(MaxRow(), " Looking for " + search_ + " in " + field->name + "...");
@@ -325,12 +332,17 @@ class TableView {
     const std::string title = field->name + " (" + TypeName(field->type, field->defined_size) + ")";
     const Value value = Send(object, "VALUE");
     std::vector<std::string> lines;
+    // An empty value has nothing to read beyond what the cell holds.
+    const auto chunk_of = [&](int64_t most) {
+      if (length <= 0) return std::string();
+      const Value chunk = Send(object, "GETCHUNK", {Value::Integer(std::min(length, most))});
+      return chunk.IsString() ? chunk.Str() : std::string();
+    };
     if (value.IsString() && value.ElementTag() != 0) {
-      const Value chunk =
-          Send(object, "GETCHUNK", {Value::Integer(std::min<int64_t>(length, kBoxBytes))});
-      const std::string bytes = chunk.IsString() ? chunk.Str() : "";
+      const std::string bytes = chunk_of(kBoxBytes);
       lines.push_back(std::to_string(length) + " bytes" +
-                      (static_cast<int64_t>(bytes.size()) < length
+                      (length == 0 ? ""
+                       : static_cast<int64_t>(bytes.size()) < length
                            ? ", the first " + std::to_string(bytes.size()) + ":"
                            : ":"));
       for (size_t at = 0; at < bytes.size(); at += kHexPerLine) {
@@ -339,10 +351,8 @@ class TableView {
         for (size_t k = 0; k < part.size(); ++k) line += " " + HexDigits(part.substr(k, 1));
         lines.push_back(line);
       }
-    } else if (value.IsString() && length > 0) {
-      const Value chunk =
-          Send(object, "GETCHUNK", {Value::Integer(std::min<int64_t>(length, kBoxCharacters))});
-      lines = WrapText(chunk.IsString() ? chunk.Str() : "", TextBoxWidth());
+    } else if (value.IsString()) {
+      lines = WrapText(chunk_of(kBoxCharacters), TextBoxWidth());
       if (length > kBoxCharacters) {
         lines.push_back("(the first " + std::to_string(kBoxCharacters) + " of " +
                         std::to_string(length) + " characters)");
@@ -362,6 +372,7 @@ class TableView {
   bool count_after_stable_ = false;
   std::string search_;
   std::string message_;
+  bool message_over_rows_ = false;
   Value mark_;        // the record set's bookmark of the current record after the last turn
   int mark_row_ = 1;  // the screen row it was on
 };

@@ -130,6 +130,8 @@ struct TableEntry {
   size_t field_count = 0;
   // The number of records where the file states it without their being counted.
   std::optional<int64_t> stated_rows;
+  // Why a view cannot be run, in the engine's words; empty when it can.
+  std::string fault;
 };
 
 class Database {

@@ -117,5 +117,202 @@ TEST(TablaFaults, ABrokenViewGivenOnTheCommandLineLeavesTheUserInTheList) {
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
 
+// Names of 41, 64 and 200 characters; fields named with brackets, blanks and quotes; an
+// empty blob and an empty text.
+struct LongNames {
+  std::string n41 = std::string("Clientes_con_pedidos_pendientes_de_factura").substr(0, 41);
+  std::string n64 = std::string(60, 'L') + "_64_";
+  std::string n200 = std::string(190, 'x') + "_doscient_";
+};
+
+void MakeLongNamesFile(const fs::path& file, const LongNames& names) {
+  std::string sql;
+  for (const std::string& name : {names.n41, names.n64, names.n200}) {
+    sql += "CREATE TABLE \"" + name +
+           "\" (id INTEGER PRIMARY KEY, \"[brackets]\" TEXT, \"a] b\" TEXT, "
+           "\"it's \"\"q\"\"\" TEXT, foto BLOB, nota TEXT);"
+           "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 30) "
+           "INSERT INTO \"" +
+           name +
+           "\" SELECT i, 'br' || i, 'ab' || i, 'q' || i, CASE WHEN i = 2 THEN x'' ELSE x'0102' "
+           "END, CASE WHEN i = 2 THEN '' ELSE 'n' END FROM c;";
+  }
+  RunSql(file, sql);
+}
+
+// The status line starts with the start of `name` (cut, or whole) and shows `rest`.
+bool StatusShows(const Snapshot& screen, const std::string& name, const std::string& rest) {
+  if (screen.rows.size() <= kStatusRow) return false;
+  const std::string& status = screen.rows[kStatusRow];
+  return status.rfind(" " + name.substr(0, 12), 0) == 0 && status.find(rest) != std::string::npos;
+}
+
+TEST(TablaNames, LongNamesAreCutWithAMarkInTheListAndOpenWhole) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const LongNames names;
+  const fs::path file = dir / "nombres.db";
+  MakeLongNamesFile(file, names);
+  const std::string before = ReadFileBytes(file);
+  TmuxSession tmux(TablaWith({file.string()}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(tmux.WaitUntil(ShowsList, &screen)) << screen.Dump();
+  const std::vector<Listed> listed = ListedTables(screen);
+  ASSERT_EQ(listed.size(), 3u) << screen.Dump();
+  const std::string* all[] = {&names.n41, &names.n64, &names.n200};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(listed[i].name, all[i]->substr(0, 39) + "…") << screen.Dump();
+    // c counts the table of the whole name; Enter opens it.
+    if (i > 0) tmux.SendKeys({"Down"});
+    tmux.SendKeys({"c"});
+    ASSERT_TRUE(tmux.WaitUntil(
+        [&](const Snapshot& s) {
+          const std::vector<Listed> now = ListedTables(s);
+          return now.size() == 3 && now[i].records == "30";
+        },
+        &screen))
+        << screen.Dump();
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitUntil(
+        [&](const Snapshot& s) { return StatusShows(s, *all[i], "record 1 of 30  │ id: Long"); },
+        &screen))
+        << screen.Dump();
+    ExpectNoInsides(screen);
+    tmux.SendKeys({"Escape"});
+    ASSERT_TRUE(tmux.WaitUntil(ShowsList, &screen)) << screen.Dump();
+  }
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+  EXPECT_EQ(ReadFileBytes(file), before);
+
+  // Given on the command line, the name gives way to the record number on the status line.
+  TmuxSession given(TablaWith({file.string(), names.n200}, dir.path()));
+  ASSERT_TRUE(given.Started());
+  ASSERT_TRUE(given.WaitUntil(
+      [&](const Snapshot& s) { return StatusShows(s, names.n200, "…  │ record 1  │ id: Long"); },
+      &screen))
+      << screen.Dump();
+  given.SendKeys({"C-End"});
+  ASSERT_TRUE(WaitForStatus(given, "record 30 of 30", &screen)) << screen.Dump();
+  given.SendKeys({"q"});
+  EXPECT_EQ(given.WaitForExit(), 0);
+}
+
+TEST(TablaNames, FindWorksOnFieldsNamedWithBracketsBlanksAndQuotesAndEmptyValuesShowEmpty) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const LongNames names;
+  const fs::path file = dir / "nombres.db";
+  MakeLongNamesFile(file, names);
+  TmuxSession tmux(TablaWith({file.string(), names.n41}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  const auto status = [&](const std::string& text) { return WaitForStatus(tmux, text, &screen); };
+  ASSERT_TRUE(status("record 1  ")) << screen.Dump();
+  struct Case {
+    const char* field;
+    const char* text;
+    const char* record;
+  };
+  const Case cases[] = {{"[brackets]: Memo", "br7", "record 7  "},
+                        {"a] b: Memo", "ab18", "record 18  "},
+                        {"it's \"q\": Memo", "q23", "record 23  "}};
+  for (const Case& c : cases) {
+    tmux.SendKeys({"Right"});
+    ASSERT_TRUE(status(c.field)) << screen.Dump();
+    tmux.SendKeys({"/"});
+    ASSERT_TRUE(status("Find in ")) << screen.Dump();
+    tmux.SendText(c.text);
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(status(c.record)) << c.field << "\n" << screen.Dump();
+  }
+  // Record 2 holds an empty blob and an empty text.
+  tmux.SendKeys({"C-Home"});
+  tmux.SendKeys({"Down"});
+  ASSERT_TRUE(status("record 2  ")) << screen.Dump();
+  tmux.SendKeys({"Right"});
+  ASSERT_TRUE(status("foto: Long Binary")) << screen.Dump();
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForText("foto (Long Binary)", &screen)) << screen.Dump();
+  EXPECT_TRUE(screen.Contains("║ 0 bytes ")) << screen.Dump();
+  tmux.SendKeys({"Escape"});
+  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return !s.Contains("foto (Long"); }, &screen));
+  tmux.SendKeys({"Right"});
+  ASSERT_TRUE(status("nota: Memo")) << screen.Dump();
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForText("nota (Memo)", &screen)) << screen.Dump();
+  tmux.SendKeys({"Escape"});
+  ASSERT_TRUE(
+      tmux.WaitUntil([](const Snapshot& s) { return !s.Contains("nota (Memo)"); }, &screen));
+  // Still browsing: the next key works.
+  tmux.SendKeys({"Down"});
+  ASSERT_TRUE(status("record 3  ")) << screen.Dump();
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+// An Access table of a 64-character name with a field "[f] g", written by the demo's writer.
+TEST(TablaNames, AnAccessTableOfALongNameOpensFromTheListAndTheCommandLineWithItsCount) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const std::string name = std::string(60, 'T') + "_64_";
+  RunSql(dir / "origen.db", "CREATE TABLE \"" + name +
+                                "\" (id INTEGER, \"[f] g\" TEXT(20));"
+                                "INSERT INTO \"" +
+                                name + "\" VALUES (1, 'uno'), (2, 'dos'), (3, 'tres');");
+  const fs::path file = dir / "largo.mdb";
+  ASSERT_EQ(std::system(("'" + std::string(TABLA_SQLITE_TO_ACCESS) + "' '" +
+                         (dir / "origen.db").string() + "' '" + name + "' '" + file.string() + "'")
+                            .c_str()),
+            0);
+  const std::string before = ReadFileBytes(file);
+  for (const bool given : {false, true}) {
+    SCOPED_TRACE(given ? "on the command line" : "from the list");
+    std::vector<std::string> arguments = {file.string()};
+    if (given) arguments.push_back(name);
+    TmuxSession tmux(TablaWith(arguments, dir.path()));
+    ASSERT_TRUE(tmux.Started());
+    Snapshot screen;
+    if (!given) {
+      ASSERT_TRUE(tmux.WaitUntil(ShowsList, &screen)) << screen.Dump();
+      EXPECT_EQ(ListedTables(screen).at(0).name, name.substr(0, 39) + "…") << screen.Dump();
+      tmux.SendKeys({"Enter"});
+    }
+    ASSERT_TRUE(tmux.WaitUntil(
+        [&](const Snapshot& s) { return StatusShows(s, name, "│ record 1 of 3  │ id:"); }, &screen))
+        << screen.Dump();
+    tmux.SendKeys({"Right"});
+    ASSERT_TRUE(WaitForStatus(tmux, "[f] g: Text (20)", &screen)) << screen.Dump();
+    tmux.SendKeys({"/"});
+    tmux.SendText("tre");
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(WaitForStatus(tmux, "record 3 of 3", &screen)) << screen.Dump();
+    tmux.SendKeys({"q"});
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+  }
+  EXPECT_EQ(ReadFileBytes(file), before);
+}
+
+TEST(TablaFaults, AViewThatCannotRunIsMarkedInTheListWithItsReason) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = MakeBrokenViewFile(dir);
+  TmuxSession tmux(TablaWith({file.string()}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(tmux.WaitUntil(ShowsList, &screen)) << screen.Dump();
+  const std::vector<Listed> listed = ListedTables(screen);
+  ASSERT_EQ(listed.size(), 2u) << screen.Dump();
+  EXPECT_EQ(listed[0].records, "cannot run") << screen.Dump();
+  EXPECT_EQ(listed[1].records, "") << screen.Dump();
+  EXPECT_TRUE(WaitForStatus(tmux, " rota cannot be run: no such table: main.b", &screen))
+      << screen.Dump();
+  tmux.SendKeys({"Down"});
+  EXPECT_TRUE(WaitForStatus(tmux, " Enter open", &screen)) << screen.Dump();
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
 }  // namespace
 }  // namespace clientes::tabla::e2e

@@ -1,0 +1,42 @@
+#include "tabla/status_line.h"
+
+#include <algorithm>
+
+#include "core/program_text.h"
+#include "tabla/recordset_source.h"
+#include "tabla/screen_lines.h"
+
+namespace clientes::tabla {
+namespace {
+
+constexpr const char* kSeparator = "  \xE2\x94\x82 ";  // two blanks, │, a blank
+// The least of the table's name a status line shows.
+constexpr int kLeastName = 12;
+
+int Width(const std::string& text) { return static_cast<int>(CharacterCount(text)); }
+
+// " " and the name, cut to what `tail` leaves of the width, and the tail.
+std::string Line(const std::string& table, const std::string& tail, int width) {
+  return " " + CutWithMark(table, width - 1 - Width(tail)) + tail;
+}
+
+}  // namespace
+
+std::vector<std::string> StatusLines(const Status& status, int width) {
+  const int least = std::min(Width(status.table), kLeastName);
+  const auto fits = [&](const std::string& tail) { return 1 + least + Width(tail) <= width; };
+  std::string tail = kSeparator + status.place;
+  if (!status.field.empty() && fits(tail + kSeparator + status.field)) {
+    tail += kSeparator + status.field;
+  }
+  if (status.message.empty()) return {Line(status.table, tail, width)};
+  if (fits(tail + kSeparator + status.message)) {
+    return {Line(status.table, tail + kSeparator + status.message, width)};
+  }
+  std::vector<std::string> lines;
+  for (const std::string& part : WrapText(status.message, width - 2)) lines.push_back(" " + part);
+  lines.push_back(Line(status.table, tail, width));
+  return lines;
+}
+
+}  // namespace clientes::tabla
