@@ -97,6 +97,9 @@ inline constexpr int kMaskLeftDown = 2, kMaskKeys = 128, kMaskAll = 255;
 struct InputEvent {
   int code = 0;          // a key code, or kLeftButtonDown
   int row = 0, col = 0;  // mouse position for mouse events
+  // The code came from a control character typed (Ctrl+C as 3), not from a key that reads
+  // as the same code (PgDn is 3 too).
+  bool typed_control = false;
 };
 
 // What the console needs from a display. Implementations never throw from drawing.
@@ -241,10 +244,11 @@ class HeadlessBackend : public ConsoleBackend {
   void Release() noexcept override { released_ = true; }
   bool ShowsColours() const noexcept override { return colours_; }
 
-  void PushKey(int code) { events_.push_back(InputEvent{code, 0, 0}); }
+  void PushKey(int code) { events_.push_back(InputEvent{code, 0, 0, false}); }
   void PushClick(int row, int col) {
-    events_.push_back(InputEvent{keys::kLeftButtonDown, row, col});
+    events_.push_back(InputEvent{keys::kLeftButtonDown, row, col, false});
   }
+  void PushEvent(const InputEvent& event) { events_.push_back(event); }
   void set_shows_colours(bool colours) noexcept { colours_ = colours; }
   size_t Pending() const noexcept { return events_.size(); }
   int presents() const noexcept { return presents_; }

@@ -19,6 +19,7 @@
 
 #include "platform/ado/data_error.h"
 #include "platform/ado/files_for_test.h"
+#include "platform/ado/wait_watch.h"
 
 namespace clientes {
 namespace {
@@ -165,6 +166,31 @@ TEST(ReaderProcess, EachAnswerHasItsLimits) {
   EXPECT_NE(late.find("took longer"), std::string::npos);
   EXPECT_EQ(reader.child(), -1) << "the late reader was ended";
   EXPECT_EQ(Delivered(reader), late);
+}
+
+// With a wait watch, an answer is waited for past the time limit for as long as the watch
+// says to go on; when it says to stop, the reader is ended as stopped, not as damaged.
+TEST(ReaderProcess, AWaitWatchTakesThePlaceOfTheTimeLimit) {
+  const ReaderLimits small{.time = milliseconds(100)};
+  const auto slow = [](FrameKind, int fd) {
+    usleep(400'000);
+    Write(fd, TablesFrame({}) + EndFrame());
+  };
+  int asked = 0;
+  InstallWaitWatch([&](WaitReason reason, milliseconds) {
+    EXPECT_EQ(reason, WaitReason::kWorking);
+    ++asked;
+    return true;
+  });
+  EXPECT_EQ(Delivered(slow, small), "T") << "slow, not damaged";
+  EXPECT_GE(asked, 4) << "asked about every " << kWaitWatchInterval.count() << " ms";
+
+  InstallWaitWatch([](WaitReason, milliseconds waited) { return waited < milliseconds(150); });
+  ReaderProcess reader("/data/x.mdb", small, Answering(slow));
+  EXPECT_EQ(Delivered(reader), "error: Reading the Access file \"/data/x.mdb\" was stopped.");
+  EXPECT_EQ(reader.ending(), ReaderProcess::Ending::kStopped);
+  EXPECT_EQ(reader.child(), -1);
+  InstallWaitWatch({});
 }
 
 // A long answer that keeps reporting new pages of the file is waited for past the time limit;

@@ -10,8 +10,10 @@
 // copy of the file and its log is read instead, which shows the last committed data and
 // leaves the folder as it was. A lock held by another process is waited for about a second;
 // every operation started with StartClock is interrupted after a few seconds (a damaged or
-// hostile file, an endless recursive view). The file's views and triggers may not call
-// functions with side effects.
+// hostile file, an endless recursive view). Where the program has installed a wait watch
+// (wait_watch.h) there are no such limits: a lock is waited for, and an operation goes on,
+// until the watch says to stop. The file's views and triggers may not call functions with
+// side effects.
 #ifndef CLIENTES_PLATFORM_ADO_SQLITE_FILE_H_
 #define CLIENTES_PLATFORM_ADO_SQLITE_FILE_H_
 
@@ -94,6 +96,7 @@ class SqliteFile {
   int Open(const std::string& name);
   void Close();
   static int PastDeadline(void* file);
+  static int WaitForLock(void* file, int tries);
 
   std::filesystem::path path_;
   std::unique_ptr<PrivateCopy> copy_;  // what is read of a WAL database nobody has open
@@ -103,7 +106,10 @@ class SqliteFile {
   int header_fd_ = -1;
   bool utf8_ = true;
   bool large_records_ = false;
+  std::chrono::steady_clock::time_point started_;  // of the operation StartClock began
   std::chrono::steady_clock::time_point deadline_;
+  std::chrono::steady_clock::time_point lock_wait_started_;
+  bool stopped_ = false;  // the wait watch stopped the operation
 };
 
 // Tells whether another connection has committed a change to the file since it last looked.

@@ -52,7 +52,10 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-KeyParser::Result Key(size_t used, int code) { return {used, InputEvent{code, 0, 0}}; }
+KeyParser::Result Key(size_t used, int code) { return {used, InputEvent{code, 0, 0, false}}; }
+KeyParser::Result ControlCharacter(size_t used, int code) {
+  return {used, InputEvent{code, 0, 0, true}};
+}
 KeyParser::Result Nothing(size_t used) { return {used, std::nullopt}; }
 
 // An SGR mouse report: ESC [ < button ; column ; row, then M (press) or m (release).
@@ -73,7 +76,7 @@ KeyParser::Result ParseSgrMouse(std::string_view input, bool final) {
   const int button = fields[0];
   // Left button (0) pressed, whatever Shift, Meta or Ctrl were held; no motion or wheel.
   if (input[end] == 'M' && (button & ~(4 | 8 | 16)) == 0 && fields[1] > 0 && fields[2] > 0) {
-    return {used, InputEvent{keys::kLeftButtonDown, fields[2] - 1, fields[1] - 1}};
+    return {used, InputEvent{keys::kLeftButtonDown, fields[2] - 1, fields[1] - 1, false}};
   }
   return Nothing(used);
 }
@@ -85,7 +88,7 @@ KeyParser::Result ParseX10Mouse(std::string_view input, bool final) {
   const int col = static_cast<unsigned char>(input[4]) - 33;
   const int row = static_cast<unsigned char>(input[5]) - 33;
   if ((button & ~(4 | 8 | 16)) == 0 && row >= 0 && col >= 0) {
-    return {6, InputEvent{keys::kLeftButtonDown, row, col}};
+    return {6, InputEvent{keys::kLeftButtonDown, row, col, false}};
   }
   return Nothing(6);
 }
@@ -124,7 +127,7 @@ KeyParser::Result KeyParser::Parse(std::string_view input, bool final) const {
     case 0x1C:
       return Key(1, keys::kCancelRequest);  // Ctrl+\ stands in for Ctrl+Break
     default:
-      return Key(1, first);
+      return first < 0x20 ? ControlCharacter(1, first) : Key(1, first);
   }
 }
 
@@ -183,7 +186,7 @@ KeyParser::Result KeyParser::ParseText(std::string_view input, bool final) const
     length = decoded.length;
   }
   // Control characters keep their codes (Ctrl+C reads as 3, Enter as 13).
-  if (ch < 0x20 || ch == 0x7F) return Key(length, static_cast<int>(ch));
+  if (ch < 0x20 || ch == 0x7F) return ControlCharacter(length, static_cast<int>(ch));
   const std::optional<int> code = CharacterKeyCode(ch);
   if (!code) return Nothing(length);
   return Key(length, *code);

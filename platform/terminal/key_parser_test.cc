@@ -101,6 +101,19 @@ TEST(KeyParser, TranslatesWhatTerminalsSend) {
   for (const KeyCase& c : cases) EXPECT_EQ(Codes(ParseAll(parser, c.bytes)), c.codes) << c.name;
 }
 
+// Ctrl+C and PgDn read as the same code; only the typed control character says so.
+TEST(KeyParser, TellsATypedControlCharacterFromAKeyOfTheSameCode) {
+  const KeyParser parser(true);
+  const std::vector<InputEvent> events = ParseAll(parser, "\x03\x1b[6~\r\x1b[B");
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].code, keys::kPgDn);
+  EXPECT_TRUE(events[0].typed_control);
+  EXPECT_EQ(events[1].code, keys::kPgDn);
+  EXPECT_FALSE(events[1].typed_control);
+  EXPECT_TRUE(events[2].typed_control) << "Enter is typed as a control character";
+  EXPECT_FALSE(events[3].typed_control);
+}
+
 TEST(KeyParser, WaitsForTheRestOfASequence) {
   const KeyParser parser(true);
   for (std::string start : {"\x1b", "\x1b[", "\x1b[1", "\x1b[1;5", "\x1bO", "\x1b[<0;3", "\x1b[M ",
