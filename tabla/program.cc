@@ -17,6 +17,7 @@
 #include "errors/launch.h"
 #include "errors/switches.h"
 #include "errors/system_info.h"
+#include "platform/ado/wait_watch.h"
 #include "platform/terminal/terminal.h"
 #include "tabla/arguments.h"
 #include "tabla/field_display.h"
@@ -24,6 +25,7 @@
 #include "tabla/table_chooser.h"
 #include "tabla/table_fault.h"
 #include "tabla/table_view.h"
+#include "tabla/waiting.h"
 
 namespace clientes::tabla {
 namespace {
@@ -102,11 +104,16 @@ int RunTablaOn(std::unique_ptr<ConsoleBackend> console, const std::string& file,
   KeepErrorLog(log.has_value());
   TryErrorLogInWorkingDirectory(false);
   if (log) SetSetting("ERRORLOG", Value::MakeArray({Value::String(*log), Value::Logical(false)}));
+  // The keys a long wait takes in, looking for Esc, are kept for the reads after it.
+  auto kept = std::make_unique<KeptEventsBackend>(std::move(console));
+  InstallWaitWatchOn(kept.get());
   // A cell shows at most this much of a text, or half as many bytes in hex; the value box
   // reads more itself.
-  return RunEntryRoutine(std::move(console), {.run = [&] { TABLA(file, table); },
-                                              .release_values = {},
-                                              .delivered_field_length = kMaxTextWidth});
+  const int exit_code = RunEntryRoutine(std::move(kept), {.run = [&] { TABLA(file, table); },
+                                                          .release_values = {},
+                                                          .delivered_field_length = kMaxTextWidth});
+  InstallWaitWatch({});  // its backend went with the console
+  return exit_code;
 }
 
 }  // namespace clientes::tabla

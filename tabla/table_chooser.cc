@@ -16,6 +16,7 @@
 #include "tabla/screen_lines.h"
 #include "tabla/table_fault.h"
 #include "tabla/table_view.h"
+#include "tabla/waiting.h"
 
 namespace clientes::tabla {
 namespace {
@@ -82,6 +83,7 @@ class TableChooser {
       browse_->SetHitBottom(false);
       browse_->SetHitTop(false);
       const int key = Inkey(0, kMaskKeys);
+      note_.clear();
       switch (key) {
         case 0:
         case keys::kEsc:
@@ -137,7 +139,9 @@ class TableChooser {
       const int room = MaxCol() + 1 - static_cast<int>(CharacterCount(why + end)) - 1;
       return " " + CutWithMark(CurrentName(), std::max(room, 8)) + why + end;
     }
-    return " Enter open  \xE2\x94\x82 c count the records  \xE2\x94\x82 Esc, q end";
+    const std::string keys =
+        " Enter open  \xE2\x94\x82 c count the records  \xE2\x94\x82 Esc, q end";
+    return note_.empty() ? keys : " " + note_ + "  \xE2\x94\x82" + keys;
   }
 
   // The whole name: a field's value comes cut to the width of a cell.
@@ -166,12 +170,15 @@ class TableChooser {
     if (empty_) return;
     const std::string name = CurrentName();
     ShowLine(MaxRow(), " Counting the records of " + name + "...");
+    const Activity counting("Counting the records of " + name);
     const std::optional<Fault> fault = Attempt([&] {
       const Value recordset = OpenRecordset(connection_, WholeTableQueryOf(name));
       const Value count = Send(recordset, "RECORDCOUNT");
       if (count.IsNumber()) counted_[name] = count.Int();
     });
-    if (fault) {
+    if (fault && WaitStopped()) {
+      note_ = "Counting stopped";
+    } else if (fault) {
       ShowFault("The records of " + name + " cannot be counted", *fault,
                 "Esc closes this box; you stay in the list.");
     }
@@ -181,6 +188,7 @@ class TableChooser {
   Leave Open() {
     if (empty_) return Leave::kBack;
     const Leave leave = BrowseTable(connection_, CurrentName(), KnownCount());
+    if (leave == Leave::kNotOpened && WaitStopped()) note_ = "Opening stopped";
     // The table drew over the whole screen.
     browse_->Invalidate();
     return leave == Leave::kEnd ? Leave::kEnd : Leave::kBack;
@@ -192,6 +200,7 @@ class TableChooser {
   bool empty_ = false;
   std::shared_ptr<TBrowse> browse_;
   std::map<std::string, int64_t> counted_;
+  std::string note_;  // what the last key did, until the next
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "tabla/screen_lines.h"
 #include "tabla/status_line.h"
 #include "tabla/table_fault.h"
+#include "tabla/waiting.h"
 
 namespace clientes::tabla {
 namespace {
@@ -77,22 +78,25 @@ class TableView {
   Leave Run() {
     bool shown = false;
     for (;;) {
+      const Activity reading("Reading " + table_);
       if (const std::optional<Fault> fault = Attempt([&] { Stabilise(); })) {
-        if (!shown) {
+        if (shown && Recover(*fault, WaitStopped())) continue;
+        if (!shown && !WaitStopped()) {
           ShowFault("The table " + table_ + " cannot be shown", *fault,
                     "Esc closes this box; choose another table, or q to end.");
-          return Leave::kNotOpened;
         }
-        if (!Recover(*fault)) return Leave::kBack;
-        continue;
+        return shown ? Leave::kBack : Leave::kNotOpened;
       }
       shown = true;
       const int key = Inkey(0, kMaskAll);
       if (key == 0) return Leave::kEnd;  // no key can come any more
       if (key == keys::kEsc) return Leave::kBack;
       if (key == 'q' || key == 'Q') return Leave::kEnd;
+      const Activity doing(key == keys::kCtrlEnd
+                               ? "Going to the last record of " + table_ + ", counting them"
+                               : "Reading " + table_);
       if (const std::optional<Fault> fault = Attempt([&] { HandleKey(key); })) {
-        if (!Recover(*fault)) return Leave::kBack;
+        if (!Recover(*fault, WaitStopped())) return Leave::kBack;
       }
     }
   }
@@ -172,8 +176,10 @@ class TableView {
   }
 
   // After a fault: the record set back on the record marked last (by its key), the browse
-  // made anew around it, and the fault shown over it. False when even that fails.
-  bool Recover(const Fault& fault) {
+  // made anew around it, and the fault shown over it, or, when the user stopped a wait, a
+  // word on the status line. False when even that fails.
+  bool Recover(const Fault& fault, bool stopped) {
+    count_after_stable_ = false;  // what the failed key asked for is not done
     const std::optional<Fault> again = Attempt([&] {
       ReturnToMark();
       ShowAround(mark_row_);
@@ -183,6 +189,11 @@ class TableView {
       ShowFault("The table " + table_ + " cannot be shown any more", *again,
                 "Esc closes this box and goes back to the list.");
       return false;
+    }
+    if (stopped) {
+      message_ = "Stopped; the table is as it was";
+      DrawStatus();
+      return true;
     }
     ShowFault("The table " + table_, fault,
               "The table stays at the record you were on. Esc closes this box.");
@@ -311,7 +322,9 @@ class TableView {
     name += "]";
     const Value mark = Send(recordset_, "BOOKMARK");
     const int row = browse_->rowPos();
-    ShowLine(MaxRow(), " Looking for " + search_ + " in " + field->name + "...");
+    const std::string looking = "Looking for \"" + search_ + "\" in " + field->name;
+    ShowLine(MaxRow(), " " + looking + "...");
+    const Activity activity(looking);
     Send(recordset_, "FIND",
          {Value::String(name + " LIKE " + Quoted("*" + search_ + "*", '\'')), Value::Integer(1),
           Value::Integer(forward)});
@@ -398,8 +411,10 @@ Leave BrowseTable(const Value& connection, const std::string& table,
                   std::optional<int64_t> known_count) {
   Routine routine("BROWSETABLE");
   std::unique_ptr<TableView> view;
+  const Activity opening("Opening " + table);
   if (const std::optional<Fault> fault =
           Attempt([&] { view = std::make_unique<TableView>(connection, table, known_count); })) {
+    if (WaitStopped()) return Leave::kNotOpened;
     ShowFault("The table " + table + " cannot be opened", *fault,
               "Esc closes this box; choose another table, or q to end.");
     return Leave::kNotOpened;
