@@ -25,14 +25,16 @@ std::string Line(const std::string& table, const std::string& tail, int width) {
 std::vector<std::string> StatusLines(const Status& status, int width) {
   const int least = std::min(Width(status.table), kLeastName);
   const auto fits = [&](const std::string& tail) { return 1 + least + Width(tail) <= width; };
-  std::string tail = kSeparator + status.place;
-  if (!status.field.empty() && fits(tail + kSeparator + status.field)) {
-    tail += kSeparator + status.field;
+  const std::string place = kSeparator + status.place;
+  const std::string field = status.field.empty() ? "" : kSeparator + status.field;
+  const std::string message = status.message.empty() ? "" : kSeparator + status.message;
+  // The message before the field.
+  if (fits(place + field + message)) return {Line(status.table, place + field + message, width)};
+  if (!message.empty() && fits(place + message)) {
+    return {Line(status.table, place + message, width)};
   }
-  if (status.message.empty()) return {Line(status.table, tail, width)};
-  if (fits(tail + kSeparator + status.message)) {
-    return {Line(status.table, tail + kSeparator + status.message, width)};
-  }
+  const std::string tail = fits(place + field) ? place + field : place;
+  if (message.empty()) return {Line(status.table, tail, width)};
   std::vector<std::string> lines;
   for (const std::string& part : WrapText(status.message, width - 2)) lines.push_back(" " + part);
   lines.push_back(Line(status.table, tail, width));

@@ -1,8 +1,8 @@
 // The status line under a table: the table's name, the record ("record n", "of N" once the
 // number is known), the current field's name and type, and a message. What does not fit
 // gives way in this order: the table's name is cut (with a mark), the field goes, and a
-// message that does not fit beside the rest goes on the lines above the status line, cut
-// between words; the record and the message are never cut.
+// message that does not fit beside the record even so goes on the lines above the status
+// line, cut between words; the record and the message are never cut.
 #ifndef CLIENTES_TABLA_STATUS_LINE_H_
 #define CLIENTES_TABLA_STATUS_LINE_H_
 

@@ -2,8 +2,13 @@
 // in the user's words, the session goes on (the next key works), the place is kept by the
 // record's key, and the file is as it was.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -310,6 +315,176 @@ TEST(TablaFaults, AViewThatCannotRunIsMarkedInTheListWithItsReason) {
       << screen.Dump();
   tmux.SendKeys({"Down"});
   EXPECT_TRUE(WaitForStatus(tmux, " Enter open", &screen)) << screen.Dump();
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+// Another process that holds an exclusive lock on an SQLite file, writing nothing, until it
+// is released or `hold` has passed.
+class LockHolder {
+ public:
+  LockHolder(const fs::path& file, std::chrono::milliseconds hold) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(release_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      sqlite3* db = nullptr;
+      sqlite3_open(file.c_str(), &db);
+      const char locked =
+          sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK ? 'y' : 'n';
+      (void)!write(ready[1], &locked, 1);
+      pollfd released{release_[0], POLLIN, 0};
+      poll(&released, 1, static_cast<int>(hold.count()));
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+      _exit(0);
+    }
+    char locked = 'n';
+    locked_ = read(ready[0], &locked, 1) == 1 && locked == 'y';
+    close(ready[0]);
+    close(ready[1]);
+  }
+  ~LockHolder() { Release(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  bool locked() const { return locked_; }
+  // Ends the hold now, or waits for the end of one released by its time.
+  void Release() {
+    if (pid_ <= 0) return;
+    (void)!write(release_[1], "x", 1);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    close(release_[0]);
+    close(release_[1]);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_[2] = {-1, -1};
+  bool locked_ = false;
+};
+
+// A table of 1,000 records `t` (n, v), in a file of its own.
+fs::path MakeThousand(const ScratchDir& dir) {
+  const fs::path file = dir / "mil.db";
+  RunSql(file,
+         "CREATE TABLE t (n INTEGER PRIMARY KEY, v TEXT);"
+         "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1000) "
+         "INSERT INTO t SELECT i, 'v' || i FROM c;");
+  return file;
+}
+
+TEST(TablaWaits, ALockHeldByAnotherProgramIsWaitedForUntilEscOrItsRelease) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = MakeThousand(dir);
+  const std::string before = ReadFileBytes(file);
+  TmuxSession tmux(TablaWith({file.string(), "t"}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  const auto status = [&](const std::string& text) { return WaitForStatus(tmux, text, &screen); };
+  ASSERT_TRUE(status("record 1  ")) << screen.Dump();
+  tmux.SendKeys({"Down"});
+  ASSERT_TRUE(status("record 2  ")) << screen.Dump();
+  {
+    // Esc ends the wait; the table is as it was, and the next key works.
+    LockHolder holder(file, std::chrono::seconds(30));
+    ASSERT_TRUE(holder.locked());
+    tmux.SendKeys({"C-End"});
+    ASSERT_TRUE(status("Waiting for another program's lock on the file (2 s)")) << screen.Dump();
+    EXPECT_TRUE(screen.Contains("Esc stops waiting")) << screen.Dump();
+    tmux.SendKeys({"Escape"});
+    ASSERT_TRUE(status("Stopped; the table is as it was")) << screen.Dump();
+    EXPECT_TRUE(status(" t  │ record 2  ")) << screen.Dump();
+    EXPECT_EQ(ScreenCells(screen).at(1).at(0), "2") << screen.Dump();
+    ExpectNoInsides(screen);
+    tmux.SendKeys({"Down"});
+    ASSERT_TRUE(status("record 3  ")) << screen.Dump();
+  }
+  {
+    // Released while the read waits, longer than a second after it began: the read is done.
+    LockHolder holder(file, std::chrono::milliseconds(2500));
+    ASSERT_TRUE(holder.locked());
+    tmux.SendKeys({"C-End"});
+    ASSERT_TRUE(status("Waiting for another program's lock")) << screen.Dump();
+    ASSERT_TRUE(status("record 1000 of 1000")) << screen.Dump();
+    EXPECT_FALSE(screen.Contains("Stopped")) << screen.Dump();
+  }
+  tmux.SendKeys({"Up"});
+  ASSERT_TRUE(status("record 999 of 1000")) << screen.Dump();
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+  EXPECT_EQ(ReadFileBytes(file), before);
+}
+
+// A view of 2,000,000 records that sorts: reaching its last record runs it whole and passes
+// over every record before (about six seconds here, past the four clientes allows); so does a
+// search that meets its record near the end. Neither ends the session, and Esc stops either.
+TEST(TablaSlow, ALongMoveAndALongFindOnASortingViewGoOnUntilTheyEndOrEscStopsThem) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = dir / "grande.db";
+  RunSql(file,
+         "CREATE TABLE big (id INTEGER PRIMARY KEY, nombre TEXT);"
+         "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2000000) "
+         "INSERT INTO big SELECT i, 'n' || ((i * 7919) % 2000003) FROM c;"
+         "CREATE VIEW ordenada AS SELECT id, nombre FROM big ORDER BY nombre DESC;");
+  TmuxSession tmux(TablaWith({file.string(), "ordenada"}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  constexpr std::chrono::seconds kLong{90};
+  const auto status = [&](const std::string& text,
+                          std::chrono::milliseconds wait = TmuxSession::kDefaultWait) {
+    return tmux.WaitUntil(
+        [&](const Snapshot& s) {
+          return s.rows.size() > kStatusRow && s.rows[kStatusRow].find(text) != std::string::npos;
+        },
+        &screen, wait);
+  };
+  ASSERT_TRUE(status("record 1  ")) << screen.Dump();
+  // Esc stops the move to the last record.
+  tmux.SendKeys({"C-End"});
+  ASSERT_TRUE(status("Going to the last record of ordenada")) << screen.Dump();
+  EXPECT_TRUE(screen.Contains("Esc stops")) << screen.Dump();
+  tmux.SendKeys({"Escape"});
+  ASSERT_TRUE(status("Stopped; the table is as it was")) << screen.Dump();
+  EXPECT_TRUE(status("record 1  ")) << screen.Dump();
+  tmux.SendKeys({"Down"});
+  ASSERT_TRUE(status("record 2  ")) << screen.Dump();
+  // Left alone, it gets there.
+  tmux.SendKeys({"C-End"});
+  ASSERT_TRUE(status("record 2000000 of 2000000", kLong)) << screen.Dump();
+  EXPECT_EQ(ScreenCells(screen).back().at(1), "n1") << screen.Dump();
+  // A search for a text first met near the end of the view, from its start.
+  tmux.SendKeys({"C-Home"});
+  ASSERT_TRUE(status("record 1 of 2000000")) << screen.Dump();
+  tmux.SendKeys({"Right"});
+  ASSERT_TRUE(status("nombre: ")) << screen.Dump();
+  for (const bool stop : {true, false}) {
+    tmux.SendKeys({"/"});
+    tmux.SendText("n1");
+    tmux.SendKeys({"Enter"});
+    if (stop) {
+      ASSERT_TRUE(status("Looking for \"n1\" in nombre...")) << screen.Dump();
+      ASSERT_TRUE(status("Esc stops")) << screen.Dump();
+      tmux.SendKeys({"Escape"});
+      ASSERT_TRUE(status("Stopped; the table is as it was")) << screen.Dump();
+      EXPECT_TRUE(status("record 1 of 2000000")) << screen.Dump();
+    } else {
+      ASSERT_TRUE(tmux.WaitUntil(
+          [](const Snapshot& s) {
+            return s.rows.size() > kStatusRow &&
+                   s.rows[kStatusRow].find("record 1 of") == std::string::npos &&
+                   s.rows[kStatusRow].find(" of 2000000") != std::string::npos;
+          },
+          &screen, kLong))
+          << screen.Dump();
+      const std::vector<std::vector<std::string>> cells = ScreenCells(screen);
+      ASSERT_EQ(cells.size(), 22u) << screen.Dump();
+    }
+  }
+  ExpectNoInsides(screen);
   tmux.SendKeys({"q"});
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
