@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -487,6 +490,73 @@ TEST(TablaSlow, ALongMoveAndALongFindOnASortingViewGoOnUntilTheyEndOrEscStopsThe
   ExpectNoInsides(screen);
   tmux.SendKeys({"q"});
   EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+// The processes `pid` has started (its Access reader).
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::ifstream in(task.path() / "children");
+    for (pid_t child; in >> child;) children.push_back(child);
+  }
+  return children;
+}
+
+// An Access table of 1,000 records (n, nombre "c" n), written by the demo's writer.
+fs::path MakeAccessThousand(const ScratchDir& dir) {
+  RunSql(dir / "origen.db",
+         "CREATE TABLE Clientes (n INTEGER, nombre TEXT(20));"
+         "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1000) "
+         "INSERT INTO Clientes SELECT i, 'c' || i FROM c;");
+  const fs::path file = dir / "mil.mdb";
+  const std::string command = "'" + std::string(TABLA_SQLITE_TO_ACCESS) + "' '" +
+                              (dir / "origen.db").string() + "' Clientes '" + file.string() + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  return file;
+}
+
+// Every data row on screen shows n and "c" n.
+void ExpectRecordsWhole(const Snapshot& screen) {
+  for (const std::vector<std::string>& row : ScreenCells(screen)) {
+    ASSERT_GE(row.size(), 2u) << screen.Dump();
+    EXPECT_EQ(row[1], "c" + row[0]) << screen.Dump();
+  }
+}
+
+TEST(TablaAccessReader, AReaderKilledFromOutsideStartsAgainAndTheTableGoesOnAtTheSameRecord) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = MakeAccessThousand(dir);
+  const std::string before = ReadFileBytes(file);
+  TmuxSession tmux(TablaWith({file.string(), "Clientes"}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  const auto status = [&](const std::string& text) { return WaitForStatus(tmux, text, &screen); };
+  ASSERT_TRUE(status("record 1 of 1000")) << screen.Dump();
+  const std::optional<int> tabla = tmux.ProgramPid();
+  ASSERT_TRUE(tabla.has_value());
+  tmux.SendKeys({"NPage", "NPage", "NPage", "NPage"});
+  ASSERT_TRUE(status("record 89 of 1000")) << screen.Dump();
+  for (const int signal : {SIGKILL, SIGTERM}) {
+    const std::vector<pid_t> readers = ChildrenOf(*tabla);
+    ASSERT_EQ(readers.size(), 1u);
+    ASSERT_EQ(kill(readers[0], signal), 0);
+    // Past the records held: the reader is asked, started again, and answers.
+    tmux.SendKeys({"NPage", "NPage", "NPage"});
+    ASSERT_TRUE(status(signal == SIGKILL ? "record 155 of 1000" : "record 221 of 1000"))
+        << screen.Dump();
+    ExpectRecordsWhole(screen);
+    ExpectNoInsides(screen);
+    const std::vector<pid_t> now = ChildrenOf(*tabla);
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_NE(now[0], readers[0]);
+  }
+  tmux.SendKeys({"C-End"});
+  ASSERT_TRUE(status("record 1000 of 1000")) << screen.Dump();
+  ExpectRecordsWhole(screen);
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+  EXPECT_EQ(ReadFileBytes(file), before);
 }
 
 }  // namespace
