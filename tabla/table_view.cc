@@ -227,15 +227,19 @@ class TableView {
 
   // After each stabilisation: the hit flags are cleared, the count noted once it is known,
   // and the status line drawn.
+  // Once the record set has counted (Ctrl+End), it is asked each time: the number it keeps
+  // costs nothing, and after another program changed the file it counts again, the current
+  // record's number with it.
   void AfterStable() {
-    if (browse_->HitBottom() && !empty_) count_ = Position(recordset_);
+    if (browse_->HitBottom() && !empty_ && !counted_) count_ = Position(recordset_);
     browse_->SetHitBottom(false);
     browse_->SetHitTop(false);
-    if (count_after_stable_ && !empty_) {
-      const Value count = Send(recordset_, "RECORDCOUNT");  // known now: nothing is read
+    counted_ = counted_ || count_after_stable_;
+    count_after_stable_ = false;
+    if (counted_ && !empty_) {
+      const Value count = Send(recordset_, "RECORDCOUNT");
       if (count.IsNumber()) count_ = count.Int();
     }
-    count_after_stable_ = false;
     DrawStatus();
     browse_->Hilite();  // the cursor back on the current cell
   }
@@ -383,6 +387,7 @@ class TableView {
   std::vector<FieldInfo> fields_;
   std::shared_ptr<TBrowse> browse_;
   bool count_after_stable_ = false;
+  bool counted_ = false;  // the record set has counted its records
   std::string search_;
   std::string message_;
   bool message_over_rows_ = false;

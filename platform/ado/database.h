@@ -111,6 +111,12 @@ class ResultSet {
   // last record's position, RecordCount) asks. Throws DataError as ReadRows does.
   virtual int64_t Count() = 0;
 
+  // The number of rows before the row at `key` in the result's order, where the engine can
+  // count them without handing them over (it costs what Count costs); none where it cannot
+  // (the default). REQUIRES key is a key this ResultSet made. Throws DataError as ReadRows
+  // does.
+  virtual std::optional<int64_t> CountBefore(const RowKey& key);
+
   // Whether another program may have changed the file since this ResultSet was made or this
   // was last asked. Cheap enough to ask before every move.
   virtual bool Changed() = 0;

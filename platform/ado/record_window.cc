@@ -402,7 +402,16 @@ int64_t RecordWindow::Count() {
     stale_ = true;
     count_.reset();
   }
-  if (!count_) count_ = result_->Count();
+  if (count_) return *count_;
+  count_ = result_->Count();
+  // Counted afresh: where the engine can count the records before the current one, its
+  // number is exact again whatever others added or removed before it.
+  if (OnRecord()) {
+    if (const std::optional<int64_t> before = result_->CountBefore(CurrentKey())) {
+      s_.first_ordinal = *before + 1 - static_cast<int64_t>(s_.current);
+      KeepOrdinalsPositive();
+    }
+  }
   return *count_;
 }
 

@@ -82,7 +82,16 @@ class ChangingResult : public ResultSet {
 
   bool Changed() override { return std::exchange(changed_, false); }
 
+  std::optional<int64_t> CountBefore(const RowKey& key) override {
+    if (!counts_before_) return std::nullopt;
+    ++log_->counts;
+    const auto it = rows_.lower_bound(std::get<int64_t>(key.parts[0]));
+    return static_cast<int64_t>(std::distance(rows_.begin(), it));
+  }
+  void CountsBefore(bool counts) { counts_before_ = counts; }
+
  private:
+  bool counts_before_ = false;
   std::vector<ColumnInfo> columns_ = {{"n", FieldKind::kInt64, 8}, {"s", FieldKind::kMemo, 0}};
   std::map<int64_t, std::string> rows_;
   bool changed_ = false;
@@ -273,6 +282,29 @@ TEST(RecordWindow, MoveToKeyComesBackToTheSameRecordWhateverChangedBeforeIt) {
   EXPECT_FALSE(f.window->MoveToKey(key, ordinal));
   ASSERT_TRUE(f.window->OnRecord());
   EXPECT_EQ(f.Key(), 410'001);
+}
+
+// Others deleted and added records before the current one: its number is exact again once
+// the records are counted, where the result can count those before a key.
+TEST(RecordWindow, ACountAfterOthersChangesMakesTheCurrentNumberExactAgain) {
+  for (const bool counts_before : {true, false}) {
+    Fixture f(1, 1000);
+    f.result->CountsBefore(counts_before);
+    ASSERT_TRUE(f.window->MoveLast());
+    ASSERT_EQ(f.window->Ordinal(), 1000);
+    for (int64_t k = 10; k <= 500; ++k) f.result->Erase(k);
+    f.result->MarkChanged();
+    EXPECT_EQ(f.window->Count(), 509);
+    EXPECT_EQ(f.window->Ordinal(), counts_before ? 509 : 1000) << counts_before;
+    f.window->Move(-1);
+    EXPECT_EQ(f.Key(), 999);
+    EXPECT_EQ(f.window->Ordinal(), counts_before ? 508 : 999);
+    // An insert before it, the same.
+    f.result->Insert(0, "cero");
+    f.result->MarkChanged();
+    EXPECT_EQ(f.window->Count(), 510);
+    EXPECT_EQ(f.window->Ordinal(), counts_before ? 509 : 999);
+  }
 }
 
 TEST(RecordWindow, AHeldStartServesReadsOfThatLengthAndTheRestIsReadByKey) {

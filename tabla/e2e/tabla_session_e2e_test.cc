@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -557,6 +557,109 @@ TEST(TablaAccessReader, AReaderKilledFromOutsideStartsAgainAndTheTableGoesOnAtTh
   tmux.SendKeys({"q"});
   EXPECT_EQ(tmux.WaitForExit(), 0);
   EXPECT_EQ(ReadFileBytes(file), before);
+}
+
+// The screen row of the current record: the row the cursor is on.
+std::string CurrentN(const Snapshot& screen) {
+  const size_t row = static_cast<size_t>(screen.cursor_row - 2);
+  const std::vector<std::vector<std::string>> cells = ScreenCells(screen);
+  return row < cells.size() && !cells[row].empty() ? cells[row][0] : "";
+}
+
+TEST(TablaPlaces, RecordNOfNAgreesAfterAnotherProgramInsertsAndDeletes) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = MakeThousand(dir);
+  TmuxSession tmux(TablaWith({file.string(), "t"}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  const auto status = [&](const std::string& text) { return WaitForStatus(tmux, text, &screen); };
+  ASSERT_TRUE(status("record 1  ")) << screen.Dump();
+  tmux.SendKeys({"C-End"});
+  ASSERT_TRUE(status("record 1000 of 1000")) << screen.Dump();
+  // A record added at the start and one at the end: counted again at the next key.
+  RunSql(file, "INSERT INTO t VALUES (0, 'v0'); INSERT INTO t VALUES (1001, 'v1001');");
+  tmux.SendKeys({"Up"});
+  ASSERT_TRUE(status("record 1000 of 1002")) << screen.Dump();
+  EXPECT_EQ(CurrentN(screen), "999") << screen.Dump();
+  tmux.SendKeys({"C-End"});
+  ASSERT_TRUE(status("record 1002 of 1002")) << screen.Dump();
+  EXPECT_EQ(CurrentN(screen), "1001") << screen.Dump();
+  // Records 10 to 500 go: the number follows the records before it.
+  RunSql(file, "DELETE FROM t WHERE n BETWEEN 10 AND 500;");
+  tmux.SendKeys({"Up"});
+  ASSERT_TRUE(status("record 510 of 511")) << screen.Dump();
+  EXPECT_EQ(CurrentN(screen), "1000") << screen.Dump();
+  tmux.SendKeys({"C-Home"});
+  ASSERT_TRUE(status("record 1 of 511")) << screen.Dump();
+  EXPECT_EQ(CurrentN(screen), "0") << screen.Dump();
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+TEST(TablaPlaces, AFailedFindWhileAnotherProgramDeletesKeepsTheSameRecord) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = MakeThousand(dir);
+  TmuxSession tmux(TablaWith({file.string(), "t"}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  const auto status = [&](const std::string& text) { return WaitForStatus(tmux, text, &screen); };
+  ASSERT_TRUE(status("record 1  ")) << screen.Dump();
+  tmux.SendKeys({"Right", "/"});
+  tmux.SendText("v700");
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(status("record 700  ")) << screen.Dump();
+  for (const char* deleted : {"n < 43", "n < 95"}) {
+    RunSql(file, std::string("DELETE FROM t WHERE ") + deleted + ";");
+    tmux.SendKeys({"/"});
+    tmux.SendText("zzz");
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(status("\"zzz\" not found below")) << screen.Dump();
+    EXPECT_EQ(CurrentN(screen), "700") << deleted << "\n" << screen.Dump();
+    EXPECT_EQ(ScreenCells(screen).at(static_cast<size_t>(screen.cursor_row - 2)).at(1), "v700");
+  }
+  // The next key works from there, and the count puts the number right.
+  tmux.SendKeys({"Down"});
+  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return CurrentN(s) == "701"; }, &screen))
+      << screen.Dump();
+  tmux.SendKeys({"C-End"});
+  ASSERT_TRUE(status("record 906 of 906")) << screen.Dump();
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+TEST(TablaPlaces, ARecordFoundNearTheEndShowsWithTheRecordsBeforeItFillingTheScreen) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = MakeThousand(dir);
+  TmuxSession tmux(TablaWith({file.string(), "t"}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  const auto status = [&](const std::string& text) { return WaitForStatus(tmux, text, &screen); };
+  ASSERT_TRUE(status("record 1  ")) << screen.Dump();
+  tmux.SendKeys({"Down", "Down", "Right", "/"});
+  tmux.SendText("v998");
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(status("record 998  ")) << screen.Dump();
+  const std::vector<std::vector<std::string>> cells = ScreenCells(screen);
+  ASSERT_EQ(cells.size(), 22u) << screen.Dump();
+  EXPECT_EQ(cells.front().at(0), "979") << screen.Dump();
+  EXPECT_EQ(cells.back().at(0), "1000") << screen.Dump();
+  EXPECT_EQ(CurrentN(screen), "998") << screen.Dump();
+  // Found away from the end, it stays on the row the cursor was on.
+  tmux.SendKeys({"Up", "Up", "Up", "Up", "Up"});
+  ASSERT_TRUE(status("record 993  ")) << screen.Dump();
+  tmux.SendKeys({"/"});
+  tmux.SendText("v50");
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(status("\"v50\" not found below")) << screen.Dump();
+  tmux.SendKeys({"N"});
+  ASSERT_TRUE(status("record 509  ")) << screen.Dump();
+  EXPECT_EQ(ScreenCells(screen).at(14).at(0), "509") << screen.Dump();
+  EXPECT_EQ(CurrentN(screen), "509") << screen.Dump();
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
 }
 
 }  // namespace
