@@ -14,6 +14,7 @@
 #include "core/trace.h"
 #include "core/value_text.h"
 #include "tabla/field_display.h"
+#include "tabla/pending_moves.h"
 #include "tabla/recordset_source.h"
 #include "tabla/screen_lines.h"
 #include "tabla/status_line.h"
@@ -95,7 +96,13 @@ class TableView {
       const Activity doing(key == keys::kCtrlEnd
                                ? "Going to the last record of " + table_ + ", counting them"
                                : "Reading " + table_);
-      if (const std::optional<Fault> fault = Attempt([&] { HandleKey(key); })) {
+      // Movement keys waiting behind this one move once, by their sum.
+      PendingMove move;
+      if (StartsASum(key) && !empty_) move = TakeWaitingMoves(key);
+      if (const std::optional<Fault> fault = Attempt([&] {
+            if (move.keys > 1) return MoveBy(move);
+            HandleKey(key);
+          })) {
         if (!Recover(*fault, WaitStopped())) return Leave::kBack;
       }
     }
@@ -198,6 +205,34 @@ class TableView {
     ShowFault("The table " + table_, fault,
               "The table stays at the record you were on. Esc closes this box.");
     return true;
+  }
+
+  // `key` and the movement keys waiting behind it, added up; the first other key waiting is
+  // left for the next read.
+  PendingMove TakeWaitingMoves(int key) {
+    const int rows = std::max(browse_->rowCount, 1);
+    PendingMove move = AddUp({.records = 0, .row = browse_->rowPos(), .keys = 0}, key, rows);
+    auto* waiting = dynamic_cast<KeptEventsBackend*>(CurrentBackend());
+    if (waiting == nullptr) return move;
+    for (;;) {
+      const int next = Inkey(-1, kMaskAll);  // what is waiting, without waiting for more
+      if (next == 0) break;
+      if (!AddsUp(next)) {
+        waiting->PutBack({.code = next, .row = MRow(), .col = MCol(), .typed_control = false});
+        break;
+      }
+      move = AddUp(move, next, rows);
+    }
+    return move;
+  }
+
+  // Several keys' moves as one: a single move of the record set, the browse made anew with
+  // the record it reaches on the row the keys lead to.
+  void MoveBy(const PendingMove& move) {
+    message_.clear();
+    if (message_over_rows_) browse_->Invalidate();
+    RecordsetSkip(recordset_, move.records);
+    ShowAround(move.row);
   }
 
   // The record marked last, or the first when another program has deleted it.

@@ -176,6 +176,26 @@ TEST(RecordWindow, TheEndsAndLongMovesReadOnlyWhereTheyLand) {
   EXPECT_EQ(small.log.counts, 1) << "the count is kept while nothing changes";
 }
 
+// A long move reads once, the records a screen shows on either side of where it lands
+// with it: a browse painting around the landing reads nothing more.
+TEST(RecordWindow, ALongMoveReadsTheRecordsAroundItsLandingInOneRead) {
+  Fixture f(1, 100'000);
+  ASSERT_TRUE(f.window->MoveTo(50'000));
+  for (const int64_t far : {-30 * 43, 60 * 43}) {
+    const int reads = f.log.reads;
+    const int64_t from = f.window->Ordinal();
+    f.window->Move(far);
+    ASSERT_TRUE(f.window->OnRecord());
+    EXPECT_EQ(f.window->Ordinal(), from + far);
+    EXPECT_EQ(f.Key(), from + far);
+    f.window->Move(21);
+    f.window->Move(-42);
+    f.window->Move(21);
+    EXPECT_EQ(f.Key(), from + far);
+    EXPECT_EQ(f.log.reads, reads + 1) << far;
+  }
+}
+
 TEST(RecordWindow, AnEmptyResultIsBothEnds) {
   Fixture f(1, 0);
   EXPECT_TRUE(f.window->Empty());

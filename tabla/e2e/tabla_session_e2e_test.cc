@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -658,6 +659,45 @@ TEST(TablaPlaces, ARecordFoundNearTheEndShowsWithTheRecordsBeforeItFillingTheScr
   ASSERT_TRUE(status("record 509  ")) << screen.Dump();
   EXPECT_EQ(ScreenCells(screen).at(14).at(0), "509") << screen.Dump();
   EXPECT_EQ(CurrentN(screen), "509") << screen.Dump();
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+// 30 PgUp sent at once on a view of 300,000 records that sorts, where each far read runs the
+// view again: they move once, by their sum, to the record each one in turn would reach.
+TEST(TablaPiledKeys, ThirtyPgUpOnASortingViewMoveOnceToWhereEachInTurnWouldGo) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = dir / "media.db";
+  RunSql(file,
+         "CREATE TABLE big (id INTEGER PRIMARY KEY, nombre TEXT);"
+         "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 300000) "
+         "INSERT INTO big SELECT i, 'n' || ((i * 7919) % 300007) FROM c;"
+         "CREATE VIEW ordenada AS SELECT id, nombre FROM big ORDER BY nombre DESC;");
+  TmuxSession tmux(TablaWith({file.string(), "ordenada"}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  const auto status = [&](const std::string& text) { return WaitForStatus(tmux, text, &screen); };
+  ASSERT_TRUE(status("record 1  ")) << screen.Dump();
+  tmux.SendKeys({"C-End"});
+  ASSERT_TRUE(status("record 300000 of 300000")) << screen.Dump();
+  // Each PgUp goes a screen of 22 records back, the current record staying on the last row.
+  const auto start = std::chrono::steady_clock::now();
+  tmux.SendKeys(std::vector<std::string>(30, "PPage"));
+  ASSERT_TRUE(status("record 299340 of 300000")) << screen.Dump();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  std::printf("30 PgUp at once: the record shown after %lld ms\n",
+              static_cast<long long>(took.count()));
+  const Table expected = SqliteRows(file, "SELECT * FROM ordenada LIMIT 22 OFFSET 299318", 22);
+  const std::vector<std::vector<std::string>> cells = ScreenCells(screen);
+  ASSERT_EQ(cells.size(), 22u) << screen.Dump();
+  for (size_t r = 0; r < cells.size(); ++r) {
+    EXPECT_EQ(Field(cells[r].at(0)), expected.rows.at(r).at(0)) << r << "\n" << screen.Dump();
+  }
+  EXPECT_EQ(screen.cursor_row, 23) << "the current record stays on the last row";
+  tmux.SendKeys({"Up"});
+  ASSERT_TRUE(status("record 299339 of 300000")) << screen.Dump();
   tmux.SendKeys({"q"});
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
