@@ -49,6 +49,7 @@ std::optional<std::string> LogFile() {
 void TABLA(const std::string& file, const std::optional<std::string>& table) {
   Routine routine("TABLA");
   InstallTablaErrorHandler(LogFile());
+  SetCursor(0);  // the highlighted cell shows where the user is
   try {
     Value connection = NewOleAuto({Value::String("adodb.connection")});
     Send(connection, "OPEN", {Value::String(ConnectionStringFor(file))});
@@ -90,9 +91,12 @@ int RunTabla(int argc, char** argv) {
     return 2;
   }
   SetProgramArguments(argc, argv);
-  return RunOnTerminal("tabla", [&](std::unique_ptr<ConsoleBackend> terminal) {
-    return RunTablaOn(std::move(terminal), checked.path.string(), checked.table);
-  });
+  return RunOnTerminal(
+      "tabla",
+      [&](std::unique_ptr<ConsoleBackend> terminal) {
+        return RunTablaOn(std::move(terminal), checked.path.string(), checked.table);
+      },
+      ScreenUse::kAlternateScreen);
 }
 
 int RunTablaOn(std::unique_ptr<ConsoleBackend> console, const std::string& file,

@@ -22,8 +22,15 @@
 
 namespace clientes {
 
+// Where the program draws: on the terminal's own screen, where what it leaves stays after
+// the end (clientes), or on the alternate screen where the terminal has one (terminfo smcup
+// and rmcup), so that the screen the user had comes back untouched on the end, on a stop and
+// before anything the program wrote to the error output is shown (tabla).
+enum class ScreenUse : uint8_t { kMainScreen, kAlternateScreen };
+
 std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message,
-                                             std::string* notice = nullptr);
+                                             std::string* notice = nullptr,
+                                             ScreenUse screen = ScreenUse::kMainScreen);
 
 // Bytes sent to the terminal since the program started (for benchmarks).
 uint64_t TerminalBytesWritten() noexcept;
@@ -37,7 +44,8 @@ bool TerminationRequested() noexcept;
 // on the backend and returns its exit code, or 1 when a termination was asked for meanwhile
 // (also one that came during the shutdown).
 int RunOnTerminal(std::string_view program,
-                  const std::function<int(std::unique_ptr<ConsoleBackend>)>& run);
+                  const std::function<int(std::unique_ptr<ConsoleBackend>)>& run,
+                  ScreenUse screen = ScreenUse::kMainScreen);
 
 }  // namespace clientes
 

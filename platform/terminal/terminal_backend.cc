@@ -221,7 +221,8 @@ std::unique_ptr<TerminalCaps> LoadCaps(const std::string& term, std::string* err
 
 }  // namespace
 
-std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message, std::string* notice) {
+std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message, std::string* notice,
+                                             ScreenUse screen) {
   auto refuse = [&](const std::string& text) -> std::unique_ptr<ConsoleBackend> {
     if (error_message) *error_message = text;
     return nullptr;
@@ -246,13 +247,21 @@ std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message, std::st
   }
 
   // Given back on every way out: no mouse reports, plain colours, the normal cursor,
-  // automatic margins. The program draws on the normal screen, not the alternate one, so
-  // what it leaves there (a cleared screen after Esc, an error report) stays visible after
-  // it ends, with the shell going on at the cursor.
-  const std::string restore =
+  // automatic margins. On the normal screen what the program leaves there (a cleared screen
+  // after Esc, an error report) stays visible after it ends, with the shell going on at the
+  // cursor, below the screen when the program did not come to its own end. On the alternate
+  // screen the terminal gives the user's own screen and cursor back as they were.
+  const bool alternate =
+      screen == ScreenUse::kAlternateScreen && !caps->smcup.empty() && !caps->rmcup.empty();
+  std::string restore =
       std::string(kMouseOff) + caps->sgr0 + caps->rmacs + caps->cnorm + caps->smam;
-  const std::string enter = caps->enacs + caps->rmam;
-  const std::string below_the_screen = caps->Cup(rows - 1, 0) + "\r\n";
+  std::string enter = caps->enacs + caps->rmam;
+  std::string below_the_screen = caps->Cup(rows - 1, 0) + "\r\n";
+  if (alternate) {
+    enter = caps->smcup + enter;
+    restore += caps->rmcup;
+    below_the_screen.clear();
+  }
   if (!terminal_session::Begin({enter, restore, below_the_screen}, &error)) return refuse(error);
   return std::make_unique<TerminalBackend>(std::move(caps), LocaleIsUtf8(), rows, cols);
 }
@@ -262,10 +271,11 @@ uint64_t TerminalBytesWritten() noexcept { return terminal_session::BytesWritten
 bool TerminationRequested() noexcept { return terminal_session::CancelRequested(); }
 
 int RunOnTerminal(std::string_view program,
-                  const std::function<int(std::unique_ptr<ConsoleBackend>)>& run) {
+                  const std::function<int(std::unique_ptr<ConsoleBackend>)>& run,
+                  ScreenUse screen) {
   const std::string prefix = std::string(program) + ": ";
   std::string refusal, notice;
-  std::unique_ptr<ConsoleBackend> terminal = OpenTerminal(&refusal, &notice);
+  std::unique_ptr<ConsoleBackend> terminal = OpenTerminal(&refusal, &notice, screen);
   if (!terminal) {
     OutErr(prefix + refusal + "\n");
     return 1;

@@ -702,5 +702,75 @@ TEST(TablaPiledKeys, ThirtyPgUpOnASortingViewMoveOnceToWhereEachInTurnWouldGo) {
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
 
+// tabla started as a job (as a shell with job control starts it) after a line of the
+// user's: the user's screen before tabla.
+TmuxOptions AfterAShellLine(const fs::path& file, const ScratchDir& dir) {
+  TmuxOptions options = TablaWith({}, dir.path());
+  options.arguments = {
+      "/bin/sh",     "-c", "echo the-users-own-line; exec \"$0\" \"$@\"", options.program.string(),
+      file.string(), "t"};
+  options.program = TABLA_JOB_PARENT;
+  return options;
+}
+
+// The screen the user had, and nothing of tabla's over it.
+bool ShowsTheUsersScreen(const Snapshot& screen) {
+  return screen.Contains("the-users-own-line") && !screen.Contains("record ") &&
+         !screen.Contains("\xE2\x94\x82");
+}
+
+TEST(TablaScreen, TablaDrawsOnTheAlternateScreenWithTheCursorHiddenAndGivesTheUsersScreenBack) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = MakeThousand(dir);
+  Snapshot screen;
+  {
+    // Browsing: the table alone, the terminal's cursor hidden; q: the user's screen again.
+    TmuxSession tmux(AfterAShellLine(file, dir));
+    ASSERT_TRUE(tmux.Started());
+    ASSERT_TRUE(WaitForStatus(tmux, "record 1  ", &screen)) << screen.Dump();
+    EXPECT_FALSE(screen.Contains("the-users-own-line")) << screen.Dump();
+    EXPECT_FALSE(screen.cursor_visible) << "the highlighted cell shows the place";
+    tmux.SendKeys({"Down"});
+    ASSERT_TRUE(WaitForStatus(tmux, "record 2  ", &screen)) << screen.Dump();
+    EXPECT_FALSE(screen.cursor_visible);
+    tmux.SendKeys({"q"});
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+    EXPECT_TRUE(tmux.WaitUntil(ShowsTheUsersScreen, &screen)) << screen.Dump();
+  }
+  {
+    // A stop gives the user's screen back; going on draws the table again where it was.
+    TmuxSession tmux(AfterAShellLine(file, dir));
+    ASSERT_TRUE(tmux.Started());
+    ASSERT_TRUE(WaitForStatus(tmux, "record 1  ", &screen)) << screen.Dump();
+    tmux.SendKeys({"Down", "Down"});
+    ASSERT_TRUE(WaitForStatus(tmux, "record 3  ", &screen)) << screen.Dump();
+    const std::optional<int> parent = tmux.ProgramPid();
+    ASSERT_TRUE(parent.has_value());
+    const std::vector<pid_t> job = ChildrenOf(*parent);
+    ASSERT_EQ(job.size(), 1u);
+    ASSERT_EQ(kill(job[0], SIGTSTP), 0);
+    EXPECT_TRUE(tmux.WaitUntil(ShowsTheUsersScreen, &screen)) << screen.Dump();
+    ASSERT_EQ(kill(job[0], SIGCONT), 0);
+    ASSERT_TRUE(WaitForStatus(tmux, "record 3  ", &screen)) << screen.Dump();
+    EXPECT_FALSE(screen.Contains("the-users-own-line")) << screen.Dump();
+    tmux.SendKeys({"Down"});
+    ASSERT_TRUE(WaitForStatus(tmux, "record 4  ", &screen)) << screen.Dump();
+    tmux.SendKeys({"q"});
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+  }
+  {
+    // Ended by a cancel (Ctrl+\\): the user's screen, and one line in plain words below it.
+    TmuxSession tmux(AfterAShellLine(file, dir));
+    ASSERT_TRUE(tmux.Started());
+    ASSERT_TRUE(WaitForStatus(tmux, "record 1  ", &screen)) << screen.Dump();
+    tmux.SendBytes("\x1c");
+    EXPECT_EQ(tmux.WaitForExit(), 1);
+    EXPECT_TRUE(tmux.WaitUntil(ShowsTheUsersScreen, &screen)) << screen.Dump();
+    EXPECT_TRUE(screen.Contains("tabla: cancelled.")) << screen.Dump();
+    EXPECT_FALSE(screen.Contains("Cancelled at")) << screen.Dump();
+  }
+}
+
 }  // namespace
 }  // namespace clientes::tabla::e2e
