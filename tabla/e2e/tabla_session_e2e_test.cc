@@ -560,9 +560,25 @@ TEST(TablaAccessReader, AReaderKilledFromOutsideStartsAgainAndTheTableGoesOnAtTh
   EXPECT_EQ(ReadFileBytes(file), before);
 }
 
-// The screen row of the current record: the row the cursor is on.
+// The data row (from 0) of the current record: the one with the highlighted cell (in the
+// highlight's black on white, where the rest of the row is not), or -1.
+int CurrentRow(const Snapshot& screen) {
+  constexpr int kBlack = 0, kWhite = 7;
+  for (size_t r = 2; r + 1 < screen.cells.size(); ++r) {
+    bool lit = false, plain = false;
+    for (const clientes::e2e::StyledCell& cell : screen.cells[r]) {
+      const bool highlighted = cell.bg == kWhite && cell.fg == kBlack;
+      lit = lit || highlighted;
+      plain = plain || !highlighted;
+    }
+    if (lit && plain) return static_cast<int>(r) - 2;
+  }
+  return -1;
+}
+
+// The first field of the current record, as shown.
 std::string CurrentN(const Snapshot& screen) {
-  const size_t row = static_cast<size_t>(screen.cursor_row - 2);
+  const auto row = static_cast<size_t>(CurrentRow(screen));
   const std::vector<std::vector<std::string>> cells = ScreenCells(screen);
   return row < cells.size() && !cells[row].empty() ? cells[row][0] : "";
 }
@@ -618,7 +634,7 @@ TEST(TablaPlaces, AFailedFindWhileAnotherProgramDeletesKeepsTheSameRecord) {
     tmux.SendKeys({"Enter"});
     ASSERT_TRUE(status("\"zzz\" not found below")) << screen.Dump();
     EXPECT_EQ(CurrentN(screen), "700") << deleted << "\n" << screen.Dump();
-    EXPECT_EQ(ScreenCells(screen).at(static_cast<size_t>(screen.cursor_row - 2)).at(1), "v700");
+    EXPECT_EQ(ScreenCells(screen).at(static_cast<size_t>(CurrentRow(screen))).at(1), "v700");
   }
   // The next key works from there, and the count puts the number right.
   tmux.SendKeys({"Down"});
@@ -695,7 +711,7 @@ TEST(TablaPiledKeys, ThirtyPgUpOnASortingViewMoveOnceToWhereEachInTurnWouldGo) {
   for (size_t r = 0; r < cells.size(); ++r) {
     EXPECT_EQ(Field(cells[r].at(0)), expected.rows.at(r).at(0)) << r << "\n" << screen.Dump();
   }
-  EXPECT_EQ(screen.cursor_row, 23) << "the current record stays on the last row";
+  EXPECT_EQ(CurrentRow(screen), 21) << "the current record stays on the last row";
   tmux.SendKeys({"Up"});
   ASSERT_TRUE(status("record 299339 of 300000")) << screen.Dump();
   tmux.SendKeys({"q"});
