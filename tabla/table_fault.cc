@@ -38,7 +38,7 @@ class AttemptScope {
   AttemptScope& operator=(const AttemptScope&) = delete;
 };
 
-std::string Trimmed(std::string text) {
+std::string Trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return "";
   const size_t last = text.find_last_not_of(" \t\r\n");
