@@ -202,8 +202,25 @@ TEST(TablaNames, LongNamesAreCutWithAMarkInTheListAndOpenWhole) {
       [&](const Snapshot& s) { return StatusShows(s, names.n200, "…  │ record 1  │ id: Long"); },
       &screen))
       << screen.Dump();
+  // A message too long for the status line goes whole on the line above it, cut between
+  // words, the record still on the status line; the next key takes it away.
+  const std::string sought = "a text that no record holds and that is long enough to need a line";
+  given.SendKeys({"Right", "/"});
+  given.SendText(sought);
+  given.SendKeys({"Enter"});
+  ASSERT_TRUE(given.WaitUntil(
+      [](const Snapshot& s) {
+        return s.rows.size() > kStatusRow && s.rows[kStatusRow - 1] == " below";
+      },
+      &screen))
+      << screen.Dump();
+  EXPECT_EQ(screen.rows[kStatusRow - 2], " \"" + sought + "\" not found") << screen.Dump();
+  EXPECT_NE(screen.rows[kStatusRow].find("record 1  │ [brackets]: Memo"), std::string::npos)
+      << screen.Dump();
   given.SendKeys({"C-End"});
   ASSERT_TRUE(WaitForStatus(given, "record 30 of 30", &screen)) << screen.Dump();
+  EXPECT_FALSE(screen.Contains("not found")) << screen.Dump();
+  EXPECT_EQ(ScreenCells(screen).back().at(0), "30") << screen.Dump();
   given.SendKeys({"q"});
   EXPECT_EQ(given.WaitForExit(), 0);
 }
@@ -419,6 +436,32 @@ TEST(TablaWaits, ALockHeldByAnotherProgramIsWaitedForUntilEscOrItsRelease) {
   ASSERT_TRUE(status("record 999 of 1000")) << screen.Dump();
   tmux.SendKeys({"q"});
   EXPECT_EQ(tmux.WaitForExit(), 0);
+
+  // In the list: Ctrl+C ends the wait of a count; the list goes on, and counts once the lock
+  // is gone.
+  TmuxSession list(TablaWith({file.string()}, dir.path()));
+  ASSERT_TRUE(list.Started());
+  ASSERT_TRUE(list.WaitUntil(ShowsList, &screen)) << screen.Dump();
+  {
+    LockHolder holder(file, std::chrono::seconds(30));
+    ASSERT_TRUE(holder.locked());
+    list.SendKeys({"c"});
+    ASSERT_TRUE(
+        WaitForStatus(list, "Waiting for another program's lock on the file (1 s)", &screen))
+        << screen.Dump();
+    list.SendKeys({"C-c"});
+    ASSERT_TRUE(WaitForStatus(list, " Counting stopped  │ Enter open", &screen)) << screen.Dump();
+    EXPECT_EQ(ListedTables(screen).at(0).records, "") << screen.Dump();
+  }
+  list.SendKeys({"c"});
+  ASSERT_TRUE(list.WaitUntil(
+      [](const Snapshot& s) {
+        return !ListedTables(s).empty() && ListedTables(s)[0].records == "1000";
+      },
+      &screen))
+      << screen.Dump();
+  list.SendKeys({"q"});
+  EXPECT_EQ(list.WaitForExit(), 0);
   EXPECT_EQ(ReadFileBytes(file), before);
 }
 
