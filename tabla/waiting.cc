@@ -33,7 +33,8 @@ WaitState g_wait;
 
 // Shows the message now, even in the middle of a stabilisation that holds the screen back.
 void ShowWaitMessage(WaitReason reason, int seconds) {
-  ShowLine(MaxRow(), WaitMessage(reason == WaitReason::kLocked, g_wait.activity, seconds));
+  ShowLine(MaxRow(),
+           WaitMessage(reason == WaitReason::kLocked, g_wait.activity, seconds, MaxCol() + 1));
   if (ConsoleBackend* backend = CurrentBackend(); backend != nullptr && DispCount() > 0) {
     backend->Present(Screen());
   }
@@ -85,9 +86,11 @@ bool KeptEventsBackend::StopAsked() {
   while (std::optional<InputEvent> event = terminal_->ReadEvent(0, false)) {
     const bool ends_wait =
         event->code == keys::kEsc || (event->code == keys::kPgDn && event->typed_control);
-    const bool cancel = event->code == keys::kCancelRequest || event->code == keys::kAltC;
     if (!ends_wait) kept_.push_back(*event);
-    stop = stop || ends_wait || cancel;
+    stop = stop || ends_wait;
+    // A cancel stays asked for (the terminal answers it again at every read): it is kept
+    // once, for the next read's cancel path.
+    if (event->code == keys::kCancelRequest || event->code == keys::kAltC) return true;
   }
   return stop;
 }
@@ -106,15 +109,17 @@ Activity::~Activity() { g_wait.activity = std::move(before_); }
 
 bool WaitStopped() { return g_wait.stopped; }
 
-std::string WaitMessage(bool locked, const std::string& activity, int seconds) {
+std::string WaitMessage(bool locked, const std::string& activity, int seconds, int width) {
   const std::string waited = seconds > 0 ? " (" + std::to_string(seconds) + " s)" : "";
   if (locked) {
     return " Waiting for another program's lock on the file" + waited +
            "  \xE2\x94\x82 Esc stops waiting";
   }
-  const std::string tail = "..." + waited + "  \xE2\x94\x82 Esc stops";
-  const int room = MaxCol() - static_cast<int>(CharacterCount(tail));
-  return " " + CutWithMark(activity, std::max(room, 8)) + tail;
+  // A long activity is cut with its own mark, in the place of the dots.
+  const std::string tail = waited + "  \xE2\x94\x82 Esc stops";
+  const int room = width - 1 - static_cast<int>(CharacterCount(tail));
+  const std::string shown = CutWithMark(activity + "...", std::max(room, 8));
+  return " " + shown + tail;
 }
 
 }  // namespace clientes::tabla

@@ -65,8 +65,9 @@ class Activity {
 // Whether the user ended a wait since the latest Activity began.
 bool WaitStopped();
 
-// The message a wait shows: what it waits for, how long it has waited, how to end it.
-std::string WaitMessage(bool locked, const std::string& activity, int seconds);
+// The message a wait shows on a line `width` characters wide: what it waits for, how long it
+// has waited, how to end it.
+std::string WaitMessage(bool locked, const std::string& activity, int seconds, int width);
 
 }  // namespace clientes::tabla
 
