@@ -11,8 +11,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "errors/switches.h"
-#include "platform/ado/files_for_test.h"
+#include "core/program_arguments.h"
+#include "report/switches.h"
+#include "testing/files/files_for_test.h"
 
 namespace clientes {
 namespace {

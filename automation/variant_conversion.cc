@@ -5,15 +5,17 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "automation/automation_object.h"
 #include "automation/bstr_text.h"
 #include "automation/ole_bridge.h"
-#include "automation/tole_auto.h"
 #include "automation/trace_log.h"
 #include "automation/vt_wrapper.h"
 #include "core/raise.h"
+#include "core/settings.h"
 #include "platform/com/interfaces.h"
 
 namespace clientes {
@@ -46,6 +48,8 @@ uint32_t KindCode(const Value& v) noexcept { return static_cast<uint32_t>(v.kind
 // How deep values may nest inside one another (references, arrays and their dimensions):
 // a value that refers to itself, or an array that contains itself, stops here.
 constexpr int kMaxNesting = 64;
+// The most places after the point an automation decimal has.
+constexpr uint8_t kMostDecimalPlaces = 28;
 
 // A value the bridge cannot convert: a substitutable error of the bridge (SubSystem
 // "TOleAuto", GenCode 1001, SubCode the low 16 bits of 'code'); returns the handler's value.
@@ -124,7 +128,7 @@ void PutElement(com::SAFEARRAY* array, int32_t index, VARTYPE vt, VARIANT& eleme
   int64_t i = element.vt == com::VT_I4     ? element.lVal
               : element.vt == com::VT_I8   ? element.llVal
               : element.vt == com::VT_BOOL ? element.boolVal
-                                           : Value::Float(std::nearbyint(element.dblVal)).Int();
+                                           : Value::Float(std::nearbyint(element.dblVal), 0).Int();
   double d = floating ? element.dblVal : static_cast<double>(i);
   VARIANT converted{};
   switch (vt) {
@@ -373,9 +377,9 @@ void ToVariant(const Value& value, VARIANT* out, int depth) {
     return;
   }
   // An object.
-  if (TOleAuto* ole = AsOleAuto(value)) {
+  if (const std::optional<com::IDispatch*> dispatch = WrappedDispatch(value)) {
     out->vt = com::VT_DISPATCH;
-    out->pdispVal = ole->Interface();
+    out->pdispVal = *dispatch;
     if (out->pdispVal != nullptr) out->pdispVal->AddRef();
     return;
   }
@@ -396,6 +400,36 @@ void ToVariant(const Value& value, VARIANT* out, int depth) {
   }
   out->vt = com::VT_EMPTY;
   TraceClassNotSupported(value.Obj()->ClassName());
+}
+
+// A currency value: the floating number of its ten-thousandths, shown by its exact digits.
+Value CurrencyToValue(const com::CY& currency) {
+  double d = 0.0;
+  com::VarR8FromCy(currency, &d);
+  const bool negative = currency.int64 < 0;
+  const uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(currency.int64) : static_cast<uint64_t>(currency.int64);
+  return Value::FromDecimal({.high = 0, .low = magnitude, .scale = 4, .negative = negative}, d,
+                            DecimalsSetting());
+}
+
+// A decimal without places that fits 64 bits is that integer; any other is the floating
+// number of its value, shown by its exact digits. A scale beyond 28 is no decimal's: the
+// double alone stands for it.
+Value DecimalToValue(const com::DECIMAL& decimal) {
+  const bool negative = (decimal.sign & com::DECIMAL_NEG) != 0;
+  constexpr uint64_t kLargest = std::numeric_limits<int64_t>::max();
+  if (decimal.scale == 0 && decimal.Hi32 == 0 &&
+      (decimal.Lo64 <= kLargest || (negative && decimal.Lo64 == kLargest + 1))) {
+    return BridgeInteger(negative ? static_cast<int64_t>(0 - decimal.Lo64)
+                                  : static_cast<int64_t>(decimal.Lo64));
+  }
+  double d = 0.0;
+  com::VarR8FromDec(&decimal, &d);
+  if (decimal.scale > kMostDecimalPlaces) return Value::Float(d, DecimalsSetting());
+  return Value::FromDecimal(
+      {.high = decimal.Hi32, .low = decimal.Lo64, .scale = decimal.scale, .negative = negative}, d,
+      DecimalsSetting());
 }
 
 Value ToValue(const VARIANT& variant, int depth) {
@@ -436,25 +470,19 @@ Value ToValue(const VARIANT& variant, int depth) {
     case com::VT_UI8: {
       auto u = Read<uint64_t>(data);
       if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-        return Value::Float(static_cast<double>(u));
+        return Value::FromDecimal({.high = 0, .low = u, .scale = 0, .negative = false},
+                                  static_cast<double>(u), DecimalsSetting());
       }
       return BridgeInteger(static_cast<int64_t>(u));
     }
     case com::VT_R4:
-      return Value::Float(Read<float>(data));
+      return Value::Float(Read<float>(data), DecimalsSetting());
     case com::VT_R8:
-      return Value::Float(Read<double>(data));
-    case com::VT_CY: {
-      double d = 0.0;
-      com::VarR8FromCy(Read<com::CY>(data), &d);
-      return Value::Float(d);
-    }
-    case com::VT_DECIMAL: {
-      double d = 0.0;
-      auto decimal = Read<com::DECIMAL>(data);
-      com::VarR8FromDec(&decimal, &d);
-      return Value::Float(d);
-    }
+      return Value::Float(Read<double>(data), DecimalsSetting());
+    case com::VT_CY:
+      return CurrencyToValue(Read<com::CY>(data));
+    case com::VT_DECIMAL:
+      return DecimalToValue(Read<com::DECIMAL>(data));
     case com::VT_DATE:
       return DateOfVariantDate(Read<double>(data));
     case com::VT_BSTR:

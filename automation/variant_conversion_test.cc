@@ -8,9 +8,10 @@
 #include "automation/bridge_fixture_for_test.h"
 #include "automation/pointer_number.h"
 #include "automation/vt_wrapper.h"
+#include "core/settings.h"
 #include "core/value_text.h"
 #include "errors/error_object.h"
-#include "platform/com/safearray.h"
+#include "platform/com/interfaces.h"
 
 namespace clientes {
 namespace {
@@ -129,7 +130,8 @@ TEST_F(VariantToValueTest, ScalarTypes) {
   add(
       com::VT_BSTR, [](VARIANT& v) { v.bstrVal = com::SysAllocString(u"abc"); }, "C abc");
   add(
-      com::VT_BSTR, [](VARIANT& v) { v.bstrVal = com::SysAllocStringLen(u"ab\0cd", 5); }, "C ab");
+      com::VT_BSTR, [](VARIANT& v) { v.bstrVal = com::SysAllocStringLen(u"ab\0cd", 5); },
+      std::string("C ab\0cd", 7));
   add(
       com::VT_BSTR, [](VARIANT& v) { v.bstrVal = com::SysAllocString(u"\u20ac\u00e9"); },
       "C ?\x82");
@@ -144,6 +146,57 @@ TEST_F(VariantToValueTest, ScalarTypes) {
     EXPECT_EQ(Describe(VariantToValue(c.v)), c.expected);
     com::VariantClear(&c.v);
   }
+  EXPECT_TRUE(TraceLines().empty());
+}
+
+// A floating value takes the decimals setting as it stands when the value comes, not as it
+// stood at the first value of the run.
+TEST_F(VariantToValueTest, FloatingValuesTakeTheDecimalsSettingAsItStands) {
+  VARIANT v = Of(com::VT_R8);
+  v.dblVal = 3.25;
+  EXPECT_EQ(Describe(VariantToValue(v)), "N 3.25");
+  SetSetting("DECIMALS", Value::Integer(3));
+  EXPECT_EQ(Describe(VariantToValue(v)), "N 3.250");
+}
+
+// Decimals and currency values come over digit for digit: one without places that fits 64
+// bits is that integer, any other a floating number whose text is its exact digits, where a
+// double would show others.
+TEST_F(VariantToValueTest, DecimalsAndCurrencyKeepEveryDigit) {
+  const auto decimal = [](uint32_t high, uint64_t low, uint8_t scale, bool negative) {
+    VARIANT v = Of(com::VT_DECIMAL);
+    v.decVal.Hi32 = high;
+    v.decVal.Lo64 = low;
+    v.decVal.scale = scale;
+    v.decVal.sign = negative ? com::DECIMAL_NEG : 0;
+    return v;
+  };
+  struct Case {
+    VARIANT v;
+    bool integer;
+    std::string text;  // Str with the number's own width, blanks trimmed
+  } cases[] = {
+      {decimal(0, 9007199254740993, 0, false), true, "9007199254740993"},
+      {decimal(0, 9223372036854775807, 0, false), true, "9223372036854775807"},
+      {decimal(0, 9223372036854775808ULL, 0, true), true, "-9223372036854775808"},
+      {decimal(0, 9223372036854775808ULL, 0, false), false, "9223372036854775808.00"},
+      {decimal(0, 1234567890123456725, 2, false), false, "12345678901234567.25"},
+      {decimal(0, 90071992547409930, 1, false), false, "9007199254740993.00"},
+      {decimal(0, 5, 3, true), false, "-0.01"},
+  };
+  VARIANT largest = Of(com::VT_CY);
+  largest.cyVal.int64 = 9223372036854775807;
+  VARIANT unsigned_largest = Of(com::VT_UI8);
+  unsigned_largest.ullVal = 18446744073709551615ULL;
+  for (const Case& c : cases) {
+    const Value value = VariantToValue(c.v);
+    EXPECT_EQ(value.Num().is_integer, c.integer) << c.text;
+    std::string text = Str(value);
+    text.erase(0, text.find_first_not_of(' '));
+    EXPECT_EQ(text, c.text);
+  }
+  EXPECT_EQ(Str(VariantToValue(largest)), "     922337203685477.58");
+  EXPECT_EQ(Str(VariantToValue(unsigned_largest)), "18446744073709551615.00");
   EXPECT_TRUE(TraceLines().empty());
 }
 
@@ -414,7 +467,7 @@ TEST_F(ValueToVariantTest, EveryKind) {
       {Value::Integer(3), "I4 3"},
       {Value::Integer(-2147483648LL), "I4 -2147483648"},
       {Value::Integer(5000000000LL), "I8 5000000000"},
-      {Value::Float(3.0), "R8 3"},
+      {Value::Float(3.0, 2), "R8 3"},
       {Value::MakeDate(0), "NULL"},
       {Value::MakeDate(DayNumber(2000, 1, 1)), "DATE 36526"},
       {Value::MakeDate(DayNumber(2000, 1, 1), 43200000), "DATE 36526.5"},
@@ -428,10 +481,11 @@ TEST_F(ValueToVariantTest, EveryKind) {
       {Value::String("\xFF", com::VT_I1), "ARRAY|I1 lb0 [-1]"},
       {MakeArrayWrapper(com::VT_I4, Value::MakeArray(Array{Value::Integer(1), Value::Integer(2)})),
        "ARRAY|I4 lb0 [1,2]"},
-      {MakeArrayWrapper(com::VT_R8, Value::MakeArray(Array{Value::Integer(1), Value::Float(2.5)})),
+      {MakeArrayWrapper(com::VT_R8,
+                        Value::MakeArray(Array{Value::Integer(1), Value::Float(2.5, 2)})),
        "ARRAY|R8 lb0 [1,2.5]"},
-      {MakeArrayWrapper(com::VT_I4,
-                        Value::MakeArray(Array{Value::Float(2.5), Value::Float(std::nan(""))})),
+      {MakeArrayWrapper(com::VT_I4, Value::MakeArray(Array{Value::Float(2.5, 2),
+                                                           Value::Float(std::nan(""), 2)})),
        "ARRAY|I4 lb0 [2,0]"},
       {MakeArrayWrapper(com::VT_UI1, Value::String("ab")), "ARRAY|UI1 lb0 [97,98]"},
       {Value::MakeArray(Array{Value::Integer(1), Value::String("a")}),

@@ -27,11 +27,11 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
     operands.push_back(arg);
   }
   if (operands.empty()) {
-    parsed.refusal = "no file given: tabla FILE [TABLE] (see tabla --help)";
+    parsed.refusal = "no file given: tabla FILE|SERVER [TABLE] (see tabla --help)";
     return parsed;
   }
   if (operands.size() > 2) {
-    parsed.refusal = "too many arguments: tabla FILE [TABLE] (see tabla --help)";
+    parsed.refusal = "too many arguments: tabla FILE|SERVER [TABLE] (see tabla --help)";
     return parsed;
   }
   if (operands[0].empty()) {
@@ -46,16 +46,21 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
 
 std::string UsageText() {
   return "Usage: tabla FILE [TABLE]\n"
+         "       tabla SERVER [TABLE]\n"
          "       tabla --help | --version\n"
          "\n"
          "Browses the tables and views of FILE, an SQLite 3 database or an Access file\n"
-         "(Jet 3, Jet 4 or ACE: .mdb or .accdb), told apart by their content. The file is\n"
-         "only read. Without TABLE a list of the file's tables comes first.\n"
+         "(Jet 3, Jet 4 or ACE: .mdb or .accdb), told apart by their content, or of a\n"
+         "database on a PostgreSQL SERVER, named as libpq names it:\n"
+         "  postgresql://[user@]host[:port]/dbname[?param=value...]   (or postgres://)\n"
+         "  \"host=/run/postgresql dbname=shop user=ana\"\n"
+         "with the PG* environment variables, ~/.pgpass and the service file. The data is\n"
+         "only read. Without TABLE a list of the tables comes first.\n"
          "\n"
          "The list of tables:\n"
          "  Up, Down, PgUp, PgDn       move          Home, End    first / last table\n"
          "  Enter                      open the table\n"
-         "  c                          count the table's records\n"
+         "  c                          count the table's records (Esc stops a long count)\n"
          "  Esc, q                     end\n"
          "\n"
          "A table:\n"
@@ -63,6 +68,7 @@ std::string UsageText() {
          "  Left, Right                fields        Home, End    first / last field\n"
          "  Ctrl+Left, Ctrl+Right      a screen of fields\n"
          "  / text Enter               find the next record whose field holds the text\n"
+         "                             (Esc stops a long search)\n"
          "  n, N                       find the next / previous one again\n"
          "  Enter                      the whole value of the field\n"
          "  a click                    move to that field of that record\n"
@@ -70,7 +76,8 @@ std::string UsageText() {
          "  q                          end\n"
          "\n"
          "Exit codes: 0 at the end, 1 after a reported error, 2 for a wrong command line, a\n"
-         "file that cannot be read or is no database, or a TABLE the file does not have.\n"
+         "file that cannot be read or is no database, a server that cannot be reached or\n"
+         "refuses the user, or a TABLE the file or server does not have or let you read.\n"
          "TABLA_LOG=PATH writes the report of an error to PATH.\n";
 }
 

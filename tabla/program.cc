@@ -1,24 +1,24 @@
 #include "tabla/program.h"
 
 #include <cstdlib>
-#include <exception>
 #include <string>
 #include <vector>
 
-#include "app/entry_routine.h"
-#include "automation/ole_bridge.h"
 #include "automation/tole_auto.h"
+#include "core/control_bytes.h"
 #include "core/object.h"
+#include "core/program_arguments.h"
 #include "core/program_text.h"
-#include "core/raise.h"
 #include "core/settings.h"
 #include "core/trace.h"
-#include "errors/error_log.h"
+#include "entry/entry_routine.h"
 #include "errors/launch.h"
-#include "errors/switches.h"
-#include "errors/system_info.h"
-#include "platform/ado/wait_watch.h"
+#include "platform/ado/register.h"
+#include "platform/postgres/server_name.h"
 #include "platform/terminal/terminal.h"
+#include "report/error_log.h"
+#include "report/switches.h"
+#include "report/system_info.h"
 #include "tabla/arguments.h"
 #include "tabla/field_display.h"
 #include "tabla/file_check.h"
@@ -30,11 +30,18 @@
 namespace clientes::tabla {
 namespace {
 
-// The connection string for a file, its path quoted so that any character may stand in it.
-std::string ConnectionStringFor(const std::string& path) {
-  std::string quoted = "\"";
-  for (char c : path) quoted += c == '"' ? "\"\"" : std::string(1, c);
-  return "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + quoted + "\";Mode=Read";
+// A password in a server's name leaves the process's visible arguments at once (what ps and
+// /proc/PID/cmdline show), as database clients do: the argument is written over in place with
+// the name without it, and libpq takes the password from PGPASSWORD, which only this process
+// and what it starts can read. It never reaches a message, a report or the screen.
+void HidePasswords(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (!IsServerName(argv[i])) continue;
+    const SplitName split = SplitPassword(argv[i]);
+    if (!split.password) continue;
+    setenv("PGPASSWORD", split.password->c_str(), 1);
+    OverwriteArgument(argv[i], split.without_password);
+  }
 }
 
 // The file TABLA_LOG names, if any.
@@ -50,7 +57,7 @@ void TABLA(const std::string& file, const std::optional<std::string>& table) {
   Routine routine("TABLA");
   InstallTablaErrorHandler(LogFile());
   SetCursor(0);  // the highlighted cell shows where the user is
-  try {
+  RunReportingExceptions([&] {
     Value connection = NewOleAuto({Value::String("adodb.connection")});
     Send(connection, "OPEN", {Value::String(ConnectionStringFor(file))});
     if (!table ||
@@ -59,17 +66,13 @@ void TABLA(const std::string& file, const std::optional<std::string>& table) {
     }
     Scroll();
     SetPos(0, 0);
-  } catch (const std::exception& thrown) {
-    // As in clientes: a C++ exception from beneath the error road is reported with its text.
-    RuntimeError error;
-    error.description = thrown.what();
-    RaiseError(error);
-  }
+  });
 }
 
 }  // namespace
 
 int RunTabla(int argc, char** argv) {
+  HidePasswords(argc, argv);
   UseProgramTextEncoding(TextEncoding::kUtf8);
   const Arguments arguments = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
   switch (arguments.action) {
@@ -80,21 +83,22 @@ int RunTabla(int argc, char** argv) {
       OutStd(VersionText());
       return 0;
     case Arguments::Action::kRefused:
-      OutErr("tabla: " + arguments.refusal + "\n");
+      OutErr("tabla: " + WithoutControlBytes(arguments.refusal) + "\n");
       return 2;
     case Arguments::Action::kBrowse:
       break;
   }
   const CheckedFile checked = CheckFile(arguments.file, arguments.table);
   if (!checked.refusal.empty()) {
-    OutErr("tabla: " + checked.refusal + "\n");
+    // One line, whatever the path or the name it tells of holds.
+    OutErr("tabla: " + WithoutControlBytes(checked.refusal) + "\n");
     return 2;
   }
   SetProgramArguments(argc, argv);
   return RunOnTerminal(
       "tabla",
       [&](std::unique_ptr<ConsoleBackend> terminal) {
-        return RunTablaOn(std::move(terminal), checked.path.string(), checked.table);
+        return RunTablaOn(std::move(terminal), checked.source, checked.table);
       },
       ScreenUse::kAlternateScreen);
 }
@@ -108,16 +112,13 @@ int RunTablaOn(std::unique_ptr<ConsoleBackend> console, const std::string& file,
   KeepErrorLog(log.has_value());
   TryErrorLogInWorkingDirectory(false);
   if (log) SetSetting("ERRORLOG", Value::MakeArray({Value::String(*log), Value::Logical(false)}));
-  // The keys a long wait takes in, looking for Esc, are kept for the reads after it.
-  auto kept = std::make_unique<KeptEventsBackend>(std::move(console));
-  InstallWaitWatchOn(kept.get());
-  // A cell shows at most this much of a text, or half as many bytes in hex; the value box
-  // reads more itself.
-  const int exit_code = RunEntryRoutine(std::move(kept), {.run = [&] { TABLA(file, table); },
-                                                          .release_values = {},
-                                                          .delivered_field_length = kMaxTextWidth});
-  InstallWaitWatch({});  // its backend went with the console
-  return exit_code;
+  // A long wait shows what it waits for, and Esc ends it.
+  const WaitWatchScope watch(TablaWaitWatch());
+  // A cell is given at most this much of a text, or as many bytes; the value box reads more
+  // itself.
+  RegisterDataAccessClasses({.delivered_field_length = kCellCharacters});
+  return RunEntryRoutine(std::move(console),
+                         {.run = [&] { TABLA(file, table); }, .release_values = {}});
 }
 
 }  // namespace clientes::tabla

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "console/console.h"
+#include "core/process_state.h"
+#include "core/program_arguments.h"
 #include "core/program_text.h"
-#include "errors/switches.h"
-#include "platform/ado/files_for_test.h"
+#include "report/switches.h"
 #include "tabla/file_check.h"
+#include "testing/files/files_for_test.h"
 
 namespace clientes::tabla {
 namespace {
@@ -44,7 +46,7 @@ class TablaProgram : public ::testing::Test {
                     "1 + i % 28), i * 1.5, CASE WHEN i = 3 THEN printf('%.200c', 'z') END FROM c;"
                     "CREATE VIEW caros AS SELECT nombre, saldo FROM gente WHERE saldo > 100;");
   }
-  void TearDown() override { UseProgramTextEncoding(TextEncoding::kCodePage850); }
+  void TearDown() override { ResetProcessState(); }
 
   // Runs tabla on the file with `keys`; the screens as each key was read.
   std::vector<std::vector<std::string>> Run(const std::vector<int>& keys,
@@ -57,7 +59,7 @@ class TablaProgram : public ::testing::Test {
     SetProgramArguments(2, argv);
     const CheckedFile checked = CheckFile(path_, table);
     EXPECT_EQ(checked.refusal, "");
-    const int code = RunTablaOn(std::move(console), checked.path.string(), checked.table);
+    const int code = RunTablaOn(std::move(console), checked.source, checked.table);
     if (exit_code) *exit_code = code;
     return screens;
   }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/program_text.h"
-#include "tabla/recordset_source.h"
+#include "console/screen_text.h"
+#include "tabla/field_display.h"
 #include "tabla/screen_lines.h"
 
 namespace clientes::tabla {
@@ -13,11 +13,11 @@ constexpr const char* kSeparator = "  \xE2\x94\x82 ";  // two blanks, │, a bla
 // The least of the table's name a status line shows.
 constexpr int kLeastName = 12;
 
-int Width(const std::string& text) { return static_cast<int>(CharacterCount(text)); }
+int Width(const std::string& text) { return static_cast<int>(TextCells(text)); }
 
 // " " and the name, cut to what `tail` leaves of the width, and the tail.
 std::string Line(const std::string& table, const std::string& tail, int width) {
-  return " " + CutWithMark(table, width - 1 - Width(tail)) + tail;
+  return " " + FittedText(table, width - 1 - Width(tail)) + tail;
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ struct Status {
   std::string message;  // or empty
 };
 
-// The lines to draw at the bottom of a screen `width` characters wide, top first: the last
+// The lines to draw at the bottom of a screen `width` cells wide, top first: the last
 // one is the status line.
 std::vector<std::string> StatusLines(const Status& status, int width);
 

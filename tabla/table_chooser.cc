@@ -8,11 +8,15 @@
 #include "browse/tbcolumn.h"
 #include "browse/tbrowse.h"
 #include "console/console.h"
+#include "console/screen_text.h"
 #include "core/object.h"
 #include "core/program_text.h"
 #include "core/trace.h"
+#include "core/value_text.h"
+#include "record_browse/key_movement.h"
+#include "record_browse/recordset_source.h"
 #include "tabla/field_display.h"
-#include "tabla/recordset_source.h"
+#include "tabla/recordset_browse.h"
 #include "tabla/screen_lines.h"
 #include "tabla/table_fault.h"
 #include "tabla/table_view.h"
@@ -23,7 +27,9 @@ namespace {
 
 // OpenSchema's tables rowset and the fields tabla shows of it.
 constexpr int kSchemaTables = 20;
-constexpr int kTableName = 2, kTableType = 3, kFieldCount = 4, kRowCount = 5, kDescription = 6;
+constexpr int kTableName = 2, kTableType = 3, kFieldCount = 4, kRowCount = 5, kRowEstimate = 6,
+              kDescription = 7;
+constexpr int kRecordsWidth = 12;
 
 class TableChooser {
  public:
@@ -37,29 +43,27 @@ class TableChooser {
       for (Send(schema_, "MOVEFIRST"); !IsTrue(Send(schema_, "EOF")); Send(schema_, "MOVENEXT")) {
         const Value name = FieldValue(schema_, kTableName);
         if (name.IsString()) {
-          name_width = std::max(name_width, static_cast<int>(CharacterCount(name.Str())));
+          name_width = std::max(name_width, static_cast<int>(TextCells(name.Str())));
         }
       }
       Send(schema_, "MOVEFIRST");
     }
     browse_ = RecordsetBrowse(1, schema_, empty_);
+    const RecordsetAt schema = RecordsetOf(schema_, empty_);
     // A name longer than the column is cut with a mark; Enter and c take the whole of it.
     name_width = std::min(name_width, kMaxTextWidth);
-    AddColumn(Value::MakeObject(TBColumnNew(
-                  Value::String("Table"),
-                  MakeBlock("TABLA",
-                            [this, name_width](std::span<Value>) {
-                              return empty_ ? Value()
-                                            : Value::String(CutWithMark(CurrentName(), name_width));
-                            }))),
+    AddColumn(FieldColumn("TABLA", "Table", schema, kTableName,
+                          [name_width](const Value& v) {
+                            return CellValue(v, ado::kVarWChar, name_width);
+                          }),
               name_width);
     AddColumn(
-        FieldColumn(schema_, kTableType, "Kind", empty_,
+        FieldColumn("TABLA", "Kind", schema, kTableType,
                     [](const Value& v) {
                       return Value::String(v.IsString() && v.Str() == "VIEW" ? "view" : "table");
                     }),
         5);
-    AddColumn(FieldColumn(schema_, kFieldCount, "Fields", empty_,
+    AddColumn(FieldColumn("TABLA", "Fields", schema, kFieldCount,
                           [](const Value& v) { return CellValue(v, ado::kInteger, 6); }),
               6);
     // A view that cannot be run says so where its count would be.
@@ -67,9 +71,15 @@ class TableChooser {
         TBColumnNew(Value::String("Records"), MakeBlock("TABLA", [this](std::span<Value>) {
                       if (empty_) return Value();
                       if (!CurrentFault().empty()) return Value::String("cannot run");
-                      return CellValue(RecordsOfCurrent(), ado::kBigInt, 12);
+                      const Value records = RecordsOfCurrent();
+                      if (records.IsNumber())
+                        return CellValue(records, ado::kBigInt, kRecordsWidth);
+                      // Until counted, a server's estimate, shown as one.
+                      const Value estimate = FieldValue(schema_, kRowEstimate);
+                      if (!estimate.IsNumber()) return Value();
+                      return Value::String(PadL(EstimateText(estimate.Int()), kRecordsWidth));
                     })));
-    AddColumn(records, 12);
+    AddColumn(records, kRecordsWidth);
   }
 
   void Run() {
@@ -90,26 +100,15 @@ class TableChooser {
         case 'q':
         case 'Q':
           return;
-        case keys::kUp:
-          Navigate(*browse_, &TBrowse::Up);
-          break;
-        case keys::kDown:
-          Navigate(*browse_, &TBrowse::Down);
-          break;
-        case keys::kPgUp:
-          Navigate(*browse_, &TBrowse::PageUp);
-          break;
-        case keys::kPgDn:
-          Navigate(*browse_, &TBrowse::PageDown);
-          break;
         case keys::kHome:
-        case keys::kCtrlHome:
-          Navigate(*browse_, &TBrowse::GoTop);
+          Move("GOTOP");
           break;
         case keys::kEnd:
-        case keys::kCtrlEnd:
-          Navigate(*browse_, &TBrowse::GoBottom);
+          Move("GOBOTTOM");
           break;
+        case keys::kLeft:
+        case keys::kRight:
+          break;  // the list moves by tables only
         case 'c':
         case 'C':
           CountCurrent();
@@ -118,12 +117,15 @@ class TableChooser {
           if (Open() == Leave::kEnd) return;
           break;
         default:
+          if (const char* movement = MovementOfKey(key)) Move(movement);
           break;
       }
     }
   }
 
  private:
+  void Move(const char* movement) { Navigate(Value::MakeObject(browse_), movement); }
+
   void AddColumn(const Value& column, int width) {
     static_cast<TBColumn&>(*column.Obj()).Width(Value::Integer(width));
     browse_->AddColumn(column);
@@ -136,8 +138,8 @@ class TableChooser {
     if (!fault.empty()) {
       const std::string end = "  \xE2\x94\x82 Esc, q end";
       const std::string why = " cannot be run: " + fault;
-      const int room = MaxCol() + 1 - static_cast<int>(CharacterCount(why + end)) - 1;
-      return " " + CutWithMark(CurrentName(), std::max(room, 8)) + why + end;
+      const int room = MaxCol() + 1 - static_cast<int>(TextCells(why + end)) - 1;
+      return " " + FittedText(CurrentName(), std::max(room, 8)) + why + end;
     }
     const std::string keys =
         " Enter open  \xE2\x94\x82 c count the records  \xE2\x94\x82 Esc, q end";
@@ -172,7 +174,7 @@ class TableChooser {
     ShowLine(MaxRow(), " Counting the records of " + name + "...");
     const Activity counting("Counting the records of " + name);
     const std::optional<Fault> fault = Attempt([&] {
-      const Value recordset = OpenRecordset(connection_, WholeTableQueryOf(name));
+      const Value recordset = ReadOnlyRecordset(connection_, WholeTableQueryOf(name));
       const Value count = Send(recordset, "RECORDCOUNT");
       if (count.IsNumber()) counted_[name] = count.Int();
     });

@@ -1,12 +1,14 @@
 // The list of a file's tables and views: a browse of the connection's schema (OpenSchema,
 // adSchemaTables), with each one's name, kind, number of fields and number of records where
 // the file states it (Access does; an SQLite table is counted when the user presses c, so a
-// file of any size opens at once). Up, Down, PgUp, PgDn, Home and End move, Enter opens the
-// table (table_view.h), c counts its records, Esc or q ends. A name longer than its column
-// is shown cut with a mark, and opened and counted whole; a view that cannot be run shows
-// "cannot run" for its count, and the bottom line says why while it is current. A table that
-// cannot be opened or counted is a fault in a box (table_fault.h), and the list stays as it
-// was; a count or an opening whose wait the user stopped says so on the bottom line.
+// file of any size opens at once; a server's table shows the server's estimate, "~1.2M",
+// until it is counted). Up, Down, PgUp, PgDn, Home and End move, Enter opens the table
+// (table_view.h), c counts its records (Esc stops a long count, waiting.h), Esc or q ends. A
+// name longer than its column is shown cut with a mark, and opened and counted whole; a view
+// that cannot be run shows "cannot run" for its count, and the bottom line says why while it
+// is current. A table that cannot be opened or counted is a fault in a box (table_fault.h),
+// and the list stays as it was; a count or an opening whose wait the user stopped says so on
+// the bottom line.
 #ifndef CLIENTES_TABLA_TABLE_CHOOSER_H_
 #define CLIENTES_TABLA_TABLE_CHOOSER_H_
 

@@ -1,17 +1,16 @@
 #include "tabla/table_fault.h"
 
-#include <sys/stat.h>
-
 #include <new>
 #include <span>
 #include <utility>
 
 #include "console/console.h"
 #include "core/object.h"
+#include "core/process_state.h"
 #include "core/trace.h"
-#include "errors/error_log.h"
 #include "errors/error_object.h"
 #include "errors/launch.h"
+#include "report/error_log.h"
 #include "tabla/screen_lines.h"
 
 namespace clientes::tabla {
@@ -19,10 +18,14 @@ namespace {
 
 constexpr const char* kFaultColour = "W+/R";
 
-// Attempts in progress: while there is one, an error unwinds to it.
-int g_attempts = 0;
-std::optional<std::string> g_log;
-bool g_log_refusal_told = false;
+// What tabla's handler keeps for the process (core/process_state.h).
+struct FaultState {
+  int attempts = 0;  // in progress: while there is one, an error unwinds to it
+  std::optional<std::string> log;
+  bool log_unwritten = false;  // a report could not be written to it
+};
+
+FaultState& State() noexcept { return ProcessWide<FaultState>(); }
 
 // What the handler throws to unwind an operation back to its Attempt. Not a
 // std::exception, so nothing on the way takes it for a failure of its own.
@@ -32,8 +35,8 @@ struct FaultUnwind {
 
 class AttemptScope {
  public:
-  AttemptScope() noexcept { ++g_attempts; }
-  ~AttemptScope() { --g_attempts; }
+  AttemptScope() noexcept { ++State().attempts; }
+  ~AttemptScope() { --State().attempts; }
   AttemptScope(const AttemptScope&) = delete;
   AttemptScope& operator=(const AttemptScope&) = delete;
 };
@@ -55,28 +58,20 @@ std::string UserText(const ErrorObject& error) {
   return text;
 }
 
-// The report goes where TABLA_LOG says; once, when it cannot, one line after the end says
-// so.
+// The report goes where TABLA_LOG says. Once one could not be written there, no other is
+// tried: the line the error log wrote after the end (report/error_log.h) said why.
 void WriteReport(const ErrorObject& error) {
-  if (!g_log) return;
+  FaultState& state = State();
+  if (!state.log || state.log_unwritten) return;
   LogError(error);
-  if (ErrorLogWritten() || g_log_refusal_told) return;
-  g_log_refusal_told = true;
-  std::string folder = *g_log;
-  const size_t slash = folder.rfind('/');
-  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
-  struct stat info {};
-  const bool no_folder = stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
-  OutErr("tabla: the report of an error could not be written to TABLA_LOG " + *g_log +
-         (no_folder ? ": the folder " + folder + " does not exist.\n"
-                    : ": the file cannot be made there.\n"));
+  state.log_unwritten = !ErrorLogWritten();
 }
 
 // Nothing is left to browse: the box, then the end with exit code 1.
 void EndTheProgram(const std::string& text) {
   if (MaxCol() > 0) {
     const std::string report =
-        g_log && ErrorLogWritten() ? " The report is in " + *g_log + "." : "";
+        State().log && ErrorLogWritten() ? " The report is in " + *State().log + "." : "";
     ShowFault("tabla cannot go on", Fault{text}, "Esc or Enter ends tabla." + report);
   }
   OutErr("tabla: " + text + "\n");
@@ -90,7 +85,7 @@ Value TablaError(const ErrorRef& error) {
   if (NumberOf(error->GenCode) == 5) return Value::Integer(0);  // a zero divisor is 0
   WriteReport(*error);
   const std::string text = UserText(*error);
-  if (g_attempts > 0) throw FaultUnwind{Fault{text}};
+  if (State().attempts > 0) throw FaultUnwind{Fault{text}};
   EndTheProgram(text);
   return Value();
 }
@@ -98,8 +93,8 @@ Value TablaError(const ErrorRef& error) {
 }  // namespace
 
 void InstallTablaErrorHandler(std::optional<std::string> log) {
-  g_log = std::move(log);
-  g_log_refusal_told = false;
+  State().log = std::move(log);
+  State().log_unwritten = false;
   // Seen from LogError as the default handler is: the handler routine, then its callback,
   // then the routine that raised the error.
   ErrorBlock(MakeBlock("TABLAERROR", [](std::span<Value> args) {

@@ -6,7 +6,8 @@
 // tabla installs its own error handler (the error system allows any callback, errors/
 // launch.h). For every error it reports, the report with the routine trace goes to the file
 // TABLA_LOG names, when it names one, and to no other file: a log that cannot be written is
-// one line on the error output after the end. Inside Attempt the handler then unwinds the
+// one line on the error output after the end (the error log's, report/error_log.h), and no
+// report is tried there again. Inside Attempt the handler then unwinds the
 // operation back to Attempt, which answers the error's Fault. Outside it the error ends the
 // program: a box in the user's words, one line on the error output after the end, and exit
 // code 1. A zero divisor answers 0 as in clientes.

@@ -14,10 +14,10 @@
 #include "core/raise.h"
 #include "core/settings.h"
 #include "core/trace.h"
-#include "errors/error_log.h"
-#include "errors/error_state_for_test.h"
 #include "errors/launch.h"
-#include "platform/ado/files_for_test.h"
+#include "report/error_log.h"
+#include "testing/errors/error_state_for_test.h"
+#include "testing/files/files_for_test.h"
 
 namespace clientes::tabla {
 namespace {
@@ -118,8 +118,8 @@ TEST_F(TablaFaultTest, ALogThatCannotBeWrittenIsOneLineOnTheErrorOutputAndNoFile
     EXPECT_TRUE(Attempt([] { RaiseSubstitutable(Refusal("Locked.")); }).has_value());
   }
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "tabla: the report of an error could not be written to TABLA_LOG " + log.string() +
-                     ": the folder " + log.parent_path().string() + " does not exist.\n");
+  EXPECT_EQ(err, "The report of the error was not written to \"" + log.string() +
+                     "\": it cannot be written (No such file or directory).\n");
   EXPECT_FALSE(fs::exists("error.log"));
   EXPECT_FALSE(fs::exists("no"));
 }

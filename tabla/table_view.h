@@ -7,8 +7,9 @@
 // current field, a click to move to a cell, Esc to leave and q to end.
 //
 // The table is read through the automation objects on `connection`, a window at a time;
-// the search is the record set's Find, answered by the engine. Failures are the table's
-// faults (table_fault.h).
+// the search is the record set's Find, answered by the engine. Esc stops a long move, count or
+// search, on a file or on a server (waiting.h). Failures are the table's faults
+// (table_fault.h).
 #ifndef CLIENTES_TABLA_TABLE_VIEW_H_
 #define CLIENTES_TABLA_TABLE_VIEW_H_
 
@@ -32,7 +33,7 @@ Leave BrowseTable(const Value& connection, const std::string& table,
 std::string WholeTableQueryOf(const std::string& table);
 
 // A record set opened read-only on `query` over `connection`.
-Value OpenRecordset(const Value& connection, const std::string& query);
+Value ReadOnlyRecordset(const Value& connection, const std::string& query);
 
 }  // namespace clientes::tabla
 

@@ -1,7 +1,5 @@
 #include "app/e2e/e2e_for_test.h"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -9,16 +7,6 @@
 namespace clientes::e2e {
 
 namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "clientes-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  if (!path_.empty()) fs::remove_all(path_, ignored);
-}
 
 TmuxOptions ClientesIn(const fs::path& directory) {
   TmuxOptions options;
@@ -30,11 +18,6 @@ TmuxOptions ClientesIn(const fs::path& directory) {
 void WriteTaller(const fs::path& directory, const FixtureTable& table) {
   std::string error;
   ASSERT_TRUE(WriteClientes(directory / "taller.mdb", table, &error)) << error;
-}
-
-void ChangeDatabase(const fs::path& file, const std::string& statements) {
-  std::string error;
-  ASSERT_TRUE(RunStatements(file, statements, &error)) << error << "\n" << statements;
 }
 
 std::optional<std::string> ReadFile(const fs::path& file) {

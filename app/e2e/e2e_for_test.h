@@ -1,6 +1,6 @@
 // What the end-to-end tests share: a temporary directory per test, the options that start
 // the real clientes in it, and the files it reads and writes. Readings of the screen are
-// in screen_reading.h.
+// in testing/terminal/screen_reading.h.
 //
 // The program's path comes from the build (CLIENTES_BINARY). Tests call
 // CLIENTES_SKIP_WITHOUT_TMUX() first.
@@ -14,40 +14,26 @@
 #include <string>
 
 #include "app/e2e/fixture_database.h"
-#include "app/e2e/screen_reading.h"
-#include "app/e2e/tmux_session.h"
-
-#define CLIENTES_SKIP_WITHOUT_TMUX()                                   \
-  do {                                                                 \
-    if (!::clientes::e2e::TmuxSession::Available()) {                  \
-      GTEST_SKIP() << "tmux is not installed: no terminal to test in"; \
-    }                                                                  \
-  } while (0)
+#include "testing/files/files_for_test.h"
+#include "testing/terminal/screen_reading.h"
+#include "testing/terminal/skip_without_tmux.h"
+#include "testing/terminal/tmux_session.h"
 
 namespace clientes::e2e {
 
 // A fresh directory, removed with everything in it on destruction.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const noexcept { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = testing::ScratchDir;
 
 // Options that start clientes in 'directory' on an 80 by 25 terminal.
 TmuxOptions ClientesIn(const std::filesystem::path& directory);
 
 // Writes 'table' as taller.mdb in 'directory'; fails the test when it cannot.
 void WriteTaller(const std::filesystem::path& directory, const FixtureTable& table);
-// Runs SQL statements on a database file, as another program would; fails the test when
-// they fail.
-void ChangeDatabase(const std::filesystem::path& file, const std::string& statements);
+// Runs SQL statements on a database file through a connection of its own, as another program
+// would; fails the test when they fail.
+inline void ChangeDatabase(const std::filesystem::path& file, const std::string& statements) {
+  testing::RunSql(file, statements);
+}
 
 // Waits until the browse window shows records first..last with the highlight on
 // 'highlight_row' (ShowsRecords); at the deadline, a failure that describes the window.

@@ -73,18 +73,6 @@ bool WriteClientes(const std::filesystem::path& file, const FixtureTable& table,
   return true;
 }
 
-bool RunStatements(const std::filesystem::path& file, const std::string& statements,
-                   std::string* error) {
-  sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-  std::unique_ptr<sqlite3, CloseDatabase> db(raw);
-  if (opened != SQLITE_OK ||
-      sqlite3_exec(db.get(), statements.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-    return Fail(db.get(), error);
-  }
-  return true;
-}
-
 FixtureTable NumberedCustomers(int n) {
   static const char* const kNames[] = {"Ana Muñoz", "Íñigo Peña", "José Núñez", "Lucía Ortiz"};
   static const char* const kCities[] = {"Málaga", "Cádiz", "León", "Ávila"};

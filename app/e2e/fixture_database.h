@@ -3,8 +3,7 @@
 // A FixtureTable is the column list of a CREATE TABLE (names and declared types, which
 // decide how the data-access layer reads each column) and its rows in order. WriteClientes
 // creates the file (replacing one of that name) with that table as "Clientes"; it answers
-// false, with the SQLite message in *error, when the file cannot be written. RunStatements
-// changes a file afterwards.
+// false, with the SQLite message in *error, when the file cannot be written.
 #ifndef CLIENTES_APP_E2E_FIXTURE_DATABASE_H_
 #define CLIENTES_APP_E2E_FIXTURE_DATABASE_H_
 
@@ -25,11 +24,6 @@ struct FixtureTable {
 };
 
 bool WriteClientes(const std::filesystem::path& file, const FixtureTable& table,
-                   std::string* error);
-
-// Runs SQL statements on an existing database file through a connection of its own, as
-// another program would; false, with the SQLite message in *error, when one fails.
-bool RunStatements(const std::filesystem::path& file, const std::string& statements,
                    std::string* error);
 
 // n customers numbered 1..n in six columns: Numero INTEGER, Nombre VARCHAR(30), Telefono

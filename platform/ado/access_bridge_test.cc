@@ -9,11 +9,11 @@
 #include "automation/tole_auto.h"
 #include "core/object.h"
 #include "core/value_text.h"
-#include "platform/ado/access_expected_for_test.h"
-#include "platform/ado/bridge_for_test.h"
-#include "platform/ado/dispatch_for_test.h"
-#include "platform/ado/files_for_test.h"
 #include "platform/com/text_conversion.h"
+#include "testing/access/access_expected_for_test.h"
+#include "testing/bridge/bridge_for_test.h"
+#include "testing/bridge/dispatch_for_test.h"
+#include "testing/files/files_for_test.h"
 
 namespace clientes::testing {
 namespace {

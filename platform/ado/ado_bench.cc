@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/ado/dispatch_for_test.h"
 #include "platform/ado/register.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/registry.h"
 #include "platform/com/text_conversion.h"
+#include "testing/bridge/dispatch_for_test.h"
 
 namespace clientes {
 namespace {

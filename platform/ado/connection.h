@@ -1,5 +1,5 @@
-// The connection object, ProgID "adodb.connection": opens a database file named by a
-// connection string.
+// The connection object, ProgID "adodb.connection": opens a database file, or a database on
+// a server, named by a connection string.
 //
 // Members: Open([ConnectionString [, UserID [, Password [, Options]]]]), Close and
 // OpenSchema(QueryType) (methods);
@@ -7,11 +7,16 @@
 // while the connection is closed). Open accepts the providers "Microsoft.Jet.OLEDB.4.0" and
 // "Microsoft.ACE.OLEDB.12.0", takes the file from "Data Source" (relative to the current
 // directory) and opens it read-only whatever the Mode says: nothing in this program writes.
-// The user, password and options are accepted and not used. OpenSchema(20) (adSchemaTables)
+// The provider "PostgreSQL" (or an OLE DB name of it) opens a database on a PostgreSQL server
+// (platform/postgres/server_name.h), read-only too; its ConnectionString afterwards shows no
+// password. The user and password of Open sign in to a server (they replace the string's
+// User ID and Password); a file takes no sign-in, and the options are accepted and not used.
+// OpenSchema(20) (adSchemaTables)
 // gives a record set of the file's user tables and views in the order of its catalogue:
 // TABLE_CATALOG and TABLE_SCHEMA (null), TABLE_NAME, TABLE_TYPE ("TABLE" or "VIEW"), and this
-// data source's own FIELD_COUNT and ROW_COUNT (the records where the file states them without
-// counting: Access does, SQLite does not; null otherwise). Failures are DataErrors reported
+// data source's own FIELD_COUNT, ROW_COUNT (the records where the file states them without
+// counting: Access does, SQLite does not; null otherwise) and ROW_ESTIMATE (a server's
+// estimate of them, where it has one; null otherwise). Failures are DataErrors reported
 // as automation exceptions (data_object.h).
 //
 // A record set reaches the open database through ConnectionOf(); it keeps the connection
@@ -20,13 +25,14 @@
 #ifndef CLIENTES_PLATFORM_ADO_CONNECTION_H_
 #define CLIENTES_PLATFORM_ADO_CONNECTION_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/ado/data_object.h"
-#include "platform/ado/database.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/guid.h"
+#include "platform/data/database.h"
 
 namespace clientes {
 
@@ -34,9 +40,9 @@ inline constexpr com::CLSID kClsidConnection = {
     0x636C6965, 0x6E74, 0x6573, {0x81, 0, 0, 0, 0, 0, 0, 0x01}};
 
 // Makes the record set object OpenSchema answers with: one open on `result`, named `name` in
-// its messages (Recordset::OpenOn).
-using RowsetMaker = com::ComPtr<com::IDispatch> (*)(std::string name,
-                                                    std::unique_ptr<ResultSet> result);
+// its messages (Recordset::Maker).
+using RowsetMaker =
+    std::function<com::ComPtr<com::IDispatch>(std::string name, std::unique_ptr<ResultSet> result)>;
 
 class Connection : public DataObject {
  public:

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/ado/data_error.h"
 #include "platform/ado/field_variant.h"
 #include "platform/com/text_conversion.h"
+#include "platform/data/data_error.h"
 
 namespace clientes {
 namespace {
@@ -35,9 +35,6 @@ int64_t LengthOf(const FieldValue& value, int64_t defined_size) {
   if (std::holds_alternative<std::monostate>(value)) return 0;
   return defined_size;
 }
-
-// See DeliveredFieldLength.
-size_t g_delivered_length = 0;
 
 }  // namespace
 
@@ -70,8 +67,8 @@ Field::Field(com::ComPtr<FieldSource> recordset, size_t column)
            [this](DispatchCall& call) {
              if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
              com::VARIANT value{};
-             HRESULT hr =
-                 FieldValueToVariant(recordset_->CurrentValue(column_, g_delivered_length), &value);
+             HRESULT hr = FieldValueToVariant(
+                 recordset_->CurrentValue(column_, recordset_->DeliveredLength()), &value);
              if (com::SUCCEEDED(hr)) hr = call.Return(value);
              com::VariantClear(&value);
              return hr;
@@ -90,7 +87,7 @@ Field::Field(com::ComPtr<FieldSource> recordset, size_t column)
              // An undeclared column is typed by the value at hand, when there is one.
              std::optional<FieldValue> current;
              if (info.kind == FieldKind::kVariant && recordset_->HasCurrentRecord()) {
-               current = recordset_->CurrentValue(column_, g_delivered_length);
+               current = recordset_->CurrentValue(column_, recordset_->DeliveredLength());
              }
              return call.ReturnInt32(AdoTypeOf(info.kind, current ? &*current : nullptr));
            }},
@@ -126,10 +123,6 @@ Field::Field(com::ComPtr<FieldSource> recordset, size_t column)
            }},
   });
 }
-
-void SetDeliveredFieldLength(size_t characters) { g_delivered_length = characters; }
-
-size_t DeliveredFieldLength() { return g_delivered_length; }
 
 const ColumnInfo& Field::Info(std::string_view operation) const {
   return recordset_->Column(column_, operation);

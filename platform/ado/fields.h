@@ -2,7 +2,7 @@
 //
 // Fields: Count and Item(index or name) as its default member (DISPID_VALUE). Field:
 // Value (its default member; the value in the record set's current record, VT_NULL for a
-// null, a long one cut to what LimitDeliveredFieldLength allows), Name, Type (the ADO
+// null, a long one cut to the record set's delivered length), Name, Type (the ADO
 // data-type number), DefinedSize, ActualSize (the length of the whole value: characters of a
 // text, bytes of a binary value, 0 for a null, DefinedSize for others) and GetChunk(Size)
 // (the value's first Size characters or bytes, whatever that limit says). Each holds a
@@ -16,20 +16,18 @@
 #include <string_view>
 
 #include "platform/ado/data_object.h"
-#include "platform/ado/field_value.h"
-#include "platform/ado/record_window.h"
 #include "platform/com/com_ptr.h"
+#include "platform/data/field_value.h"
+#include "platform/data/record_window.h"
 
 namespace clientes {
-
-// How long a text or binary value the field objects hand out may be (characters or bytes);
-// 0 for no limit. LimitDeliveredFieldLength (register.h) sets it.
-size_t DeliveredFieldLength();
-void SetDeliveredFieldLength(size_t characters);
 
 // What the field objects read: the record set that hands them out (recordset.h).
 class FieldSource : public DataObject {
  public:
+  // How long a text or binary value a field's Value hands out may be (characters or bytes);
+  // 0 for no limit.
+  virtual size_t DeliveredLength() const = 0;
   // The open result; throws DataError naming `operation` while the record set is closed.
   virtual RecordWindow& Result(std::string_view operation) const = 0;
   // Column `column` of the open result; throws DataError when the record set is closed or

@@ -9,9 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/ado/access_engine.h"
-#include "platform/ado/data_error.h"
-#include "platform/ado/sqlite_engine.h"
+#include "platform/access/access_engine.h"
+#include "platform/data/connection_string.h"
+#include "platform/data/data_error.h"
+#include "platform/postgres/postgres_engine.h"
+#include "platform/postgres/server_name.h"
+#include "platform/sqlite/sqlite_engine.h"
 
 namespace clientes {
 namespace {
@@ -75,6 +78,10 @@ std::unique_ptr<Database> OpenDatabase(const std::filesystem::path& path) {
       break;
   }
   throw DataError("The file " + Quoted(path.string()) + " is not a database of a known format.");
+}
+
+std::unique_ptr<Database> OpenServerDatabase(const ConnectionString& connection) {
+  return OpenPostgresDatabase(ParametersOf(connection));
 }
 
 }  // namespace clientes

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/ado/data_error.h"
-#include "platform/ado/find_criteria.h"
 #include "platform/com/com_object.h"
 #include "platform/com/text_conversion.h"
+#include "platform/data/data_error.h"
+#include "platform/data/find_criteria.h"
 
 namespace clientes {
 namespace {
@@ -64,7 +64,8 @@ bool IsText(const com::VARIANT& v) {
 
 }  // namespace
 
-Recordset::Recordset() : FieldSource(u"adodb.recordset") {
+Recordset::Recordset(size_t delivered_length)
+    : FieldSource(u"adodb.recordset"), delivered_length_(delivered_length) {
   const auto move = [](const std::string& name, com::DISPID dispid, auto how) {
     return Procedure(name, dispid, [name, how] { how(name); });
   };
@@ -341,7 +342,7 @@ void Recordset::Open() {
     if (connection_string_.empty()) {
       throw DataError("The record set has no ActiveConnection to open " + QueryName() + " on.");
     }
-    com::ComPtr<Connection> own = com::MakeCom<Connection>(&Recordset::OpenOn);
+    com::ComPtr<Connection> own = com::MakeCom<Connection>(Maker(delivered_length_));
     own->Open(connection_string_);
     connection_ = std::move(own);
   }
@@ -349,15 +350,17 @@ void Recordset::Open() {
   if (database == nullptr) {
     throw DataError("The record set cannot open " + QueryName() + ": its connection is not open.");
   }
-  result_ = std::make_unique<RecordWindow>(database->Query(source_), DeliveredFieldLength());
+  result_ = std::make_unique<RecordWindow>(database->Query(source_), delivered_length_);
   bookmarks_.clear();
 }
 
-com::ComPtr<com::IDispatch> Recordset::OpenOn(std::string name, std::unique_ptr<ResultSet> result) {
-  com::ComPtr<Recordset> recordset = com::MakeCom<Recordset>();
-  recordset->source_ = std::move(name);
-  recordset->result_ = std::make_unique<RecordWindow>(std::move(result), DeliveredFieldLength());
-  return recordset;
+RowsetMaker Recordset::Maker(size_t delivered_length) {
+  return [delivered_length](std::string name, std::unique_ptr<ResultSet> result) {
+    com::ComPtr<Recordset> recordset = com::MakeCom<Recordset>(delivered_length);
+    recordset->source_ = std::move(name);
+    recordset->result_ = std::make_unique<RecordWindow>(std::move(result), delivered_length);
+    return com::ComPtr<com::IDispatch>(std::move(recordset));
+  };
 }
 
 void Recordset::Find(const std::string& criteria, int32_t skip, int32_t direction, int32_t start) {

@@ -34,11 +34,11 @@
 #include <string>
 
 #include "platform/ado/connection.h"
-#include "platform/ado/database.h"
 #include "platform/ado/fields.h"
-#include "platform/ado/record_window.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/guid.h"
+#include "platform/data/database.h"
+#include "platform/data/record_window.h"
 
 namespace clientes {
 
@@ -47,13 +47,16 @@ inline constexpr com::CLSID kClsidRecordset = {
 
 class Recordset : public FieldSource {
  public:
-  Recordset();
+  // Its fields' Value gives at most `delivered_length` characters of a text and as many bytes
+  // of a binary value (0: all of it).
+  explicit Recordset(size_t delivered_length);
 
-  // A new record set open on a result of the data source's own making (a connection's
-  // schema), named `name` in messages: the RowsetMaker of every connection.
-  static com::ComPtr<com::IDispatch> OpenOn(std::string name, std::unique_ptr<ResultSet> result);
+  // The RowsetMaker of a connection: each record set it makes is open on a result of the
+  // data source's own making (a connection's schema) and delivers `delivered_length`.
+  static RowsetMaker Maker(size_t delivered_length);
 
   // For the field objects (fields.h).
+  size_t DeliveredLength() const override { return delivered_length_; }
   RecordWindow& Result(std::string_view operation) const override;
   const ColumnInfo& Column(size_t column, std::string_view operation) const override;
   bool HasCurrentRecord() const override;
@@ -72,6 +75,7 @@ class Recordset : public FieldSource {
   com::HRESULT SetActiveConnection(com::DispatchCall& call, size_t arg);
   std::string QueryName() const;
 
+  size_t delivered_length_;
   int32_t lock_type_ = 1;    // read-only
   int32_t cursor_type_ = 0;  // forward-only until told otherwise
   std::string source_;       // UTF-8

@@ -1,6 +1,7 @@
 // Makes the data-access objects known to the class registry under the ProgIDs
 // "adodb.connection" and "adodb.recordset". The program calls it once at start-up, before
-// it creates either object; calling it again changes nothing.
+// it creates either object; calling it again registers them anew, for the objects made from
+// then on.
 #ifndef CLIENTES_PLATFORM_ADO_REGISTER_H_
 #define CLIENTES_PLATFORM_ADO_REGISTER_H_
 
@@ -8,13 +9,16 @@
 
 namespace clientes {
 
-void RegisterDataAccessClasses();
+struct DataAccessOptions {
+  // How much of a long value a field's Value gives, in every record set these classes make
+  // (and their connections, for their schemas): at most this many characters of a text and
+  // as many bytes of a binary value; 0 for all of it. A program that only shows values (the
+  // browser) passes the most its widest cell can show, so a field of megabytes costs it what
+  // a line of text costs.
+  size_t delivered_field_length = 0;
+};
 
-// How much of a long value a field's Value gives in this process: at most `characters`
-// characters of a text and as many bytes of a binary value; 0, as at the start, for all of
-// it. A program that only shows values (the browser) sets it to the most its widest cell can
-// show, so a field of megabytes costs it what a line of text costs.
-void LimitDeliveredFieldLength(size_t characters);
+void RegisterDataAccessClasses(const DataAccessOptions& options = {});
 
 }  // namespace clientes
 

@@ -1,8 +1,7 @@
-#include "platform/com/safearray.h"
-
 #include <gtest/gtest.h>
 
-#include "platform/com/tracked_object_for_test.h"
+#include "platform/com/interfaces.h"
+#include "testing/com/tracked_object_for_test.h"
 
 namespace clientes::com {
 namespace {

@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ado/files_for_test.h"
 #include "tabla/e2e/tabla_e2e_for_test.h"
+#include "testing/files/files_for_test.h"
+#include "testing/terminal/skip_without_tmux.h"
 
 namespace clientes::tabla::e2e {
 namespace {
@@ -27,11 +28,6 @@ namespace fs = std::filesystem;
 using clientes::testing::ReadFileBytes;
 using clientes::testing::RunSql;
 using clientes::testing::ScratchDir;
-
-#define TABLA_SKIP_WITHOUT_TMUX()                                           \
-  do {                                                                      \
-    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed"; \
-  } while (0)
 
 // What the user must never see: the program's insides.
 void ExpectNoInsides(const Snapshot& screen) {
@@ -52,7 +48,7 @@ fs::path MakeBrokenViewFile(const ScratchDir& dir) {
 }
 
 TEST(TablaFaults, ABrokenViewIsABoxTheListStaysAndTheLogGoesOnlyWhereTablaLogSays) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   enum class Log { kNone, kFile, kMissingFolder };
   for (const Log log : {Log::kNone, Log::kFile, Log::kMissingFolder}) {
     SCOPED_TRACE(static_cast<int>(log));
@@ -94,8 +90,9 @@ TEST(TablaFaults, ABrokenViewIsABoxTheListStaysAndTheLogGoesOnlyWhereTablaLogSay
     const std::string err = ReadFileBytes(dir / "stderr.txt");
     if (log == Log::kMissingFolder) {
       EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-      EXPECT_NE(err.find("TABLA_LOG"), std::string::npos) << err;
-      EXPECT_NE(err.find("does not exist"), std::string::npos) << err;
+      EXPECT_NE(err.find("was not written to \"" + report.string() + "\""), std::string::npos)
+          << err;
+      EXPECT_NE(err.find("No such file or directory"), std::string::npos) << err;
       EXPECT_FALSE(fs::exists(dir / "no"));
     } else {
       EXPECT_EQ(err, "");
@@ -112,7 +109,7 @@ TEST(TablaFaults, ABrokenViewIsABoxTheListStaysAndTheLogGoesOnlyWhereTablaLogSay
 }
 
 TEST(TablaFaults, ABrokenViewGivenOnTheCommandLineLeavesTheUserInTheList) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   ScratchDir dir;
   const fs::path file = MakeBrokenViewFile(dir);
   TmuxSession tmux(TablaWith({file.string(), "rota"}, dir.path()));
@@ -157,7 +154,7 @@ bool StatusShows(const Snapshot& screen, const std::string& name, const std::str
 }
 
 TEST(TablaNames, LongNamesAreCutWithAMarkInTheListAndOpenWhole) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   ScratchDir dir;
   const LongNames names;
   const fs::path file = dir / "nombres.db";
@@ -226,7 +223,7 @@ TEST(TablaNames, LongNamesAreCutWithAMarkInTheListAndOpenWhole) {
 }
 
 TEST(TablaNames, FindWorksOnFieldsNamedWithBracketsBlanksAndQuotesAndEmptyValuesShowEmpty) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   ScratchDir dir;
   const LongNames names;
   const fs::path file = dir / "nombres.db";
@@ -280,7 +277,7 @@ TEST(TablaNames, FindWorksOnFieldsNamedWithBracketsBlanksAndQuotesAndEmptyValues
 
 // An Access table of a 64-character name with a field "[f] g", written by the demo's writer.
 TEST(TablaNames, AnAccessTableOfALongNameOpensFromTheListAndTheCommandLineWithItsCount) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   ScratchDir dir;
   const std::string name = std::string(60, 'T') + "_64_";
   RunSql(dir / "origen.db", "CREATE TABLE \"" + name +
@@ -288,7 +285,7 @@ TEST(TablaNames, AnAccessTableOfALongNameOpensFromTheListAndTheCommandLineWithIt
                                 "INSERT INTO \"" +
                                 name + "\" VALUES (1, 'uno'), (2, 'dos'), (3, 'tres');");
   const fs::path file = dir / "largo.mdb";
-  ASSERT_EQ(std::system(("'" + std::string(TABLA_SQLITE_TO_ACCESS) + "' '" +
+  ASSERT_EQ(std::system(("'" + std::string(CLIENTES_SQLITE_TO_ACCESS) + "' '" +
                          (dir / "origen.db").string() + "' '" + name + "' '" + file.string() + "'")
                             .c_str()),
             0);
@@ -321,7 +318,7 @@ TEST(TablaNames, AnAccessTableOfALongNameOpensFromTheListAndTheCommandLineWithIt
 }
 
 TEST(TablaFaults, AViewThatCannotRunIsMarkedInTheListWithItsReason) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   ScratchDir dir;
   const fs::path file = MakeBrokenViewFile(dir);
   TmuxSession tmux(TablaWith({file.string()}, dir.path()));
@@ -397,7 +394,7 @@ fs::path MakeThousand(const ScratchDir& dir) {
 }
 
 TEST(TablaWaits, ALockHeldByAnotherProgramIsWaitedForUntilEscOrItsRelease) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   ScratchDir dir;
   const fs::path file = MakeThousand(dir);
   const std::string before = ReadFileBytes(file);
@@ -469,7 +466,7 @@ TEST(TablaWaits, ALockHeldByAnotherProgramIsWaitedForUntilEscOrItsRelease) {
 // over every record before (about six seconds here, past the four clientes allows); so does a
 // search that meets its record near the end. Neither ends the session, and Esc stops either.
 TEST(TablaSlow, ALongMoveAndALongFindOnASortingViewGoOnUntilTheyEndOrEscStopsThem) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   ScratchDir dir;
   const fs::path file = dir / "grande.db";
   RunSql(file,
@@ -553,7 +550,7 @@ fs::path MakeAccessThousand(const ScratchDir& dir) {
          "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1000) "
          "INSERT INTO Clientes SELECT i, 'c' || i FROM c;");
   const fs::path file = dir / "mil.mdb";
-  const std::string command = "'" + std::string(TABLA_SQLITE_TO_ACCESS) + "' '" +
+  const std::string command = "'" + std::string(CLIENTES_SQLITE_TO_ACCESS) + "' '" +
                               (dir / "origen.db").string() + "' Clientes '" + file.string() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0);
   return file;
@@ -568,7 +565,7 @@ void ExpectRecordsWhole(const Snapshot& screen) {
 }
 
 TEST(TablaAccessReader, AReaderKilledFromOutsideStartsAgainAndTheTableGoesOnAtTheSameRecord) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   ScratchDir dir;
   const fs::path file = MakeAccessThousand(dir);
   const std::string before = ReadFileBytes(file);
@@ -627,7 +624,7 @@ std::string CurrentN(const Snapshot& screen) {
 }
 
 TEST(TablaPlaces, RecordNOfNAgreesAfterAnotherProgramInsertsAndDeletes) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   ScratchDir dir;
   const fs::path file = MakeThousand(dir);
   TmuxSession tmux(TablaWith({file.string(), "t"}, dir.path()));
@@ -658,7 +655,7 @@ TEST(TablaPlaces, RecordNOfNAgreesAfterAnotherProgramInsertsAndDeletes) {
 }
 
 TEST(TablaPlaces, AFailedFindWhileAnotherProgramDeletesKeepsTheSameRecord) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   ScratchDir dir;
   const fs::path file = MakeThousand(dir);
   TmuxSession tmux(TablaWith({file.string(), "t"}, dir.path()));
@@ -690,7 +687,7 @@ TEST(TablaPlaces, AFailedFindWhileAnotherProgramDeletesKeepsTheSameRecord) {
 }
 
 TEST(TablaPlaces, ARecordFoundNearTheEndShowsWithTheRecordsBeforeItFillingTheScreen) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   ScratchDir dir;
   const fs::path file = MakeThousand(dir);
   TmuxSession tmux(TablaWith({file.string(), "t"}, dir.path()));
@@ -725,7 +722,7 @@ TEST(TablaPlaces, ARecordFoundNearTheEndShowsWithTheRecordsBeforeItFillingTheScr
 // 30 PgUp sent at once on a view of 300,000 records that sorts, where each far read runs the
 // view again: they move once, by their sum, to the record each one in turn would reach.
 TEST(TablaPiledKeys, ThirtyPgUpOnASortingViewMoveOnceToWhereEachInTurnWouldGo) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   ScratchDir dir;
   const fs::path file = dir / "media.db";
   RunSql(file,
@@ -779,7 +776,7 @@ bool ShowsTheUsersScreen(const Snapshot& screen) {
 }
 
 TEST(TablaScreen, TablaDrawsOnTheAlternateScreenWithTheCursorHiddenAndGivesTheUsersScreenBack) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   ScratchDir dir;
   const fs::path file = MakeThousand(dir);
   Snapshot screen;

@@ -1,0 +1,83 @@
+// The program's side of an Access file's reader: one reader process (reader_process.h) for
+// the file, alive as long as this object, that answers one request at a time.
+//
+// What the program holds is what it asks for: a table's columns, a batch of records with
+// their positions, a count. Records come in the order of the table's pages, forward from a
+// position or backward from one; a position is only ever one this reader gave. Every method
+// throws DataError: the reader's own sentence for a table that is not there or is damaged,
+// or, for a reader that failed, the sentence that says how, after which every method fails
+// so.
+//
+// A reader process ended from outside (another program's kill, the kernel's out-of-memory
+// killer) is not the file's fault: it is started again, with the tables this one had open,
+// and the request asked again, so the read goes on at the same record; a second end from
+// outside in the same request is the file's error. A request the wait watch stopped fails
+// with the watch's sentence, and the next one finds a reader started again. A reader that
+// crashed inside libmdb, or went past its memory, is the file's error for good.
+#ifndef CLIENTES_PLATFORM_ACCESS_ACCESS_READER_H_
+#define CLIENTES_PLATFORM_ACCESS_ACCESS_READER_H_
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/access/reader_frames.h"
+#include "platform/access/reader_process.h"
+#include "platform/data/field_value.h"
+
+namespace clientes {
+
+// A table the reader has opened.
+struct AccessTable {
+  uint32_t number = 0;  // the reader's own
+  std::vector<ColumnInfo> columns;
+  int64_t stated_rows = 0;  // as the table's definition states it
+};
+
+class AccessReader {
+ public:
+  // Starts the reader of the Access file at `path`; nothing of the file is read yet.
+  explicit AccessReader(const std::filesystem::path& path, const ReaderLimits& limits = {});
+
+  // The names of the file's user tables, in the catalogue's order.
+  std::vector<std::string> Tables();
+  // Opens the user table of that name (exactly as Tables() gives it).
+  AccessTable Open(const std::string& name);
+  // The records `request` asks for that follow its position (from the first record when it
+  // has none), in order; fewer than asked only when the table ends.
+  std::vector<ReaderRow> RowsAfter(const AccessTable& table, const RowsRequest& request);
+  // The records `request` asks for before its position (from the last record when it has
+  // none), nearest first; fewer than asked only when the table starts.
+  std::vector<ReaderRow> RowsBefore(const AccessTable& table, const RowsRequest& request);
+  // The table's records, counted through all its pages.
+  int64_t Count(const AccessTable& table);
+  // One answer of a search (the reader looks as far as one answer's time allows).
+  FindOutcome Find(const AccessTable& table, const FindInTable& find);
+
+  // The reader process's id while it runs (for tests that end it from outside).
+  pid_t child() const { return process_->child(); }
+
+ private:
+  std::vector<ReaderRow> Rows(FrameKind kind, const AccessTable& table, const RowsRequest& request);
+  // Asks `request`, handing its frames to `on_frame`; `restart` empties what an answer cut
+  // short left behind, before the request is asked again of a reader started again.
+  void Ask(const std::string& request, const std::function<void(const Frame&)>& on_frame,
+           const std::function<void()>& restart);
+  // A new reader process, with the tables the last one had open opened again in order.
+  void Start();
+
+  std::filesystem::path path_;
+  ReaderLimits limits_;
+  std::unique_ptr<ReaderProcess> process_;
+  std::vector<std::string> opened_;  // by table number
+};
+
+}  // namespace clientes
+
+#endif  // CLIENTES_PLATFORM_ACCESS_ACCESS_READER_H_
