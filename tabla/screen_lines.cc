@@ -84,8 +84,9 @@ void ShowTextBox(const std::string& title, const std::vector<std::string>& lines
               colour);
     for (int i = 0; i < height; ++i) {
       const size_t at = static_cast<size_t>(first + i);
-      DispOutAt(top + 1 + i, left + 2, PadRCells(at < lines.size() ? lines[at] : "", width),
-                colour);
+      // A blank on either side: nothing of what the box covers shows inside it.
+      DispOutAt(top + 1 + i, left + 1,
+                " " + PadRCells(at < lines.size() ? lines[at] : "", width) + " ", colour);
     }
     std::string footer = " Esc close ";
     if (last_first > 0) {

@@ -304,6 +304,18 @@ bool ShowsList(const Snapshot& screen) {
   return !screen.rows.empty() && screen.rows[0].rfind(" tabla  ", 0) == 0;
 }
 
+std::string BoxText(const Snapshot& screen) {
+  constexpr std::string_view kSide = "\xE2\x95\x91";  // ║
+  std::string text;
+  for (const std::string& row : screen.rows) {
+    const size_t first = row.find(kSide), last = row.rfind(kSide);
+    if (first == std::string::npos || last == first) continue;
+    const std::string line = Trimmed(row.substr(first + kSide.size(), last - first - kSide.size()));
+    if (!line.empty()) text += (text.empty() ? "" : " ") + line;
+  }
+  return text;
+}
+
 Outcome RunTabla(const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = {TABLA_BINARY};
   argv.insert(argv.end(), arguments.begin(), arguments.end());

@@ -72,6 +72,9 @@ bool WaitForStatus(TmuxSession& tmux, const std::string& text, Snapshot* screen)
 bool ShowsTable(const Snapshot& screen, const std::string& name);
 // The screen shows the list of tables.
 bool ShowsList(const Snapshot& screen);
+// The text inside a box (between its ║ sides) on the screen, its lines joined by blanks, so
+// that a sentence reads whole wherever the box wrapped it.
+std::string BoxText(const Snapshot& screen);
 
 // Runs tabla outside any terminal with `arguments`; its exit code, and what it wrote to its
 // standard output and error output.

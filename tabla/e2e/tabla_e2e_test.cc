@@ -603,7 +603,9 @@ TEST(TablaAccessDamage, ARecordLostFromItsPageIsTheAlertOnceAReadReachesTheEnd) 
       }
     }
     ASSERT_TRUE(tmux.WaitForText("Esc closes this box", &screen)) << screen.Dump();
-    EXPECT_TRUE(screen.Contains("damaged and") && screen.Contains("cannot be read"))
+    const std::string box = BoxText(screen);
+    EXPECT_TRUE(box.find("damaged and") != std::string::npos &&
+                box.find("cannot be read") != std::string::npos)
         << screen.Dump();
     tmux.SendKeys({"Escape"});
     ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return !s.Contains("Esc closes this box"); },

@@ -446,7 +446,7 @@ TEST_F(TablaPostgres, ThePasswordIsNeverShownLoggedOrSeenInTheArguments) {
   tmux.SendKeys({"C-End"});
   ASSERT_TRUE(tmux.WaitForText("Esc closes this box", &screen)) << screen.Dump();
   const bool restarted = (SharedServer().Start(), SharedServer().running());
-  EXPECT_TRUE(screen.Contains("was lost")) << screen.Dump();
+  EXPECT_NE(BoxText(screen).find("was lost"), std::string::npos) << screen.Dump();
   EXPECT_FALSE(screen.Contains(clientes::testing::kPassword)) << screen.Dump();
   tmux.SendKeys({"Escape"});
   ASSERT_TRUE(
@@ -489,7 +489,7 @@ TEST_F(TablaPostgres, ADroppedConnectionIsMadeAgainQuietlyAndALockIsWaitedForOnl
   tmux.SendKeys({"C-Home"});
   ASSERT_TRUE(tmux.WaitForText("Esc closes this box", &screen, milliseconds(20'000)))
       << screen.Dump();
-  EXPECT_TRUE(screen.Contains("holds a lock on it")) << screen.Dump();
+  EXPECT_NE(BoxText(screen).find("holds a lock on it"), std::string::npos) << screen.Dump();
   SharedServer().StopBackground();
   // The session goes on: the box closes, and the table moves again.
   tmux.SendKeys({"Escape"});
