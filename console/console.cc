@@ -110,7 +110,8 @@ struct Console {
 // What the console keeps for the process (core/process_state.h).
 struct ConsoleState {
   std::unique_ptr<Console> console;
-  bool cancelled = false;  // the cancel path was taken
+  bool cancelled = false;     // the cancel path was taken
+  std::string cancel_report;  // what the cancel path writes; empty: the routine trace
 };
 
 ConsoleState& State() noexcept { return ProcessWide<ConsoleState>(); }
@@ -372,10 +373,12 @@ void PutRegion(Console& c, int top, int left, int bottom, int right, size_t coun
 }
 
 [[noreturn]] void Cancel() {
-  std::string report =
-      "\nCancelled at: " + ProcName(0) + " (" + std::to_string(ProcLine(0)) + ")\n";
-  for (int level = 1; !ProcName(level).empty(); ++level) {
-    report += "Called from " + ProcName(level) + "(" + std::to_string(ProcLine(level)) + ")\n";
+  std::string report = State().cancel_report;
+  if (report.empty()) {
+    report = "\nCancelled at: " + ProcName(0) + " (" + std::to_string(ProcLine(0)) + ")\n";
+    for (int level = 1; !ProcName(level).empty(); ++level) {
+      report += "Called from " + ProcName(level) + "(" + std::to_string(ProcLine(level)) + ")\n";
+    }
   }
   // The screen stays as the program left it; the lines and then the shell go on below it.
   SetPos(MaxRow(), 0);
@@ -771,8 +774,15 @@ bool StopKeyPressed() {
   return false;
 }
 
+void PutBackEvent(const InputEvent& event) {
+  if (Console* c = Current()) c->held.push_front(event);
+}
+
+void SetCancelReport(std::string text) { State().cancel_report = std::move(text); }
+
 void WaitForEvent() {
-  if (Console* c = Current()) c->backend->WaitForEvent();
+  // An event kept for the next read is there already.
+  if (Console* c = Current(); c != nullptr && c->held.empty()) c->backend->WaitForEvent();
 }
 
 bool ConsoleShowsColours() noexcept { return !Current() || Current()->backend->ShowsColours(); }

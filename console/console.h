@@ -259,17 +259,26 @@ int MRow() noexcept;
 int MCol() noexcept;
 // True once the cancel path has been taken.
 bool Cancelled() noexcept;
+// What the cancel path writes to the error output instead of "Cancelled at: ..." and the
+// routine lines, for a program whose user is shown no routine names; "" (the start) for those
+// lines.
+void SetCancelReport(std::string text);
 
-// While the program waits on something that may take long (a search on a database server):
-// whether Esc (or Ctrl+C, where the display tells it apart: keys::CtrlKey) was pressed since
-// the last call. Reads the events that came meanwhile without waiting; the other keys are
-// kept, in order, for the next Inkey. Alt+C or a cancel request answers true too, and the
-// Inkey that reads it takes the cancel path. False without a console.
+// While the program waits on something that may take long (a lock, a long search, a database
+// server's answer): whether Esc (or Ctrl+C, where the display tells it apart: keys::CtrlKey)
+// was pressed since the last call, which is taken. Reads the events that came meanwhile
+// without waiting; the other keys are kept, in order, for the next Inkey. Alt+C or a cancel
+// request answers true too and is kept, so that the Inkey that reads it takes the cancel path.
+// False without a console.
 bool StopKeyPressed();
+// Puts back an event the program read with Inkey and leaves for later: the next Inkey reads
+// it before every other.
+void PutBackEvent(const InputEvent& event);
 
 // Sleeps until a key, a click, a resize or a signal may be waiting (see
-// ConsoleBackend::WaitForEvent). A polling loop calls it when it has nothing to do until the
-// next event: Inkey() itself never waits.
+// ConsoleBackend::WaitForEvent); not at all while an event is kept for the next Inkey. A
+// polling loop calls it when it has nothing to do until the next event: Inkey() itself never
+// waits.
 void WaitForEvent();
 // Whether the display shows colours (see ConsoleBackend::ShowsColours); true without a
 // console.
@@ -301,6 +310,7 @@ class HeadlessBackend : public ConsoleBackend {
   }
   // The screen takes a new size once the events queued before have been read.
   void PushResize(int rows, int cols) { events_.push_back(InputEvent{keys::kResize, rows, cols}); }
+  void PushEvent(const InputEvent& event) { events_.push_back(event); }
   void set_shows_colours(bool colours) noexcept { colours_ = colours; }
   size_t Pending() const noexcept { return events_.size(); }
   int presents() const noexcept { return presents_; }

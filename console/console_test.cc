@@ -625,6 +625,47 @@ void StopByCancelKey(HeadlessBackend* backend, int code) {
   std::exit(3);
 }
 
+// Esc and Ctrl+C (read as a key of its own) stop a wait and are taken; PgDn, which is Ctrl+C's
+// code in the console's keys, is a key like any other, kept in order with the rest.
+TEST_F(ConsoleTest, ATypedCtrlCStopsAWaitAndPgDnIsKept) {
+  struct Case {
+    const char* what;
+    std::vector<InputEvent> typed;
+    bool stops;
+    std::vector<int> kept;
+  };
+  const InputEvent down{keys::kDown, 0, 0}, page_down{keys::kPgDn, 0, 0},
+      ctrl_c{keys::CtrlKey('C'), 0, 0}, esc{keys::kEsc, 0, 0}, letter{'x', 0, 0};
+  const Case cases[] = {
+      {"nothing typed", {}, false, {}},
+      {"keys only", {down, page_down, letter}, false, {keys::kDown, keys::kPgDn, 'x'}},
+      {"Esc among them", {down, esc, letter}, true, {keys::kDown, 'x'}},
+      {"Ctrl+C, not PgDn", {page_down, ctrl_c}, true, {keys::kPgDn}},
+  };
+  for (const Case& c : cases) {
+    for (const InputEvent& event : c.typed) backend->PushEvent(event);
+    EXPECT_EQ(StopKeyPressed(), c.stops) << c.what;
+    std::vector<int> kept;
+    while (const int key = Inkey()) kept.push_back(key);
+    EXPECT_EQ(kept, c.kept) << c.what;
+  }
+}
+
+TEST_F(ConsoleTest, AnEventPutBackIsReadBeforeEveryOther) {
+  backend->PushKey(keys::kUp);
+  backend->PushKey(keys::kDown);
+  EXPECT_FALSE(StopKeyPressed());
+  PutBackEvent({keys::kEnter, 0, 0});
+  PutBackEvent({keys::kLeftButtonDown, 3, 7});
+  EXPECT_EQ(Inkey(0.01, kMaskAll), keys::kLeftButtonDown);
+  EXPECT_EQ(MRow(), 3);
+  EXPECT_EQ(MCol(), 7);
+  EXPECT_EQ(Inkey(), keys::kEnter);
+  EXPECT_EQ(Inkey(), keys::kUp);
+  EXPECT_EQ(Inkey(), keys::kDown);
+  EXPECT_EQ(Inkey(), 0);
+}
+
 TEST_F(ConsoleTest, EscStopsAWaitAndTheOtherKeysComeAfterIt) {
   EXPECT_FALSE(StopKeyPressed());
   backend->PushKey('a');

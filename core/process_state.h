@@ -5,12 +5,15 @@
 // These are all of them:
 //   core      the settings table, the routine trace, the error launcher, the program text
 //             encoding and the program's arguments;
-//   console   the installed console and the cancel flag;
+//   console   the installed console, the cancel flag and what the cancel path writes;
 //   errors    the error handler, launch depth, exit code, end request, guarded regions;
-//   report    the no-alert flag, the network-error flag, whether the error log is kept;
+//   report    the no-alert flag, the network-error flag, whether the error log is kept,
+//             whether it is tried in the working directory, whether the last one was written;
 //   automation  the bridge's initialised flag, last result code and exception, trace.log;
-//   platform/com  the class registry and the running objects.
-//   tabla     the searches typed at the find prompt.
+//   platform/com  the class registry and the running objects;
+//   platform/data  the installed wait watch;
+//   tabla     the searches typed at the find prompt, its error handler's attempts and log,
+//             the wait it watches.
 // What the terminal's signal handlers share (platform/terminal/terminal_session.cc) stays
 // apart: a handler may touch lock-free atomics and sig_atomic_t flags only. Constant tables
 // built once (key sequences, method tables) and a buffer reused between calls that holds

@@ -36,12 +36,14 @@ std::string Lower(std::string text) {
 
 // The report goes under a temporary name and takes the log's name only once it is whole;
 // a report cut short (a nested error unwinding through it) leaves the name as it was. A name
-// that cannot be made is tried once more as "error.log"; one that is refused is not. Without
-// a file, one line after the end of the program says why; *name is the name tried last.
+// that cannot be made is tried once more as "error.log", unless the program turned that off;
+// one that is refused is not. Without a file, one line after the end of the program says
+// why; *name is the name tried last.
 std::unique_ptr<ReplacingFile> OpenLog(std::string* name) {
   *name = ErrorLogName();
   auto log = std::make_unique<ReplacingFile>(*name);
-  if (log->fd() < 0 && !log->refused() && Lower(*name) != "error.log") {
+  if (log->fd() < 0 && !log->refused() && TheReportState().try_working_directory &&
+      Lower(*name) != "error.log") {
     *name = "error.log";
     log = std::make_unique<ReplacingFile>(*name);
   }
@@ -170,8 +172,15 @@ std::string Centred(std::string_view text, int width, char fill) {
 
 void KeepErrorLog(bool keep) noexcept { TheReportState().keep_log = keep; }
 
+void TryErrorLogInWorkingDirectory(bool try_there) noexcept {
+  TheReportState().try_working_directory = try_there;
+}
+
+bool ErrorLogWritten() noexcept { return TheReportState().written; }
+
 bool LogError(const ErrorObject& error) {
   Routine routine("LOGERROR");
+  TheReportState().written = false;
   if (!TheReportState().keep_log) return false;
   const int max_col = MaxCol();
   std::optional<ScreenModel> screen;
@@ -239,7 +248,8 @@ bool LogError(const ErrorObject& error) {
   line("");
   line("");
   WriteScreenPicture(fd, screen);
-  if (!log->Commit()) OutErr(ReportNotWritten(name, log->failure()));
+  TheReportState().written = log->Commit();
+  if (!TheReportState().written) OutErr(ReportNotWritten(name, log->failure()));
   return false;
 }
 

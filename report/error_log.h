@@ -13,10 +13,11 @@
 // is written to as it stands; anything else is refused.
 //
 // Failures: a file that cannot be created (after one more try under "error.log" when the
-// setting names another file), or a name that is refused, means no report and one line on
-// the error output (held until the end of the program) that says why. A failing write does
-// not stop the report. A field that cannot be joined to its label (a SubSystem that is not a
-// string, say) raises BASE/1081 "+" through the current handler, which reports that error in turn.
+// setting names another file, unless the program turned that try off), or a name that is
+// refused, means no report and one line on the error output (held until the end of the
+// program) that says why. A failing write does not stop the report. A field that cannot be
+// joined to its label (a SubSystem that is not a string, say) raises BASE/1081 "+" through the
+// current handler, which reports that error in turn.
 #ifndef CLIENTES_REPORT_ERROR_LOG_H_
 #define CLIENTES_REPORT_ERROR_LOG_H_
 
@@ -37,6 +38,14 @@ bool LogError(const ErrorObject& error);
 // Whether LogError writes the report at all (true at the start). A program that keeps no log
 // unless its user asks for one turns it off at its start.
 void KeepErrorLog(bool keep) noexcept;
+
+// Whether a log that cannot be made under the name the setting gives is made as "error.log"
+// in the working directory instead (true at the start). A program whose user names the log
+// turns it off: a report must not replace a file the user did not name.
+void TryErrorLogInWorkingDirectory(bool try_there) noexcept;
+
+// Whether the last LogError wrote its report under its name.
+bool ErrorLogWritten() noexcept;
 
 // The text of a value in the log, in upper case: a string itself; a number its default text
 // without surrounding blanks; a date in the date format; a logical "ON"/"OFF" when 'on_off',

@@ -10,9 +10,11 @@
 namespace clientes {
 
 struct ReportState {
-  std::optional<bool> no_alert;  // the no-alert switch, settled at the first Alert
-  bool net_error = false;        // NetErr
-  bool keep_log = true;          // KeepErrorLog
+  std::optional<bool> no_alert;       // the no-alert switch, settled at the first Alert
+  bool net_error = false;             // NetErr
+  bool keep_log = true;               // KeepErrorLog
+  bool try_working_directory = true;  // TryErrorLogInWorkingDirectory
+  bool written = false;               // ErrorLogWritten
 };
 
 inline ReportState& TheReportState() noexcept { return ProcessWide<ReportState>(); }

@@ -8,8 +8,8 @@
 // second key: g is the one prefix, and "g" followed by a key is looked up as a pair ("gg",
 // "gv"); a g followed by a key that makes no pair on that screen does nothing.
 //
-// Ctrl+C is no key of the table: while a count or a search waits on the engine it stops it,
-// as Esc does (stop_on_esc.h), and otherwise it does nothing.
+// Ctrl+C is no key of the table: while a count, a search or a long move waits on the engine
+// it ends the wait, as Esc does (waiting.h), and otherwise it does nothing.
 #ifndef CLIENTES_TABLA_KEY_TABLE_H_
 #define CLIENTES_TABLA_KEY_TABLE_H_
 

@@ -23,7 +23,9 @@
 #include "tabla/field_display.h"
 #include "tabla/file_check.h"
 #include "tabla/table_chooser.h"
+#include "tabla/table_fault.h"
 #include "tabla/table_view.h"
+#include "tabla/waiting.h"
 
 namespace clientes::tabla {
 namespace {
@@ -42,15 +44,24 @@ void HidePasswords(int argc, char** argv) {
   }
 }
 
-// The entry routine: the list of tables, or the one given, until the user ends.
+// The file TABLA_LOG names, if any.
+std::optional<std::string> LogFile() {
+  const char* log = std::getenv("TABLA_LOG");
+  if (log == nullptr || *log == '\0') return std::nullopt;
+  return std::string(log);
+}
+
+// The entry routine: the list of tables, or the one given, until the user ends; a table
+// given that cannot be shown leaves the user in the list.
 void TABLA(const std::string& file, const std::optional<std::string>& table) {
   Routine routine("TABLA");
+  InstallTablaErrorHandler(LogFile());
+  SetCursor(0);  // the highlighted cell shows where the user is
   RunReportingExceptions([&] {
     Value connection = NewOleAuto({Value::String("adodb.connection")});
     Send(connection, "OPEN", {Value::String(ConnectionStringFor(file))});
-    if (table) {
-      BrowseTable(connection, *table, std::nullopt);
-    } else {
+    if (!table ||
+        BrowseTable(connection, *table, StatedRecords(connection, *table)) == Leave::kNotOpened) {
       ChooseTables(connection, file);
     }
     Scroll();
@@ -85,9 +96,13 @@ int RunTabla(int argc, char** argv) {
   }
   SetProgramArguments(argc, argv);
   // Any terminal of 40 by 10 will do, and the screen follows its size; Ctrl+C, Ctrl+Z and
-  // Ctrl+L are keys of their own, and the wheel is read.
-  const TerminalUse use{
-      .min_rows = 10, .min_cols = 40, .follows_size = true, .wide_key_codes = true};
+  // Ctrl+L are keys of their own, and the wheel is read. The table is drawn on the alternate
+  // screen, so the user's own screen comes back as it was.
+  const TerminalUse use{.min_rows = 10,
+                        .min_cols = 40,
+                        .follows_size = true,
+                        .wide_key_codes = true,
+                        .screen = ScreenUse::kAlternateScreen};
   return RunOnTerminal(
       "tabla",
       [&](std::unique_ptr<ConsoleBackend> terminal) {
@@ -99,12 +114,14 @@ int RunTabla(int argc, char** argv) {
 int RunTablaOn(std::unique_ptr<ConsoleBackend> console, const std::string& file,
                const std::optional<std::string>& table) {
   UseProgramTextEncoding(TextEncoding::kUtf8);
-  // The report of an error goes where TABLA_LOG says, and nowhere without it.
-  const char* log = std::getenv("TABLA_LOG");
-  KeepErrorLog(log != nullptr && *log != '\0');
-  if (log != nullptr && *log != '\0') {
-    SetSetting("ERRORLOG", Value::MakeArray({Value::String(log), Value::Logical(false)}));
-  }
+  SetCancelReport("tabla: cancelled.\n");
+  // The report of an error goes where TABLA_LOG says, and nowhere else.
+  const std::optional<std::string> log = LogFile();
+  KeepErrorLog(log.has_value());
+  TryErrorLogInWorkingDirectory(false);
+  if (log) SetSetting("ERRORLOG", Value::MakeArray({Value::String(*log), Value::Logical(false)}));
+  // A long wait shows what it waits for, and Esc ends it.
+  const WaitWatchScope watch(TablaWaitWatch());
   // A cell is given at most this much of a text, or as many bytes; the value box reads more
   // itself.
   RegisterDataAccessClasses({.delivered_field_length = kCellCharacters});

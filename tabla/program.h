@@ -6,13 +6,14 @@
 // line, a FILE that is missing, unreadable or no database, a server that cannot be reached or
 // refuses the user, and a TABLE the file or server lacks or does not let the user read print
 // one line on the error output and end with 2, before the screen is taken); the terminal is
-// taken (one of at least 40 columns and 10 rows, whose size the screen follows; refused as in
-// clientes: one line, exit code 1); the error system, the default handler, the COM-style layer
-// and the data-access classes are set up as in clientes, with fields delivered no longer than a
-// cell shows; then the list of tables, or the TABLE given, is browsed. Every failure after that
-// is the error system's: the alert, the report and exit code 1; the report goes to the file
-// TABLA_LOG names, and to no file when it is unset. Whatever way the run ends, the terminal is
-// given back.
+// taken, its alternate screen (one of at least 40 columns and 10 rows, whose size the screen
+// follows; refused as in clientes: one line, exit code 1); the error system, the default
+// handler, the COM-style layer and the data-access classes are set up as in clientes, with
+// fields delivered no longer than a cell shows; then the list of tables, or the TABLE given, is
+// browsed, with tabla's own error handler (table_fault.h): a failure in one table is a message
+// and the session goes on; only one that leaves nothing to browse ends it (the alert, exit code
+// 1). The report of every error goes to the file TABLA_LOG names, and to no file when it is
+// unset. Whatever way the run ends, the terminal is given back.
 #ifndef CLIENTES_TABLA_PROGRAM_H_
 #define CLIENTES_TABLA_PROGRAM_H_
 

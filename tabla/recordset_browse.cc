@@ -42,4 +42,12 @@ int64_t Position(const Value& recordset) {
   return std::max<int64_t>(NumberOr0(Send(recordset, "ABSOLUTEPOSITION")), 0);
 }
 
+std::string WholeText(const Value& recordset, int field) {
+  const Value object = Send(recordset, "FIELDS", {Value::Integer(field)});
+  const int64_t length = NumberOr0(Send(object, "ACTUALSIZE"));
+  if (length <= 0) return "";
+  const Value whole = Send(object, "GETCHUNK", {Value::Integer(length)});
+  return whole.IsString() ? whole.Str() : "";
+}
+
 }  // namespace clientes::tabla

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "browse/tbrowse.h"
 #include "core/value.h"
@@ -37,6 +38,10 @@ bool IsEmptyRecordset(const Value& recordset);
 
 // The record set's AbsolutePosition, 0 when it is on no record.
 int64_t Position(const Value& recordset);
+
+// A text field of the current record whole, however much longer than a cell it is; "" when
+// it is no text.
+std::string WholeText(const Value& recordset, int field);
 
 }  // namespace clientes::tabla
 

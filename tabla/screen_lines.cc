@@ -83,14 +83,14 @@ std::vector<std::string> WrapText(std::string_view text, int width) {
 int TextBoxWidth() { return std::max(MaxCol() - 5, 10); }
 
 void ShowTextBox(const std::string& title, const std::vector<std::string>& lines,
-                 std::string_view lines_colour) {
+                 std::string_view colour) {
   ShowTextBox(
-      title, [&lines](int) { return lines; }, lines_colour);
+      title, [&lines](int) { return lines; }, colour);
 }
 
 void ShowTextBox(const std::string& title,
                  const std::function<std::vector<std::string>(int width)>& lines_for_width,
-                 std::string_view lines_colour) {
+                 std::string_view colour) {
   std::optional<Box> shown;  // where the box is, and the cells it covers
   std::vector<Cell> covered;
   std::vector<std::string> lines;
@@ -113,13 +113,13 @@ void ShowTextBox(const std::string& title,
     const int last_first = std::max(static_cast<int>(lines.size()) - height, 0);
     first = std::min(first, last_first);
     DispBegin();
-    DispBox(box.top, box.left, box.bottom, box.right, 2, kBoxColour);
-    DispOutAt(box.top, box.left + 2, " " + FittedText(title, width - 2) + " ", kBoxColour);
+    DispBox(box.top, box.left, box.bottom, box.right, 2, colour);
+    DispOutAt(box.top, box.left + 2, " " + FittedText(title, width - 2) + " ", colour);
     for (int i = 0; i < height; ++i) {
       const size_t at = static_cast<size_t>(first + i);
       // From the margin inside the border on, so that nothing under the box shows through.
       DispOutAt(box.top + 1 + i, box.left + 1,
-                " " + PadRCells(at < lines.size() ? lines[at] : "", width) + " ", lines_colour);
+                " " + PadRCells(at < lines.size() ? lines[at] : "", width) + " ", colour);
     }
     std::string footer = " Esc close ";
     if (last_first > 0) {
@@ -127,7 +127,7 @@ void ShowTextBox(const std::string& title,
                std::to_string(std::min(first + height, static_cast<int>(lines.size()))) + " of " +
                std::to_string(lines.size()) + ", Esc close ";
     }
-    DispOutAt(box.bottom, box.right - 1 - static_cast<int>(TextCells(footer)), footer, kBoxColour);
+    DispOutAt(box.bottom, box.right - 1 - static_cast<int>(TextCells(footer)), footer, colour);
     DispEnd();
     const int key = Inkey(0, kMaskKeys | kMaskWheel);
     if (key == 0 || key == keys::kEsc || key == keys::kEnter) break;

@@ -34,16 +34,16 @@ std::optional<std::string> ReadLine(int row, const std::string& prompt,
 // is longer, at the last blank that leaves it short enough (else at `width`).
 std::vector<std::string> WrapText(std::string_view text, int width);
 
-// A box over the middle of the screen, titled `title`, showing `lines` in `lines_colour`; Up,
-// Down, PgUp, PgDn, Home, End and the wheel scroll them when they do not all fit, Esc or
-// Enter closes it. The screen is as it was afterwards.
+// A box over the middle of the screen, titled `title`, showing `lines`, the whole box in `colour`;
+// Up, Down, PgUp, PgDn, Home, End and the wheel scroll them when they do not all fit, Esc or Enter
+// closes it. The screen is as it was afterwards.
 void ShowTextBox(const std::string& title, const std::vector<std::string>& lines,
-                 std::string_view lines_colour = kBoxColour);
+                 std::string_view colour = kBoxColour);
 // The same with the lines made for the box's inside width: again when the screen takes a new
 // size, and the box with it.
 void ShowTextBox(const std::string& title,
                  const std::function<std::vector<std::string>(int width)>& lines_for_width,
-                 std::string_view lines_colour = kBoxColour);
+                 std::string_view colour = kBoxColour);
 
 // The inside width ShowTextBox gives its lines on this screen.
 int TextBoxWidth();

@@ -20,15 +20,17 @@
 #include "tabla/key_table.h"
 #include "tabla/recordset_browse.h"
 #include "tabla/screen_lines.h"
-#include "tabla/stop_on_esc.h"
+#include "tabla/table_fault.h"
 #include "tabla/table_view.h"
+#include "tabla/waiting.h"
 
 namespace clientes::tabla {
 namespace {
 
 // OpenSchema's tables rowset and the fields tabla shows of it.
 constexpr int kSchemaTables = 20;
-constexpr int kTableName = 2, kTableType = 3, kFieldCount = 4, kRowCount = 5, kRowEstimate = 6;
+constexpr int kTableName = 2, kTableType = 3, kFieldCount = 4, kRowCount = 5, kRowEstimate = 6,
+              kDescription = 7;
 constexpr int kRecordsWidth = 12;
 
 class TableChooser {
@@ -50,6 +52,7 @@ class TableChooser {
     }
     browse_ = RecordsetBrowse(1, schema_, empty_);
     const RecordsetAt schema = RecordsetOf(schema_, empty_);
+    // A name longer than the column is cut with a mark; Enter and c take the whole of it.
     name_width = std::min(name_width, kMaxTextWidth);
     AddColumn(FieldColumn("TABLA", "Table", schema, kTableName,
                           [name_width](const Value& v) {
@@ -65,9 +68,11 @@ class TableChooser {
     AddColumn(FieldColumn("TABLA", "Fields", schema, kFieldCount,
                           [](const Value& v) { return CellValue(v, ado::kInteger, 6); }),
               6);
+    // A view that cannot be run says so where its count would be.
     Value records = Value::MakeObject(
         TBColumnNew(Value::String("Records"), MakeBlock("TABLA", [this](std::span<Value>) {
                       if (empty_) return Value();
+                      if (!CurrentFault().empty()) return Value::String("cannot run");
                       const Value records = RecordsOfCurrent();
                       if (records.IsNumber())
                         return CellValue(records, ado::kBigInt, kRecordsWidth);
@@ -89,12 +94,14 @@ class TableChooser {
         browse_->Configure();
       }
       ShowLine(0, " tabla  " + file_);
-      ShowLine(MaxRow(), KeysLine());
       browse_->ForceStable();
+      ShowLine(MaxRow(), Footer());
+      browse_->Hilite();
       DispEnd();
       browse_->SetHitBottom(false);
       browse_->SetHitTop(false);
       const CommandReader::Read read = reader.Next({});
+      note_.clear();
       if (read.key == 0) return;
       if (const char* movement = BrowseMovementOf(read.command)) {
         Move(movement);
@@ -158,9 +165,26 @@ class TableChooser {
     browse_->AddColumn(column);
   }
 
-  std::string CurrentName() const {
-    const Value name = FieldValue(schema_, kTableName);
-    return name.IsString() ? name.Str() : "";
+  // The keys, or why the current view cannot be run.
+  std::string Footer() const {
+    if (empty_) return KeysLine();
+    const std::string fault = CurrentFault();
+    if (!fault.empty()) {
+      const std::string end =
+          MaxCol() + 1 < kNarrowScreen ? " \xE2\x94\x82 q end" : "  \xE2\x94\x82 Esc, q end";
+      const std::string why = " cannot be run: " + fault;
+      const int room = MaxCol() + 1 - static_cast<int>(TextCells(why + end)) - 1;
+      return " " + FittedText(CurrentName(), std::max(room, 8)) + why + end;
+    }
+    return note_.empty() ? KeysLine() : " " + note_ + "  \xE2\x94\x82" + KeysLine();
+  }
+
+  // The whole name: a field's value comes cut to the width of a cell.
+  std::string CurrentName() const { return WholeText(schema_, kTableName); }
+
+  std::string CurrentFault() const {
+    const Value fault = FieldValue(schema_, kDescription);
+    return fault.IsString() ? fault.Str() : "";
   }
 
   // The current table's records: stated by the file, or counted here.
@@ -180,11 +204,18 @@ class TableChooser {
   void CountCurrent() {
     if (empty_) return;
     const std::string name = CurrentName();
-    ShowLine(MaxRow(), " Counting the records of " + name + "...  Esc stops");
-    const Value recordset = ReadOnlyRecordset(connection_, WholeTableQueryOf(name));
-    Value count;
-    if (RunStoppable([&] { count = Send(recordset, "RECORDCOUNT"); }) && count.IsNumber()) {
-      counted_[name] = count.Int();
+    ShowLine(MaxRow(), " Counting the records of " + name + "...");
+    const Activity counting("Counting the records of " + name);
+    const std::optional<Fault> fault = Attempt([&] {
+      const Value recordset = ReadOnlyRecordset(connection_, WholeTableQueryOf(name));
+      const Value count = Send(recordset, "RECORDCOUNT");
+      if (count.IsNumber()) counted_[name] = count.Int();
+    });
+    if (fault && WaitStopped()) {
+      note_ = "Counting stopped";
+    } else if (fault) {
+      ShowFault("The records of " + name + " cannot be counted", *fault,
+                "Esc closes this box; you stay in the list.");
     }
     browse_->RefreshCurrent();
   }
@@ -192,9 +223,10 @@ class TableChooser {
   Leave Open() {
     if (empty_) return Leave::kBack;
     const Leave leave = BrowseTable(connection_, CurrentName(), KnownCount());
+    if (leave == Leave::kNotOpened && WaitStopped()) note_ = "Opening stopped";
     // The table drew over the whole screen.
     browse_->Invalidate();
-    return leave;
+    return leave == Leave::kEnd ? Leave::kEnd : Leave::kBack;
   }
 
   static constexpr int kWheelTables = 3;
@@ -206,9 +238,22 @@ class TableChooser {
   bool empty_ = false;
   std::shared_ptr<TBrowse> browse_;
   std::map<std::string, int64_t> counted_;
+  std::string note_;  // what the last key did, until the next
 };
 
 }  // namespace
+
+std::optional<int64_t> StatedRecords(const Value& connection, const std::string& table) {
+  const Value schema = Send(connection, "OPENSCHEMA", {Value::Integer(kSchemaTables)});
+  if (IsEmptyRecordset(schema)) return std::nullopt;
+  for (Send(schema, "MOVEFIRST"); !IsTrue(Send(schema, "EOF")); Send(schema, "MOVENEXT")) {
+    if (WholeText(schema, kTableName) != table) continue;
+    const Value stated = FieldValue(schema, kRowCount);
+    if (stated.IsNumber()) return stated.Int();
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
 
 void ChooseTables(const Value& connection, const std::string& file) {
   Routine routine("CHOOSETABLES");

@@ -22,9 +22,12 @@
 #include "tabla/field_display.h"
 #include "tabla/help_screen.h"
 #include "tabla/key_table.h"
+#include "tabla/pending_moves.h"
 #include "tabla/recordset_browse.h"
 #include "tabla/screen_lines.h"
-#include "tabla/stop_on_esc.h"
+#include "tabla/status_line.h"
+#include "tabla/table_fault.h"
+#include "tabla/waiting.h"
 
 namespace clientes::tabla {
 namespace {
@@ -105,45 +108,61 @@ class TableView {
     }
     widths_ = plain_widths_;
     grown_ = plain_widths_;
-    browse_ = RecordsetBrowse(0, recordset_, empty_);
-    const Value mark_colours = MarkColours();
     for (size_t k = 0; k < count_of_fields; ++k) {
-      Value column = FieldColumn("TABLA", FittedText(fields_[k].name, widths_[k]),
-                                 RecordsetOf(recordset_, empty_), static_cast<int>(k),
-                                 [this, k](const Value& v) { return Cell(k, v); });
-      static_cast<TBColumn&>(*column.Obj()).ColorBlock(mark_colours);
-      columns_.push_back(std::move(column));
+      columns_.push_back(FieldColumn("TABLA", FittedText(fields_[k].name, widths_[k]),
+                                     RecordsetOf(recordset_, empty_), static_cast<int>(k),
+                                     [this, k](const Value& v) { return Cell(k, v); }));
     }
     if (count_of_fields > 0) frozen_ = {0};
     order_ = ColumnOrder();
-    for (int k : order_) {
-      SetColumnWidth(k);
-      browse_->AddColumn(columns_[static_cast<size_t>(k)]);
-    }
-    browse_->SetFreeze(static_cast<int>(frozen_.size()));
+    browse_ = MakeBrowse();
   }
 
+  // Until Esc or q. A fault of a turn is shown and the table goes back to the record it was
+  // on; kNotOpened when the table never came on the screen, kBack when it cannot be shown
+  // any more.
   Leave Run() {
     CommandReader reader(Screen::kTable);
+    bool shown = false;
     for (;;) {
-      Stabilize();
-      AfterStable();
+      const Activity reading("Reading " + table_);
+      if (const std::optional<Fault> fault = Attempt([&] { Stabilise(); })) {
+        if (shown && Recover(*fault, WaitStopped())) continue;
+        if (!shown && !WaitStopped()) {
+          ShowFault("The table " + table_ + " cannot be shown", *fault,
+                    "Esc closes this box; choose another table, or q to end.");
+        }
+        return shown ? Leave::kBack : Leave::kNotOpened;
+      }
+      shown = true;
       const CommandReader::Read read = reader.Next([this](std::string_view prefix) {
         message_ = std::string(prefix) + "...";
-        ShowLine(MaxRow(), StatusText());
+        DrawStatus();
       });
-      message_.clear();
+      ClearMessage();
       if (read.key == 0) return Leave::kEnd;  // no key can come any more
       if (read.command == Command::kBack) return Leave::kBack;
       if (read.command == Command::kEnd) return Leave::kEnd;
-      Do(read.command, read.key);
+      const Activity doing(read.command == Command::kLast
+                               ? "Going to the last record of " + table_ + ", counting them"
+                               : "Reading " + table_);
+      // Movement keys waiting behind this one move once, by their sum.
+      PendingMove move;
+      if (StartsASum(read.command) && !empty_) move = TakeWaitingMoves(read.command);
+      if (const std::optional<Fault> fault = Attempt([&] {
+            if (move.keys > 1) return MoveBy(move);
+            Do(read.command, read.key);
+          })) {
+        if (!Recover(*fault, WaitStopped())) return Leave::kBack;
+      }
     }
   }
 
  private:
   void Do(Command command, int key) {
     if (const char* movement = BrowseMovementOf(command)) {
-      if (command == Command::kLast && !CountBeforeTheLast()) return;
+      // The last record's number is the count the move makes.
+      if (command == Command::kLast) count_after_stable_ = true;
       return Move(movement);
     }
     switch (command) {
@@ -187,28 +206,17 @@ class TableView {
 
   void Move(const char* movement) { Navigate(Value::MakeObject(browse_), movement); }
 
-  // Before the move to the last record the records are counted, which on a server may take
-  // long, so that Esc can stop it; the move then needs the count no more. False when the
-  // count was stopped: the record set stays where it was.
-  bool CountBeforeTheLast() {
-    if (!count_ && !empty_) {
-      ShowLine(MaxRow(), " Counting the records of " + table_ + "...  Esc stops");
-      Value count;
-      if (!RunStoppable([&] { count = Send(recordset_, "RECORDCOUNT"); })) {
-        message_ = "the count was stopped";
-        return false;
-      }
-      if (count.IsNumber()) count_ = count.Int();
-    }
-    count_after_stable_ = true;  // the last record's number is the count
-    return true;
+  // The message of the last key goes with the next one, and the rows it covered come back.
+  void ClearMessage() {
+    message_.clear();
+    if (message_over_rows_) browse_->Invalidate();
   }
 
-  // The browse's colour pairs gain the dim ones of marks; a column's colour block gives them
-  // to a cell that shows a mark.
-  Value MarkColours() {
-    const int pairs = static_cast<int>(Color2Array(Value(), browse_->colorSpec()).size());
-    browse_->SetColorSpec(Value::String(browse_->colorSpec() + "," + std::string(kMarkColours)));
+  // `browse`'s colour pairs gain the dim ones of marks; a column's colour block gives them to
+  // a cell that shows a mark.
+  static Value MarkColours(TBrowse& browse) {
+    const int pairs = static_cast<int>(Color2Array(Value(), browse.colorSpec()).size());
+    browse.SetColorSpec(Value::String(browse.colorSpec() + "," + std::string(kMarkColours)));
     const Value marks = Value::MakeArray({Value::Integer(pairs + 1), Value::Integer(pairs + 2)});
     const Value plain = Value::MakeArray({Value::Integer(1), Value::Integer(2)});
     return MakeBlock("TABLA", [marks, plain](std::span<Value> args) {
@@ -216,14 +224,36 @@ class TableView {
     });
   }
 
-  // Brings the browse to the screen's size and the columns to their widths, and paints it.
-  void Stabilize() {
+  // The browse of the columns in ColumnOrder at their widths, the frozen ones frozen.
+  std::shared_ptr<TBrowse> MakeBrowse() {
+    std::shared_ptr<TBrowse> browse = RecordsetBrowse(0, recordset_, empty_);
+    const Value mark_colours = MarkColours(*browse);
+    for (int k : order_) {
+      SetColumnWidth(k);
+      TBColumn& column = static_cast<TBColumn&>(*columns_[static_cast<size_t>(k)].Obj());
+      column.ColorBlock(mark_colours);
+      browse->AddColumn(columns_[static_cast<size_t>(k)]);
+    }
+    browse->SetFreeze(static_cast<int>(frozen_.size()));
+    layout_stale_ = false;
+    return browse;
+  }
+
+  // Brings the browse to the screen's size and the columns to their widths, and paints it,
+  // with what follows a stabilisation; then the current record is marked, to come back to
+  // after a fault.
+  void Stabilise() {
     for (;;) {
       if (layout_stale_ || browse_->nBottom() != MaxRow() - 1 || browse_->nRight() != MaxCol()) {
         Relayout();
       }
       browse_->ForceStable();
-      if (!GrowColumns()) return;
+      if (!GrowColumns()) break;
+    }
+    AfterStable();
+    if (!empty_) {
+      mark_ = Send(recordset_, "BOOKMARK");
+      mark_row_ = browse_->rowPos();
     }
   }
 
@@ -424,34 +454,116 @@ class TableView {
     ApplyColumns(*field);
   }
 
+  // After a fault: the record set back on the record marked last (by its key), the browse
+  // made anew around it, and the fault shown over it, or, when the user stopped a wait, a
+  // word on the status line. False when even that fails.
+  bool Recover(const Fault& fault, bool stopped) {
+    count_after_stable_ = false;  // what the failed key asked for is not done
+    const std::optional<Fault> again = Attempt([&] {
+      ReturnToMark();
+      ShowAround(mark_row_);
+      Stabilise();
+    });
+    if (again) {
+      ShowFault("The table " + table_ + " cannot be shown any more", *again,
+                "Esc closes this box and goes back to the list.");
+      return false;
+    }
+    if (stopped) {
+      message_ = "Stopped; the table is as it was";
+      DrawStatus();
+      return true;
+    }
+    ShowFault("The table " + table_, fault,
+              "The table stays at the record you were on. Esc closes this box.");
+    return true;
+  }
+
+  // The movement of `command` and the movement keys waiting behind it, added up; the first
+  // other key waiting is left for the next read.
+  PendingMove TakeWaitingMoves(Command command) {
+    const int rows = std::max(browse_->rowCount, 1);
+    PendingMove move = AddUp({.records = 0, .row = browse_->rowPos(), .keys = 0}, command, rows);
+    for (;;) {
+      const int next = Inkey(-1, kMaskAll);  // what is waiting, without waiting for more
+      if (next == 0) break;
+      const Command then = CommandOf(Screen::kTable, Key{next});
+      if (!AddsUp(then)) {
+        PutBackEvent({.code = next, .row = MRow(), .col = MCol()});
+        break;
+      }
+      move = AddUp(move, then, rows);
+    }
+    return move;
+  }
+
+  // Several keys' moves as one: a single move of the record set, the browse made anew with
+  // the record it reaches on the row the keys lead to.
+  void MoveBy(const PendingMove& move) {
+    RecordsetSkip(recordset_, Value::Integer(move.records));
+    ShowAround(move.row);
+  }
+
+  // The record marked last, or the first when another program has deleted it.
+  void ReturnToMark() {
+    if (empty_ || mark_.IsNil()) return;
+    if (Attempt([&] { Send(recordset_, "_BOOKMARK", {mark_}); })) Send(recordset_, "MOVEFIRST");
+  }
+
+  // The record set's record current on screen row `row` of a browse made anew, with the
+  // records before it above; a record near the end moves down so that the records before it
+  // fill the screen, as Ctrl+End shows the last one.
+  void ShowAround(int row) {
+    const int rows = std::max(browse_->rowCount, 1);
+    const int column = browse_->colPos();
+    row = std::clamp(row, 1, rows);
+    if (!empty_) {
+      const auto after = static_cast<int>(RecordsetSkip(recordset_, Value::Integer(rows - row)));
+      row = std::max(row, rows - after);
+      RecordsetSkip(recordset_, Value::Integer(-after));
+      row = 1 - static_cast<int>(RecordsetSkip(recordset_, Value::Integer(-(row - 1))));
+    }
+    browse_ = MakeBrowse();
+    browse_->ForceStable();
+    if (row > 1) browse_->SetRowPos(Value::Integer(row));
+    if (column > 1) browse_->SetColPos(Value::Integer(column));
+  }
+
   // After each stabilisation: the hit flags are cleared, the count noted once it is known,
   // and the status line drawn.
+  // Once the record set has counted (Ctrl+End), it is asked each time: the number it keeps
+  // costs nothing, and after another program changed the file it counts again, the current
+  // record's number with it.
   void AfterStable() {
-    if (browse_->HitBottom() && !empty_) count_ = Position(recordset_);
+    if (browse_->HitBottom() && !empty_ && !counted_) count_ = Position(recordset_);
     browse_->SetHitBottom(false);
     browse_->SetHitTop(false);
-    if (count_after_stable_ && !empty_) {
-      const Value count = Send(recordset_, "RECORDCOUNT");  // known now: nothing is read
+    counted_ = counted_ || count_after_stable_;
+    count_after_stable_ = false;
+    if (counted_ && !empty_) {
+      const Value count = Send(recordset_, "RECORDCOUNT");
       if (count.IsNumber()) count_ = count.Int();
     }
-    count_after_stable_ = false;
-    ShowLine(MaxRow(), StatusText());
+    DrawStatus();
     browse_->Hilite();  // the cursor back on the current cell
   }
 
-  std::string StatusText() const {
-    std::string text = " " + table_ + "  \xE2\x94\x82 ";
-    if (empty_) {
-      text += "no records";
-    } else {
-      text += "record " + std::to_string(Position(recordset_));
-      if (count_) text += " of " + std::to_string(*count_);
+  // The status line, and a message too long for it on the rows above (over the bottom rows
+  // of the table until the next key).
+  void DrawStatus() {
+    Status status{.table = table_, .place = "no records", .field = "", .message = message_};
+    if (!empty_) {
+      status.place = "record " + std::to_string(Position(recordset_));
+      if (count_) status.place += " of " + std::to_string(*count_);
     }
     if (const FieldInfo* field = CurrentField()) {
-      text += "  \xE2\x94\x82 " + field->name + ": " + TypeName(field->type, field->defined_size);
+      status.field = field->name + ": " + TypeName(field->type, field->defined_size);
     }
-    if (!message_.empty()) text += "  \xE2\x94\x82 " + message_;
-    return text;
+    const std::vector<std::string> lines = StatusLines(status, MaxCol() + 1);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      ShowLine(MaxRow() - static_cast<int>(lines.size() - 1 - i), lines[i]);
+    }
+    message_over_rows_ = lines.size() > 1;
   }
 
   // Ctrl+Right: the columns after those on screen come into it, as many as fit, the first
@@ -496,41 +608,39 @@ class TableView {
   void AskAndFind() {
     const FieldInfo* field = CurrentField();
     if (field == nullptr || empty_) return;
-    const std::optional<std::string> text = ReadLine(
-        MaxRow(), " Find in " + field->name + ": ", &ProcessWide<SearchHistory>().searches, [this] {
-          Stabilize();
-          AfterStable();
-        });
+    const std::optional<std::string> text =
+        ReadLine(MaxRow(), " Find in " + field->name + ": ", &ProcessWide<SearchHistory>().searches,
+                 [this] { Stabilise(); });
     if (!text || text->empty()) return;
     search_ = *text;
     Find(1);
   }
 
   // From the record after the current one (before it, backward) through the engine; when no
-  // record holds the text the record set goes back to the current record.
+  // record holds the text the record set goes back to the current record, by its key. A
+  // record found stays on the current row, or lower near the end, so the screen is full.
   // `forward` is 1, or -1 for backward.
   void Find(int forward) {
     const FieldInfo* field = CurrentField();
     if (field == nullptr || empty_ || search_.empty()) return;
-    const std::string name =
-        field->name.find(']') == std::string::npos ? "[" + field->name + "]" : field->name;
-    const int64_t old_position = Position(recordset_);
-    ShowLine(MaxRow(), " Looking for " + search_ + " in " + field->name + "...  Esc stops");
-    const bool done = RunStoppable([&] {
-      Send(recordset_, "FIND",
-           {Value::String(name + " LIKE " + Quoted("*" + search_ + "*", '\'')), Value::Integer(1),
-            Value::Integer(forward)});
-    });
-    if (!done) {
-      message_ = "the search was stopped";
-      return;
-    }
+    // The field's name in brackets holds any character, a "]" doubled.
+    std::string name = "[";
+    for (char c : field->name) name += c == ']' ? "]]" : std::string(1, c);
+    name += "]";
+    const Value mark = Send(recordset_, "BOOKMARK");
+    const int row = browse_->rowPos();
+    const std::string looking = "Looking for \"" + search_ + "\" in " + field->name;
+    ShowLine(MaxRow(), " " + looking + "...");
+    const Activity activity(looking);
+    Send(recordset_, "FIND",
+         {Value::String(name + " LIKE " + Quoted("*" + search_ + "*", '\'')), Value::Integer(1),
+          Value::Integer(forward)});
     if (IsTrue(Send(recordset_, "EOF")) || IsTrue(Send(recordset_, "BOF"))) {
-      Send(recordset_, "_ABSOLUTEPOSITION", {Value::Integer(old_position)});
+      Send(recordset_, "_BOOKMARK", {mark});
       message_ = "\"" + search_ + "\" not found " + (forward > 0 ? "below" : "above");
       return;
     }
-    browse_->RefreshAll();
+    ShowAround(row);
   }
 
   void ShowValue() {
@@ -542,13 +652,18 @@ class TableView {
     const int64_t length = size.IsNumber() ? size.Int() : 0;
     const std::string title = field.name + " (" + TypeName(field.type, field.defined_size) + ")";
     const Value value = Send(object, "VALUE");
+    // An empty value has nothing to read beyond what the cell holds.
+    const auto chunk_of = [&](int64_t most) {
+      if (length <= 0) return std::string();
+      const Value chunk = Send(object, "GETCHUNK", {Value::Integer(std::min(length, most))});
+      return chunk.IsString() ? chunk.Str() : std::string();
+    };
     if (value.IsString() && value.ElementTag() != 0) {
-      const Value chunk =
-          Send(object, "GETCHUNK", {Value::Integer(std::min<int64_t>(length, kBoxBytes))});
-      const std::string bytes = chunk.IsString() ? chunk.Str() : "";
+      const std::string bytes = chunk_of(kBoxBytes);
       std::vector<std::string> lines;
       lines.push_back(ByteCountText(length) +
-                      (static_cast<int64_t>(bytes.size()) < length
+                      (length == 0 ? ""
+                       : static_cast<int64_t>(bytes.size()) < length
                            ? ", the first " + std::to_string(bytes.size()) + ":"
                            : ":"));
       for (size_t at = 0; at < bytes.size(); at += kHexPerLine) {
@@ -561,10 +676,8 @@ class TableView {
     }
     std::string text;
     std::string note;
-    if (value.IsString() && length > 0) {
-      const Value chunk =
-          Send(object, "GETCHUNK", {Value::Integer(std::min<int64_t>(length, kBoxCharacters))});
-      text = WithVisibleControls(chunk.IsString() ? chunk.Str() : "");
+    if (value.IsString()) {
+      text = WithVisibleControls(chunk_of(kBoxCharacters));
       if (length > kBoxCharacters) {
         note = "(the first " + std::to_string(kBoxCharacters) + " of " + std::to_string(length) +
                " characters)";
@@ -605,8 +718,12 @@ class TableView {
   bool layout_stale_ = false;
   std::shared_ptr<TBrowse> browse_;
   bool count_after_stable_ = false;
+  bool counted_ = false;  // the record set has counted its records
   std::string search_;
   std::string message_;
+  bool message_over_rows_ = false;
+  Value mark_;        // the record set's bookmark of the current record after the last turn
+  int mark_row_ = 1;  // the screen row it was on
 };
 
 }  // namespace
@@ -625,8 +742,16 @@ Value ReadOnlyRecordset(const Value& connection, const std::string& query) {
 Leave BrowseTable(const Value& connection, const std::string& table,
                   std::optional<int64_t> known_count) {
   Routine routine("BROWSETABLE");
-  TableView view(connection, table, known_count);
-  return view.Run();
+  std::unique_ptr<TableView> view;
+  const Activity opening("Opening " + table);
+  if (const std::optional<Fault> fault =
+          Attempt([&] { view = std::make_unique<TableView>(connection, table, known_count); })) {
+    if (WaitStopped()) return Leave::kNotOpened;
+    ShowFault("The table " + table + " cannot be opened", *fault,
+              "Esc closes this box; choose another table, or q to end.");
+    return Leave::kNotOpened;
+  }
+  return view->Run();
 }
 
 }  // namespace clientes::tabla

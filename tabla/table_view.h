@@ -9,9 +9,9 @@
 // ends.
 //
 // The table is read through the automation objects on `connection`, a window at a time;
-// the search is the record set's Find, answered by the engine. Esc or Ctrl+C stops a search,
-// and the count Ctrl+End (G) makes first, while the engine waits on a server (stop_on_esc.h).
-// Failures go to the error handler as in clientes.
+// the search is the record set's Find, answered by the engine. Esc or Ctrl+C stops a long
+// move, count or search, on a file or on a server (waiting.h). Failures are the table's faults
+// (table_fault.h).
 #ifndef CLIENTES_TABLA_TABLE_VIEW_H_
 #define CLIENTES_TABLA_TABLE_VIEW_H_
 
@@ -22,10 +22,12 @@
 
 namespace clientes::tabla {
 
-enum class Leave { kBack, kEnd };
+enum class Leave { kBack, kEnd, kNotOpened };
 
 // Browses `table` until Esc (kBack) or q (kEnd). `known_count`, when given, is the table's
-// number of records, as the list of tables counted it.
+// number of records, as the list of tables counted it. A table that cannot be opened or
+// shown is a fault in a box, and kNotOpened; a fault while it is browsed is a box too, and
+// the table stays at the record the user was on (kBack when it cannot be shown any more).
 Leave BrowseTable(const Value& connection, const std::string& table,
                   std::optional<int64_t> known_count);
 

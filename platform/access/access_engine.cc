@@ -127,8 +127,10 @@ class AccessDatabase : public Database {
     std::vector<TableEntry> entries;
     for (const std::string& name : tables_) {
       const AccessTable table = reader_->Open(name);
-      entries.push_back(
-          {.name = name, .field_count = table.columns.size(), .stated_rows = table.stated_rows});
+      entries.push_back({.name = name,
+                         .field_count = table.columns.size(),
+                         .stated_rows = table.stated_rows,
+                         .fault = {}});
     }
     return entries;
   }

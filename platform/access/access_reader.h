@@ -7,6 +7,13 @@
 // throws DataError: the reader's own sentence for a table that is not there or is damaged,
 // or, for a reader that failed, the sentence that says how, after which every method fails
 // so.
+//
+// A reader process ended from outside (another program's kill, the kernel's out-of-memory
+// killer) is not the file's fault: it is started again, with the tables this one had open,
+// and the request asked again, so the read goes on at the same record; a second end from
+// outside in the same request is the file's error. A request the wait watch stopped fails
+// with the watch's sentence, and the next one finds a reader started again. A reader that
+// crashed inside libmdb, or went past its memory, is the file's error for good.
 #ifndef CLIENTES_PLATFORM_ACCESS_ACCESS_READER_H_
 #define CLIENTES_PLATFORM_ACCESS_ACCESS_READER_H_
 
@@ -14,6 +21,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,12 +61,21 @@ class AccessReader {
   FindOutcome Find(const AccessTable& table, const FindInTable& find);
 
   // The reader process's id while it runs (for tests that end it from outside).
-  pid_t child() const { return process_.child(); }
+  pid_t child() const { return process_->child(); }
 
  private:
   std::vector<ReaderRow> Rows(FrameKind kind, const AccessTable& table, const RowsRequest& request);
+  // Asks `request`, handing its frames to `on_frame`; `restart` empties what an answer cut
+  // short left behind, before the request is asked again of a reader started again.
+  void Ask(const std::string& request, const std::function<void(const Frame&)>& on_frame,
+           const std::function<void()>& restart);
+  // A new reader process, with the tables the last one had open opened again in order.
+  void Start();
 
-  ReaderProcess process_;
+  std::filesystem::path path_;
+  ReaderLimits limits_;
+  std::unique_ptr<ReaderProcess> process_;
+  std::vector<std::string> opened_;  // by table number
 };
 
 }  // namespace clientes

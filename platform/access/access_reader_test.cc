@@ -244,27 +244,43 @@ TEST(AccessReader, AFileCutShortIsDamagedWhereverItIsRead) {
   ExpectSame(reader.RowsAfter(table, {.count = 64}), first);
 }
 
-TEST(AccessReader, AReaderThatEndsMidSessionIsTheDamagedFileErrorFromThenOn) {
+// A reader ended from outside (SIGKILL, as the out-of-memory killer sends) is started again
+// and the read goes on at the same record; a crash (a signal of its own fault) is the damaged
+// file's error from then on.
+TEST(AccessReader, AReaderEndedFromOutsideStartsAgainAndACrashIsTheDamagedFileErrorFromThenOn) {
   testing::ScratchDir dir;
   const fs::path path = dir / "demo.mdb";
   MakeAccessDemo(500, path);
   AccessReader reader(path);
   const AccessTable table = reader.Open("Clientes");
+  const AccessTable other = reader.Open("Clientes");
+  EXPECT_EQ(other.number, table.number);
   const std::vector<ReaderRow> first = reader.RowsAfter(table, {.count = 24});
   ASSERT_EQ(first.size(), 24u);
-  const pid_t child = reader.child();
-  ASSERT_EQ(kill(child, SIGKILL), 0);
+  const std::vector<ReaderRow> next =
+      reader.RowsAfter(table, {.from = first.back().position, .count = 24});
+  for (int kill_signal : {SIGKILL, SIGTERM}) {
+    const pid_t child = reader.child();
+    ASSERT_EQ(kill(child, kill_signal), 0);
+    ExpectSame(reader.RowsAfter(table, {.from = first.back().position, .count = 24}), next);
+    EXPECT_NE(reader.child(), child) << "a reader of its own again";
+    EXPECT_GT(reader.child(), 0);
+  }
+  EXPECT_EQ(reader.Count(table), 500);
+
+  ASSERT_EQ(kill(reader.child(), SIGSEGV), 0);
   const std::string expected = "The Access file \"" + path.string() +
-                               "\" is damaged: its reader crashed on it (signal 9, Killed).";
+                               "\" is damaged: its reader crashed on it (signal 11, "
+                               "Segmentation fault).";
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
       reader.RowsAfter(table, {.from = first.back().position, .count = 24});
-      ADD_FAILURE() << "the reader answered after it was killed";
+      ADD_FAILURE() << "the reader answered after it crashed";
     } catch (const DataError& error) {
       EXPECT_EQ(error.what(), expected);
     }
   }
-  EXPECT_EQ(reader.child(), -1) << "the killed reader was reaped";
+  EXPECT_EQ(reader.child(), -1) << "the crashed reader was reaped";
 }
 
 // The engine's keys are the reader's positions: rows next to a key both ways, values held

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/data/data_error.h"
+#include "platform/data/wait_watch.h"
 
 namespace clientes {
 namespace {
@@ -148,6 +149,15 @@ class WalkProgress {
 // The smallest page of any Access file: no file holds more pages than its size in these.
 constexpr uint64_t kSmallestPage = 2048;
 
+// The signals a reader gets from its own fault (a crash inside libmdb on the file's bytes);
+// any other came from outside.
+bool IsCrash(int signal) {
+  for (int crash : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+    if (signal == crash) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 ReaderProcess::ReaderProcess(std::filesystem::path file, const ReaderLimits& limits,
@@ -209,6 +219,7 @@ auto ReaderProcess::RunAnswerStep(const Step& step) -> decltype(step()) {
 }
 
 void ReaderProcess::Fail(const std::string& description) {
+  if (ending_ == Ending::kRunning) ending_ = Ending::kByTheFile;
   failure_ = description;
   Stop();
   throw DataError(description);
@@ -231,8 +242,13 @@ std::string ReaderProcess::EndedEarly(std::chrono::steady_clock::time_point dead
            " MB of memory its reader may use.";
   }
   if (reaped && WIFSIGNALED(status)) {
-    return damaged + "its reader crashed on it (signal " + std::to_string(WTERMSIG(status)) + ", " +
-           strsignal(WTERMSIG(status)) + ").";
+    const std::string signal =
+        "signal " + std::to_string(WTERMSIG(status)) + ", " + strsignal(WTERMSIG(status));
+    if (!IsCrash(WTERMSIG(status))) {
+      ending_ = Ending::kFromOutside;
+      signal_ = WTERMSIG(status);
+    }
+    return damaged + "its reader crashed on it (" + signal + ").";
   }
   return damaged + "its reader stopped before the end.";
 }
@@ -243,14 +259,29 @@ void ReaderProcess::Ask(const std::string& request,
   auto deadline = std::chrono::steady_clock::now() + limits_.time;
   std::error_code no_size;
   WalkProgress progress(std::filesystem::file_size(file_, no_size) / kSmallestPage);
-  if (!WriteRequest(requests_, request)) Fail(EndedEarly(deadline));
+  // A child that closed its end is ending: how long to wait for it to be reaped.
+  const auto reaped_by = [&] {
+    return InstalledWaitWatch() != nullptr ? std::chrono::steady_clock::now() + limits_.time
+                                           : deadline;
+  };
+  if (!WriteRequest(requests_, request)) Fail(EndedEarly(reaped_by()));
   FrameSplitter splitter;
   size_t delivered = 0;
   char buffer[65536];
+  const WaitWatch* watch = InstalledWaitWatch();
+  const auto asked = std::chrono::steady_clock::now();
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
+    const auto now = std::chrono::steady_clock::now();
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    if (watch != nullptr) {
+      // No limit but the watch's, asked every so often.
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - asked);
+      if (!(*watch)(WaitReason::kWorking, waited)) {
+        ending_ = Ending::kStopped;
+        Fail("Reading the Access file " + Quoted(file_.string()) + " was stopped.");
+      }
+      left = kWaitWatchInterval;
+    } else if (left.count() <= 0) {
       Fail("Reading the Access file " + Quoted(file_.string()) + " took longer than " +
            SecondsText(limits_.time) + "; the file is damaged or too large.");
     }
@@ -258,7 +289,7 @@ void ReaderProcess::Ask(const std::string& request,
     if (poll(&waiting, 1, static_cast<int>(left.count())) <= 0) continue;
     const ssize_t n = read(answers_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Fail(EndedEarly(deadline));
+    if (n <= 0) Fail(EndedEarly(reaped_by()));
     delivered += static_cast<size_t>(n);
     if (delivered > limits_.bytes) {
       Fail("The Access file " + Quoted(file_.string()) +

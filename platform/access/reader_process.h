@@ -14,6 +14,9 @@
 // error frame ends one answer with a DataError of its text, and the reader goes on serving.
 // A long answer that reports its progress (reader_frames.h) gets limits.time again from each
 // page it reports reaching, so a count over a large table is not taken for a damaged file.
+// Where the program has installed a wait watch (wait_watch.h) an answer has no time limit:
+// it is waited for until the watch says to stop, and then the child is ended as by a
+// failure (Ending tells which it was, so that the reader can be started again).
 #ifndef CLIENTES_PLATFORM_ACCESS_READER_PROCESS_H_
 #define CLIENTES_PLATFORM_ACCESS_READER_PROCESS_H_
 
@@ -21,6 +24,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -50,6 +54,15 @@ inline constexpr int kReaderOutOfMemoryExit = 3;
 
 class ReaderProcess {
  public:
+  // How the child ended, once it has.
+  enum class Ending : uint8_t {
+    kRunning,
+    kStopped,      // the wait watch stopped an answer
+    kFromOutside,  // a signal that is no crash: another process's (or the kernel's
+                   // out-of-memory killer's); the sentence is still the damaged file's
+    kByTheFile,    // a crash inside libmdb, its memory limit, an answer it could not give
+  };
+
   // Forks; the child runs serve(requests, answers) on its two descriptors and ends when it
   // returns. `file` names the file in messages. Throws DataError when no child can be made.
   ReaderProcess(std::filesystem::path file, const ReaderLimits& limits,
@@ -66,9 +79,13 @@ class ReaderProcess {
 
   // The child's process id while it runs (for tests that end it from outside).
   pid_t child() const { return child_; }
+  Ending ending() const { return ending_; }
+  // The signal that ended the child from outside (with kFromOutside).
+  int signal() const { return signal_; }
 
  private:
-  // Ends the child, keeps `description` for every later request and throws it.
+  // Ends the child, keeps `description` for every later request and throws it; the
+  // ending is kByTheFile unless it was found out otherwise.
   [[noreturn]] void Fail(const std::string& description);
   // How the child ended, once it has closed its pipes, waiting for it until `deadline`.
   std::string EndedEarly(std::chrono::steady_clock::time_point deadline);
@@ -83,6 +100,8 @@ class ReaderProcess {
   int requests_ = -1;
   int answers_ = -1;
   std::optional<std::string> failure_;
+  Ending ending_ = Ending::kRunning;
+  int signal_ = 0;
 };
 
 }  // namespace clientes

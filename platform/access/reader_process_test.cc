@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/data/data_error.h"
+#include "platform/data/wait_watch.h"
 #include "testing/files/files_for_test.h"
 
 namespace clientes {
@@ -165,6 +166,33 @@ TEST(ReaderProcess, EachAnswerHasItsLimits) {
   EXPECT_NE(late.find("took longer"), std::string::npos);
   EXPECT_EQ(reader.child(), -1) << "the late reader was ended";
   EXPECT_EQ(Delivered(reader), late);
+}
+
+// With a wait watch, an answer is waited for past the time limit for as long as the watch
+// says to go on; when it says to stop, the reader is ended as stopped, not as damaged.
+TEST(ReaderProcess, AWaitWatchTakesThePlaceOfTheTimeLimit) {
+  const ReaderLimits small{.time = milliseconds(100)};
+  const auto slow = [](FrameKind, int fd) {
+    usleep(400'000);
+    Write(fd, TablesFrame({}) + EndFrame());
+  };
+  int asked = 0;
+  {
+    const WaitWatchScope watch([&](WaitReason reason, milliseconds) {
+      EXPECT_EQ(reason, WaitReason::kWorking);
+      ++asked;
+      return true;
+    });
+    EXPECT_EQ(Delivered(slow, small), "T") << "slow, not damaged";
+  }
+  EXPECT_GE(asked, 4) << "asked about every " << kWaitWatchInterval.count() << " ms";
+
+  const WaitWatchScope watch(
+      [](WaitReason, milliseconds waited) { return waited < milliseconds(150); });
+  ReaderProcess reader("/data/x.mdb", small, Answering(slow));
+  EXPECT_EQ(Delivered(reader), "error: Reading the Access file \"/data/x.mdb\" was stopped.");
+  EXPECT_EQ(reader.ending(), ReaderProcess::Ending::kStopped);
+  EXPECT_EQ(reader.child(), -1);
 }
 
 // A long answer that keeps reporting new pages of the file is waited for past the time limit;

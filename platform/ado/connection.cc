@@ -26,7 +26,8 @@ constexpr int32_t kSchemaTables = 20;
 
 // The tables rowset: the columns ADO gives it, then three of this data source's own, the
 // number of fields, the number of records where the file states it and a server's estimate
-// of it (null elsewhere).
+// of it (null elsewhere), and ADO's DESCRIPTION, which for a view that cannot be run says why
+// (null elsewhere).
 std::unique_ptr<ResultSet> TablesRowset(const std::vector<TableEntry>& tables) {
   std::vector<ColumnInfo> columns;
   for (const char* name : {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"}) {
@@ -35,13 +36,15 @@ std::unique_ptr<ResultSet> TablesRowset(const std::vector<TableEntry>& tables) {
   columns.push_back({.name = "FIELD_COUNT", .kind = FieldKind::kInt32, .defined_size = 4});
   columns.push_back({.name = "ROW_COUNT", .kind = FieldKind::kInt64, .defined_size = 8});
   columns.push_back({.name = "ROW_ESTIMATE", .kind = FieldKind::kInt64, .defined_size = 8});
+  columns.push_back({.name = "DESCRIPTION", .kind = FieldKind::kText, .defined_size = 255});
   std::vector<std::vector<FieldValue>> rows;
   for (const TableEntry& table : tables) {
     rows.push_back({std::monostate{}, std::monostate{}, table.name,
                     std::string(table.view ? "VIEW" : "TABLE"),
                     static_cast<int32_t>(table.field_count),
                     table.stated_rows ? FieldValue(*table.stated_rows) : FieldValue(),
-                    table.estimated_rows ? FieldValue(*table.estimated_rows) : FieldValue()});
+                    table.estimated_rows ? FieldValue(*table.estimated_rows) : FieldValue(),
+                    table.fault.empty() ? FieldValue() : FieldValue(table.fault)});
   }
   return MakeListedResult(std::move(columns), std::move(rows));
 }

@@ -31,8 +31,13 @@ enum : com::DISPID {
   kAbsolutePosition,
   kRecordCount,
   kFields,
-  kFind
+  kFind,
+  kBookmark
 };
+
+// A bookmark names a record for as long as the record set is open; only the latest ones are
+// kept, which is all a program holds at a time.
+constexpr size_t kKeptBookmarks = 1024;
 
 // Find's SearchDirection and Start.
 constexpr int32_t kSearchForward = 1, kSearchBackward = -1;
@@ -107,6 +112,7 @@ Recordset::Recordset(size_t delivered_length)
                 [this] {
                   Result("Close");
                   result_.reset();
+                  bookmarks_.clear();
                 }),
       {.name = "State",
        .dispid = kState,
@@ -165,6 +171,36 @@ Recordset::Recordset(size_t delivered_length)
                throw DataError("AbsolutePosition " + std::to_string(position) +
                                " is out of range: the record set has " +
                                std::to_string(window.Count()) + " records.");
+             }
+             return com::S_OK;
+           }},
+      {.name = "Bookmark",
+       .dispid = kBookmark,
+       .get =
+           [this](DispatchCall& call) {
+             if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
+             const RecordWindow& window = Result("Bookmark");
+             if (!window.OnRecord()) {
+               throw DataError("There is no current record to take a bookmark of.");
+             }
+             if (bookmarks_.size() >= kKeptBookmarks) bookmarks_.pop_front();
+             bookmarks_.push_back({next_bookmark_++, window.CurrentKey(), window.Ordinal()});
+             return call.ReturnInt32(bookmarks_.back().id);
+           },
+       .put =
+           [this](DispatchCall& call) {
+             int32_t id = 0;
+             if (HRESULT hr = call.GetInt32(call.ArgCount() - 1, &id); com::FAILED(hr)) return hr;
+             RecordWindow& window = Result("Bookmark");
+             const auto mark = std::find_if(bookmarks_.begin(), bookmarks_.end(),
+                                            [id](const Bookmark& b) { return b.id == id; });
+             if (mark == bookmarks_.end()) {
+               throw DataError("The bookmark " + std::to_string(id) +
+                               " is not one this record set gave.");
+             }
+             if (!window.MoveToKey(mark->key, mark->ordinal)) {
+               throw DataError("The record of the bookmark is no longer in the query " +
+                               QueryName() + ": another program has deleted it.");
              }
              return com::S_OK;
            }},
@@ -315,6 +351,7 @@ void Recordset::Open() {
     throw DataError("The record set cannot open " + QueryName() + ": its connection is not open.");
   }
   result_ = std::make_unique<RecordWindow>(database->Query(source_), delivered_length_);
+  bookmarks_.clear();
 }
 
 RowsetMaker Recordset::Maker(size_t delivered_length) {

@@ -5,9 +5,11 @@
 // ActiveConnection takes a connection object, by reference or by value, or a connection
 // string), State, EOF, BOF, AbsolutePosition (read and assign), RecordCount and Fields
 // (without an argument the fields collection; with one, the field of that 0-based index or
-// name). Methods: Open([Source [, ActiveConnection [, CursorType [, LockType [, Options]]]]]),
-// Close, MoveFirst, MoveLast, MoveNext, MovePrevious, Move(n) and
-// Find(Criteria [, SkipRecords [, SearchDirection [, Start]]]). There is no default member.
+// name) and Bookmark (read: a number that names the current record; assigned one of these:
+// back to that record, by its key, whatever others changed in the file meanwhile). Methods:
+// Open([Source [, ActiveConnection [, CursorType [, LockType [, Options]]]]]), Close, MoveFirst,
+// MoveLast, MoveNext, MovePrevious, Move(n) and Find(Criteria [, SkipRecords [, SearchDirection [,
+// Start]]]). There is no default member.
 //
 // Find looks for the record whose field shows a text (find_criteria.h: "Field LIKE
 // '*text*'"), searched for by the engine: forward (SearchDirection 1) or backward (-1) from
@@ -27,6 +29,7 @@
 #define CLIENTES_PLATFORM_ADO_RECORDSET_H_
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -79,6 +82,14 @@ class Recordset : public FieldSource {
   com::ComPtr<Connection> connection_;
   std::string connection_string_;  // used when no connection object is given
   std::unique_ptr<RecordWindow> result_;
+  // The bookmarks handed out, the latest kKeptBookmarks of them.
+  struct Bookmark {
+    int32_t id;
+    RowKey key;
+    int64_t ordinal;
+  };
+  std::deque<Bookmark> bookmarks_;
+  int32_t next_bookmark_ = 1;
 };
 
 }  // namespace clientes

@@ -10,9 +10,12 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/ado/open_database.h"
 #include "platform/ado/register.h"
 #include "platform/com/interfaces.h"
 #include "platform/com/text_conversion.h"
+#include "platform/data/data_error.h"
+#include "platform/data/wait_watch.h"
 #include "testing/bridge/dispatch_for_test.h"
 #include "testing/files/files_for_test.h"
 
@@ -961,6 +964,71 @@ TEST_F(SqliteObjects, FileLockedByAnotherProcessFailsWithinTwoSeconds) {
   EXPECT_NE(open.description.find("is locked by another process"), std::string::npos)
       << open.description;
   EXPECT_LT(elapsed, std::chrono::seconds(2));
+}
+
+// With a wait watch, a lock is waited for past the second clientes waits, until the watch
+// stops the wait or the lock is released; and a long operation has no time limit but the
+// watch's.
+TEST_F(SqliteObjects, AWaitWatchWaitsForALockUntilItIsReleasedOrTheWatchStopsIt) {
+  const std::string file =
+      Db("CREATE TABLE Clientes (a INTEGER); INSERT INTO Clientes VALUES (1);"
+         "CREATE VIEW larga AS WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
+         "WHERE i < 100000000) SELECT count(*) FROM c;");
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+  const auto lock = [&] {
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE; INSERT INTO Clientes VALUES (2);", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+  };
+  using std::chrono::milliseconds;
+  // Stopped by the watch.
+  lock();
+  {
+    const WaitWatchScope watch([](WaitReason reason, milliseconds waited) {
+      return reason == WaitReason::kLocked && waited < milliseconds(150);
+    });
+    try {
+      OpenDatabase(file);
+      ADD_FAILURE() << "opened a locked file";
+    } catch (const DataError& error) {
+      EXPECT_NE(std::string(error.what())
+                    .find("is locked by another process; the wait for it was "
+                          "stopped."),
+                std::string::npos)
+          << error.what();
+    }
+  }
+  // Released while it waits, after longer than clientes waits: the read succeeds.
+  std::unique_ptr<Database> database;
+  {
+    const WaitWatchScope watch([&](WaitReason reason, milliseconds waited) {
+      EXPECT_EQ(reason, WaitReason::kLocked);
+      if (waited > milliseconds(1300)) sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+      return true;
+    });
+    database = OpenDatabase(file);
+    std::unique_ptr<ResultSet> result = database->Query("SELECT * FROM Clientes");
+    EXPECT_EQ(result->Count(), 2);
+  }
+  // A long operation goes on past the clientes limit while the watch lets it, and stops when
+  // it says so.
+  std::vector<WaitReason> asked;
+  {
+    const WaitWatchScope watch([&](WaitReason reason, milliseconds waited) {
+      asked.push_back(reason);
+      return waited < milliseconds(300);
+    });
+    try {
+      database->Query("SELECT * FROM larga")->ReadRows({.count = 1});
+      ADD_FAILURE() << "the long view was not stopped";
+    } catch (const DataError& error) {
+      EXPECT_NE(std::string(error.what()).find("was stopped."), std::string::npos) << error.what();
+    }
+  }
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back(), WaitReason::kWorking);
+  sqlite3_close(holder);
 }
 
 }  // namespace

@@ -8,4 +8,6 @@ std::optional<FoundRow> ResultSet::FindRow(const FindRequest&) {
   throw DataError("This record set cannot be searched.");
 }
 
+std::optional<int64_t> ResultSet::CountBefore(const RowKey&) { return std::nullopt; }
+
 }  // namespace clientes

@@ -112,6 +112,12 @@ class ResultSet {
   // last record's position, RecordCount) asks. Throws DataError as ReadRows does.
   virtual int64_t Count() = 0;
 
+  // The number of rows before the row at `key` in the result's order, where the engine can
+  // count them without handing them over (it costs what Count costs); none where it cannot
+  // (the default). REQUIRES key is a key this ResultSet made. Throws DataError as ReadRows
+  // does.
+  virtual std::optional<int64_t> CountBefore(const RowKey& key);
+
   // Whether another program may have changed the file since this ResultSet was made or this
   // was last asked. Cheap enough to ask before every move.
   virtual bool Changed() = 0;
@@ -132,6 +138,8 @@ struct TableEntry {
   size_t field_count = 0;
   // The number of records where the file states it without their being counted.
   std::optional<int64_t> stated_rows;
+  // Why a view cannot be run, in the engine's words; empty when it can.
+  std::string fault{};
   // A database server's estimate of the number of records, where it has one and states
   // none exactly (what its planner reckons with: shown as an estimate, never as the count).
   std::optional<int64_t> estimated_rows = std::nullopt;

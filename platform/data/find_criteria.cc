@@ -16,10 +16,17 @@ std::optional<FindCriteria> ParseFindCriteria(std::string_view criteria) {
   std::string_view rest = criteria;
   SkipBlanks(rest);
   if (rest.starts_with('[')) {
-    const size_t close = rest.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
-    parsed.field = std::string(rest.substr(1, close - 1));
-    rest.remove_prefix(close + 1);
+    // Inside the brackets "]]" stands for "]".
+    rest.remove_prefix(1);
+    for (;;) {
+      const size_t close = rest.find(']');
+      if (close == std::string_view::npos) return std::nullopt;
+      parsed.field += rest.substr(0, close);
+      rest.remove_prefix(close + 1);
+      if (!rest.starts_with(']')) break;
+      parsed.field += ']';
+      rest.remove_prefix(1);
+    }
   } else {
     size_t end = 0;
     while (end < rest.size() && !IsBlank(rest[end])) ++end;

@@ -1,7 +1,8 @@
 // The criteria of a record set's Find: "Field LIKE '*text*'", the one form this data source
 // understands, which finds a record whose field shows the text (find_text.h).
 //
-// The field is named as it is or in square brackets ("[Last name]"); LIKE is written in any
+// The field is named as it is or in square brackets ("[Last name]", a "]" in the name
+// doubled: "[a]] b]" names "a] b"); LIKE is written in any
 // case; the pattern is in single quotes, a quote inside doubled, and begins and ends with "*"
 // (or "%"). What lies between them is the text, every character taken as itself.
 #ifndef CLIENTES_PLATFORM_DATA_FIND_CRITERIA_H_

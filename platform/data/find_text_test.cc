@@ -81,6 +81,12 @@ TEST(FindCriteria, OnlyTheContainsFormIsUnderstood) {
       {"Name = 'ab'", nullptr, nullptr},
       {"Name LIKE '*ab*' AND x", nullptr, nullptr},
       {"[Name LIKE '*ab*'", nullptr, nullptr},
+      // Any name in brackets, a "]" in it doubled.
+      {"[[brackets]]] LIKE '*x*'", "[brackets]", "x"},
+      {"[a]] b] LIKE '*x*'", "a] b", "x"},
+      {"[[f]] g] LIKE '*x*'", "[f] g", "x"},
+      {"[it's \"q\"] LIKE '*x*'", "it's \"q\"", "x"},
+      {"[a]]] b] LIKE '*x*'", nullptr, nullptr},
   };
   for (const Case& c : cases) {
     const std::optional<FindCriteria> parsed = ParseFindCriteria(c.criteria);

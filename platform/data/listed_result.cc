@@ -71,8 +71,15 @@ class ListedResult : public ResultSet {
 
   Row RowAt(int64_t at, size_t held_length) const {
     Row row{RowKey{{FieldValue(at + 1)}}, rows_[static_cast<size_t>(at)], {}};
-    if (held_length > 0) {
-      for (FieldValue& value : row.values) Shorten(value, held_length);
+    if (held_length == 0) return row;
+    // A value cut to the held length is marked so: the rest is read by ReadField.
+    for (size_t column = 0; column < row.values.size(); ++column) {
+      FieldValue& value = row.values[column];
+      const FieldValue whole = value;
+      Shorten(value, held_length);
+      if (value == whole) continue;
+      row.partial.resize(row.values.size(), false);
+      row.partial[column] = true;
     }
     return row;
   }

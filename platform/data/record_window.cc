@@ -11,8 +11,10 @@ constexpr size_t kBatchRows = 64;
 // The most rows, and about the most bytes of values, the window holds.
 constexpr size_t kWindowRows = 256;
 constexpr size_t kWindowBytes = 8u * 1024 * 1024;
-// A move past the window's edge by more rows than this reads only the rows where it lands.
+// A move past the window's edge by more rows than this reads only the rows where it lands,
+// and this many on the side it came from: a screen of records around the landing.
 constexpr int64_t kJumpRows = static_cast<int64_t>(kWindowRows);
+constexpr int64_t kAroundLanding = static_cast<int64_t>(kBatchRows / 2);
 
 size_t BytesOf(const FieldValue& value) {
   if (const auto* text = std::get_if<std::string>(&value)) return text->capacity();
@@ -251,17 +253,19 @@ void RecordWindow::MoveToIndex(int64_t target) {
     const int64_t need = target - last;
     const RowKey back = s_.window.back().row.key;
     if (need > kJumpRows) {
-      RowBatch batch = Read(Direction::kForward, &back, need - 1, kBatchRows);
-      if (batch.rows.empty()) {
+      // The batch holds records before the landing too, so what shows around it is read.
+      const int64_t around = std::min<int64_t>(kAroundLanding, need - 1);
+      RowBatch batch = Read(Direction::kForward, &back, need - 1 - around, kBatchRows);
+      if (static_cast<int64_t>(batch.rows.size()) <= around) {
         s_.place = Place::kEof;
         return;
       }
-      const int64_t ordinal = s_.first_ordinal + last + need;
+      const int64_t ordinal = s_.first_ordinal + last + need - around;
       const bool end = batch.reached_end;
       Fill(std::move(batch.rows));
       s_.first_ordinal = ordinal;
       s_.at_end = end;
-      target = 0;
+      target = around;
       break;
     }
     RowBatch batch =
@@ -275,19 +279,20 @@ void RecordWindow::MoveToIndex(int64_t target) {
     const int64_t need = -target;
     const RowKey front = s_.window.front().row.key;
     if (need > kJumpRows) {
-      RowBatch batch = Read(Direction::kBackward, &front, need - 1, kBatchRows);
-      if (batch.rows.empty()) {
+      const int64_t around = std::min<int64_t>(kAroundLanding, need - 1);
+      RowBatch batch = Read(Direction::kBackward, &front, need - 1 - around, kBatchRows);
+      const auto read = static_cast<int64_t>(batch.rows.size());
+      if (read <= around) {
         s_.place = Place::kBof;
         return;
       }
-      const auto read = static_cast<int64_t>(batch.rows.size());
-      const int64_t ordinal = s_.first_ordinal - need - (read - 1);
+      const int64_t ordinal = s_.first_ordinal - need + around - (read - 1);
       const bool start = batch.reached_end;
       std::reverse(batch.rows.begin(), batch.rows.end());
       Fill(std::move(batch.rows));
       s_.first_ordinal = ordinal;
       s_.at_start = start;
-      target = read - 1;
+      target = read - 1 - around;
       KeepOrdinalsPositive();
       break;
     }
@@ -344,6 +349,24 @@ bool RecordWindow::MoveTo(int64_t ordinal) {
   return true;
 }
 
+bool RecordWindow::MoveToKey(const RowKey& key, int64_t ordinal) {
+  Reread(0);
+  if (empty_) return false;
+  for (size_t i = 0; i < s_.window.size(); ++i) {
+    if (s_.window[i].row.key == key) {
+      s_.place = Place::kRecord;
+      s_.current = i;
+      s_.between = false;
+      return true;
+    }
+  }
+  RowBatch near = Read(Direction::kForward, &key, 0, kBatchRows, /*include_from=*/true);
+  if (near.rows.empty() || near.rows.front().key != key) return false;
+  const bool end = near.reached_end;
+  LandOn(std::move(near.rows), ordinal, /*at_start=*/false, end, Landing::kOnFirst);
+  return true;
+}
+
 bool RecordWindow::Find(size_t column, const std::string& text, Direction direction,
                         bool include_current) {
   const bool forward = direction == Direction::kForward;
@@ -384,7 +407,16 @@ int64_t RecordWindow::Count() {
     stale_ = true;
     count_.reset();
   }
-  if (!count_) count_ = result_->Count();
+  if (count_) return *count_;
+  count_ = result_->Count();
+  // Counted afresh: where the engine can count the records before the current one, its
+  // number is exact again whatever others added or removed before it.
+  if (OnRecord()) {
+    if (const std::optional<int64_t> before = result_->CountBefore(CurrentKey())) {
+      s_.first_ordinal = *before + 1 - static_cast<int64_t>(s_.current);
+      KeepOrdinalsPositive();
+    }
+  }
   return *count_;
 }
 

@@ -13,9 +13,9 @@
 // when it is still there, otherwise the place where it was, so the move lands on the records
 // next to it in either direction, one step away, and a record that vanished is passed over,
 // never an error. The ordinals are kept as they were; they may then be off by the records
-// others added or removed, until the first record comes into the window, or the next
-// MoveFirst or MoveLast. Failures of the result set (DataError) pass through; a failed move leaves
-// the place as it was.
+// others added or removed, until the first record comes into the window, the next MoveFirst
+// or MoveLast, or the next count. Failures of the result set (DataError) pass through; a failed
+// move leaves the place as it was.
 #ifndef CLIENTES_PLATFORM_DATA_RECORD_WINDOW_H_
 #define CLIENTES_PLATFORM_DATA_RECORD_WINDOW_H_
 
@@ -56,6 +56,12 @@ class RecordWindow {
   void Move(int64_t rows);
   // Moves to the record of `ordinal`; false, leaving the place as it was, when there is none.
   bool MoveTo(int64_t ordinal);
+  // The current record's key. REQUIRES OnRecord().
+  const RowKey& CurrentKey() const { return s_.window[s_.current].row.key; }
+  // Moves to the record of `key` (one CurrentKey gave), which was record `ordinal` then:
+  // the same record whatever others changed meanwhile, its number kept from then. False,
+  // leaving the place as it was, when that record is no longer there.
+  bool MoveToKey(const RowKey& key, int64_t ordinal);
   // Moves to the nearest record in `direction` whose field `column` shows `text`
   // (find_text.h), found by the result set: the current record itself when
   // `include_current`, else one next to it; forward from before the first record or backward
@@ -65,7 +71,9 @@ class RecordWindow {
   // !Empty() and column < Columns().size().
   bool Find(size_t column, const std::string& text, Direction direction, bool include_current);
 
-  // The number of records (read once, until the file changes).
+  // The number of records (read once, until the file changes). When it is read, the current
+  // record's number is counted too where the result can count the records before a key, so
+  // it is exact again after others' changes.
   int64_t Count();
 
   // The value of a column in the current record, a text or binary value cut to `longest`

@@ -82,7 +82,16 @@ class ChangingResult : public ResultSet {
 
   bool Changed() override { return std::exchange(changed_, false); }
 
+  std::optional<int64_t> CountBefore(const RowKey& key) override {
+    if (!counts_before_) return std::nullopt;
+    ++log_->counts;
+    const auto it = rows_.lower_bound(std::get<int64_t>(key.parts[0]));
+    return static_cast<int64_t>(std::distance(rows_.begin(), it));
+  }
+  void CountsBefore(bool counts) { counts_before_ = counts; }
+
  private:
+  bool counts_before_ = false;
   std::vector<ColumnInfo> columns_ = {{"n", FieldKind::kInt64, 8}, {"s", FieldKind::kMemo, 0}};
   std::map<int64_t, std::string> rows_;
   bool changed_ = false;
@@ -167,6 +176,26 @@ TEST(RecordWindow, TheEndsAndLongMovesReadOnlyWhereTheyLand) {
   EXPECT_EQ(small.log.counts, 1) << "the count is kept while nothing changes";
 }
 
+// A long move reads once, the records a screen shows on either side of where it lands
+// with it: a browse painting around the landing reads nothing more.
+TEST(RecordWindow, ALongMoveReadsTheRecordsAroundItsLandingInOneRead) {
+  Fixture f(1, 100'000);
+  ASSERT_TRUE(f.window->MoveTo(50'000));
+  for (const int64_t far : {-30 * 43, 60 * 43}) {
+    const int reads = f.log.reads;
+    const int64_t from = f.window->Ordinal();
+    f.window->Move(far);
+    ASSERT_TRUE(f.window->OnRecord());
+    EXPECT_EQ(f.window->Ordinal(), from + far);
+    EXPECT_EQ(f.Key(), from + far);
+    f.window->Move(21);
+    f.window->Move(-42);
+    f.window->Move(21);
+    EXPECT_EQ(f.Key(), from + far);
+    EXPECT_EQ(f.log.reads, reads + 1) << far;
+  }
+}
+
 TEST(RecordWindow, AnEmptyResultIsBothEnds) {
   Fixture f(1, 0);
   EXPECT_TRUE(f.window->Empty());
@@ -241,6 +270,61 @@ TEST(RecordWindow, ChangesShowAtTheNextMoveAndAVanishedRecordIsPassedOver) {
   f.window->Move(1);
   EXPECT_EQ(f.Key(), 0);
   EXPECT_EQ(f.window->Ordinal(), 1) << "the first record makes the ordinals exact again";
+}
+
+// The way back to a record after a search that found nothing or a failure: by its key,
+// however many records others deleted before it meanwhile.
+TEST(RecordWindow, MoveToKeyComesBackToTheSameRecordWhateverChangedBeforeIt) {
+  Fixture f(1, 500'000);
+  f.window->Move(409'999);
+  ASSERT_EQ(f.Key(), 410'000);
+  const RowKey key = f.window->CurrentKey();
+  const int64_t ordinal = f.window->Ordinal();
+  // Within the window: nothing is read.
+  f.window->Move(20);
+  const int reads = f.log.reads;
+  ASSERT_TRUE(f.window->MoveToKey(key, ordinal));
+  EXPECT_EQ(f.Key(), 410'000);
+  EXPECT_EQ(f.log.reads, reads);
+  // Past the end (a search that met no record), while records before it go.
+  f.window->Move(200'000);
+  ASSERT_TRUE(f.window->Eof());
+  for (int64_t k = 1; k <= 42; ++k) f.result->Erase(k);
+  f.result->MarkChanged();
+  ASSERT_TRUE(f.window->MoveToKey(key, ordinal));
+  EXPECT_EQ(f.Key(), 410'000);
+  EXPECT_EQ(f.window->Ordinal(), ordinal) << "its number stays until the count is read";
+  f.window->Move(1);
+  EXPECT_EQ(f.Key(), 410'001);
+  // A record that is no longer there: false, and the place stays.
+  f.result->Erase(410'000);
+  f.result->MarkChanged();
+  EXPECT_FALSE(f.window->MoveToKey(key, ordinal));
+  ASSERT_TRUE(f.window->OnRecord());
+  EXPECT_EQ(f.Key(), 410'001);
+}
+
+// Others deleted and added records before the current one: its number is exact again once
+// the records are counted, where the result can count those before a key.
+TEST(RecordWindow, ACountAfterOthersChangesMakesTheCurrentNumberExactAgain) {
+  for (const bool counts_before : {true, false}) {
+    Fixture f(1, 1000);
+    f.result->CountsBefore(counts_before);
+    ASSERT_TRUE(f.window->MoveLast());
+    ASSERT_EQ(f.window->Ordinal(), 1000);
+    for (int64_t k = 10; k <= 500; ++k) f.result->Erase(k);
+    f.result->MarkChanged();
+    EXPECT_EQ(f.window->Count(), 509);
+    EXPECT_EQ(f.window->Ordinal(), counts_before ? 509 : 1000) << counts_before;
+    f.window->Move(-1);
+    EXPECT_EQ(f.Key(), 999);
+    EXPECT_EQ(f.window->Ordinal(), counts_before ? 508 : 999);
+    // An insert before it, the same.
+    f.result->Insert(0, "cero");
+    f.result->MarkChanged();
+    EXPECT_EQ(f.window->Count(), 510);
+    EXPECT_EQ(f.window->Ordinal(), counts_before ? 509 : 999);
+  }
 }
 
 TEST(RecordWindow, AHeldStartServesReadsOfThatLengthAndTheRestIsReadByKey) {

@@ -13,7 +13,7 @@
 #include "platform/com/text_conversion.h"
 #include "platform/data/data_error.h"
 #include "platform/data/record_window.h"
-#include "platform/data/stop_request.h"
+#include "platform/data/wait_watch.h"
 #include "testing/bridge/dispatch_for_test.h"
 #include "testing/postgres/private_server.h"
 
@@ -644,7 +644,7 @@ TEST_F(PostgresEngine, TheUserCanStopALongStatement) {
   int asked = 0;
   std::string error;
   {
-    StopRequestScope stop([&] { return ++asked >= 3; });
+    const WaitWatchScope stop([&](WaitReason, std::chrono::milliseconds) { return ++asked < 3; });
     error = ErrorOf([&] { result->Count(); });
   }
   EXPECT_THAT(error, HasSubstr("Stopped at the user's request"));

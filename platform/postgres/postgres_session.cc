@@ -4,17 +4,16 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/data/data_error.h"
-#include "platform/data/stop_request.h"
+#include "platform/data/wait_watch.h"
 
 namespace clientes {
 namespace {
 
-// How often a statement that has not answered asks whether the user wants it stopped.
-constexpr int kStopPollMilliseconds = 100;
 // How long a connection may take to be made, unless the user's parameters say.
 constexpr char kConnectSeconds[] = "10";
 
@@ -163,12 +162,16 @@ bool PostgresSession::Lost() const {
 PostgresSession::Answer PostgresSession::Await(bool* stopped,
                                                const std::function<void(PgResult)>& take) {
   Answer answer;
+  const WaitWatch* watch = InstalledWaitWatch();
+  const auto sent = std::chrono::steady_clock::now();
   for (;;) {
     while (PQisBusy(connection_) != 0) {
       pollfd ready{PQsocket(connection_), POLLIN, 0};
-      const int polled = poll(&ready, 1, kStopPollMilliseconds);
+      const int polled = poll(&ready, 1, static_cast<int>(kWaitWatchInterval.count()));
       if (polled < 0 && errno != EINTR) return answer;
-      if (polled == 0 && !*stopped && StopRequested()) {
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - sent);
+      if (polled == 0 && !*stopped && watch != nullptr && !(*watch)(WaitReason::kWorking, waited)) {
         // The server answers the cancel with the statement's failure, which ends the wait.
         std::array<char, 256> error{};
         PGcancel* cancel = PQgetCancel(connection_);

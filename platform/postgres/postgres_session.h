@@ -9,8 +9,10 @@
 // with it: nothing is held on the server between calls, so a browse left open for a day keeps
 // nothing from being cleaned up. A scan of a whole table always starts at its first page (no
 // synchronized scans), so a query without ORDER BY gives its rows in the same order each time
-// its plan is the same. While a statement runs the session asks StopRequested()
-// (stop_request.h) a few times a second, and cancels it on the server when the answer is yes.
+// its plan is the same. While a statement runs the session asks the program's wait watch
+// (wait_watch.h) whether to go on, about every kWaitWatchInterval, and cancels it on the
+// server when the answer is no; the time limits stay, for a statement waiting on the server
+// holds up others.
 //
 // When the connection turns out lost (the server restarted, the network dropped), the
 // statement's run connects once more, quietly, and runs it again; when that fails too, the

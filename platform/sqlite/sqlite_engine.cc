@@ -97,12 +97,13 @@ class SqliteDatabase : public Database {
       tables.push_back({.name = ColumnText(list.get(), 0),
                         .view = ColumnText(list.get(), 1) == "view",
                         .field_count = 0,
-                        .stated_rows = std::nullopt});
+                        .stated_rows = std::nullopt,
+                        .fault = {}});
     }
     if (code != SQLITE_DONE) file_->Fail(code, "read");
     list.reset();
     // The fields "SELECT *" shows, generated ones included (hidden 2 and 3) and a virtual
-    // table's hidden ones not (1); a view that cannot be run shows none.
+    // table's hidden ones not (1); a view that cannot be run shows none, and why.
     Statement fields =
         file_->Prepare("SELECT count(*) FROM pragma_table_xinfo(?1) WHERE hidden IN (0, 2, 3)");
     for (TableEntry& table : tables) {
@@ -112,11 +113,22 @@ class SqliteDatabase : public Database {
       if (sqlite3_step(fields.get()) == SQLITE_ROW) {
         table.field_count = static_cast<size_t>(sqlite3_column_int64(fields.get(), 0));
       }
+      if (table.view && table.field_count == 0) table.fault = ViewFault(table.name);
     }
     return tables;
   }
 
  private:
+  // What SQLite says when the view `name` is prepared; empty when it can be.
+  std::string ViewFault(const std::string& name) const {
+    const std::string sql = "SELECT * FROM " + QuotedIdentifier(name);
+    sqlite3_stmt* statement = nullptr;
+    const int code = sqlite3_prepare_v2(file_->handle(), sql.c_str(), static_cast<int>(sql.size()),
+                                        &statement, nullptr);
+    const Statement owned(statement);
+    return code == SQLITE_OK ? "" : sqlite3_errmsg(file_->handle());
+  }
+
   // The table or view named `name` (without regard to case).
   std::optional<SchemaEntry> FindEntry(const std::string& name) const {
     Statement statement = file_->Prepare(

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/data/data_error.h"
+#include "platform/data/wait_watch.h"
 #include "platform/sqlite/sqlite_log_reader.h"
 #include "platform/sqlite/sqlite_text_search.h"
 
@@ -25,6 +26,8 @@ constexpr int kBusyTimeoutMs = 1000;
 constexpr std::chrono::milliseconds kOperationTimeLimit{4000};
 // SQLite asks every kProgressSteps virtual-machine steps whether to interrupt.
 constexpr int kProgressSteps = 10000;
+// With a wait watch, how long a read sleeps between two looks at another process's lock.
+constexpr int kBusySleepMs = 20;
 
 }  // namespace
 
@@ -99,10 +102,12 @@ std::string SqliteFile::Message(int code, std::string_view doing) const {
   switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-      return "The database file " + file + " is locked by another process.";
+      return "The database file " + file + " is locked by another process" +
+             (stopped_ ? "; the wait for it was stopped." : ".");
     case SQLITE_NOTADB:
       return "The file " + file + " is not a database of a known format.";
     case SQLITE_INTERRUPT:
+      if (stopped_) return "Reading the database file " + file + " was stopped.";
       return "Reading the database file " + file + " took longer than " +
              std::to_string(kOperationTimeLimit.count() / 1000) +
              " seconds; the file is damaged or the query too slow.";
@@ -119,7 +124,9 @@ void SqliteFile::Fail(int code, std::string_view doing) const {
 }
 
 void SqliteFile::StartClock() {
-  deadline_ = std::chrono::steady_clock::now() + kOperationTimeLimit;
+  started_ = std::chrono::steady_clock::now();
+  deadline_ = started_ + kOperationTimeLimit;
+  stopped_ = false;
 }
 
 Statement SqliteFile::Prepare(const std::string& sql) const {
@@ -234,7 +241,11 @@ int SqliteFile::Open(Way way) {
   }
   if (code != SQLITE_OK) return code;
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  if (InstalledWaitWatch() != nullptr) {
+    sqlite3_busy_handler(db_, &SqliteFile::WaitForLock, this);
+  } else {
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  }
   // The file's views and triggers may not call functions with side effects.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_progress_handler(db_, kProgressSteps, &SqliteFile::PastDeadline, this);
@@ -260,7 +271,27 @@ void SqliteFile::Close() {
 }
 
 int SqliteFile::PastDeadline(void* file) {
-  return std::chrono::steady_clock::now() > static_cast<SqliteFile*>(file)->deadline_;
+  auto* self = static_cast<SqliteFile*>(file);
+  const auto now = std::chrono::steady_clock::now();
+  if (const WaitWatch* watch = InstalledWaitWatch()) {
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - self->started_);
+    if ((*watch)(WaitReason::kWorking, waited)) return 0;
+    self->stopped_ = true;
+    return 1;
+  }
+  return now > self->deadline_;
+}
+
+int SqliteFile::WaitForLock(void* file, int tries) {
+  auto* self = static_cast<SqliteFile*>(file);
+  const WaitWatch* watch = InstalledWaitWatch();
+  if (tries == 0) self->lock_wait_started_ = std::chrono::steady_clock::now();
+  sqlite3_sleep(kBusySleepMs);
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - self->lock_wait_started_);
+  if (watch != nullptr && (*watch)(WaitReason::kLocked, waited)) return 1;
+  self->stopped_ = true;
+  return 0;
 }
 
 ChangeWatch::ChangeWatch(SqliteFile& file) : file_(file), state_(State()) {}

@@ -13,8 +13,10 @@
 // its index change, appear or go, the file is opened again (a new connection: statements
 // made before are made again, see generation()). A lock held by another process is waited
 // for about a second; every operation started with StartClock is interrupted after a few
-// seconds (a damaged or hostile file, an endless recursive view). The file's views and
-// triggers may not call functions with side effects.
+// seconds (a damaged or hostile file, an endless recursive view). Where the program has
+// installed a wait watch (wait_watch.h) there are no such limits: a lock is waited for, and
+// an operation goes on, until the watch says to stop. The file's views and triggers may not
+// call functions with side effects.
 #ifndef CLIENTES_PLATFORM_SQLITE_SQLITE_FILE_H_
 #define CLIENTES_PLATFORM_SQLITE_SQLITE_FILE_H_
 
@@ -119,6 +121,7 @@ class SqliteFile {
   int Open(Way way);
   void Close();
   static int PastDeadline(void* file);
+  static int WaitForLock(void* file, int tries);
 
   std::filesystem::path path_;
   Way way_ = Way::kShared;
@@ -130,7 +133,10 @@ class SqliteFile {
   int header_fd_ = -1;
   bool utf8_ = true;
   bool large_records_ = false;
+  std::chrono::steady_clock::time_point started_;  // of the operation StartClock began
   std::chrono::steady_clock::time_point deadline_;
+  std::chrono::steady_clock::time_point lock_wait_started_;
+  bool stopped_ = false;  // the wait watch stopped the operation
 };
 
 // Tells whether another connection has committed a change to the file since it last looked.

@@ -205,10 +205,13 @@ TEST(TableList, AnSqliteFileListsItsTablesAndViewsInSchemaOrder) {
   EXPECT_EQ(tables[0].name, "v");
   EXPECT_TRUE(tables[0].view);
   EXPECT_EQ(tables[0].field_count, 0u);  // its table is gone
+  EXPECT_EQ(tables[0].fault, "no such table: main.b");
   EXPECT_EQ(tables[1].name, "a");
   EXPECT_FALSE(tables[1].view);
   EXPECT_EQ(tables[1].field_count, 4u);
   EXPECT_EQ(tables[2].name, "broken");
+  EXPECT_EQ(tables[2].fault, "no such table: main.b");
+  EXPECT_EQ(tables[1].fault, "") << "a table can always be run";
   EXPECT_EQ(tables[3].name, "Año");
   EXPECT_EQ(tables[3].field_count, 1u);
   for (const TableEntry& table : tables) EXPECT_FALSE(table.stated_rows) << table.name;

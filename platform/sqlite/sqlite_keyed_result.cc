@@ -148,6 +148,17 @@ class KeyedResult : public ResultSet {
     return file_->ScalarInteger(count_.get()).value_or(0);
   }
 
+  std::optional<int64_t> CountBefore(const RowKey& key) override {
+    file_->StartClock();
+    Renew();
+    if (!count_before_) {
+      count_before_ = file_->Prepare("SELECT count(*) FROM " + source_.from + " WHERE " +
+                                     KeyCompare(source_.descending ? ">" : "<", 1));
+    }
+    BindKey(count_before_.get(), key, 0);
+    return file_->ScalarInteger(count_before_.get()).value_or(0);
+  }
+
   bool Changed() override { return watch_.Changed(); }
 
   std::optional<FoundRow> FindRow(const FindRequest& request) override {
@@ -200,6 +211,7 @@ class KeyedResult : public ResultSet {
     for (Statement& statement : fetch_) statement.reset();
     for (Statement& statement : type_of_) statement.reset();
     count_.reset();
+    count_before_.reset();
   }
 
   // The key's columns as a comparison with parameters first.. ("(a, b) >= (?1, ?2)").
@@ -432,6 +444,7 @@ class KeyedResult : public ResultSet {
   std::vector<Statement> fetch_;    // by column, then the whole row
   std::vector<Statement> type_of_;  // by column
   Statement count_;
+  Statement count_before_;
   uint64_t generation_;  // of the connection the statements above were made on
   ChangeWatch watch_;
 };

@@ -24,6 +24,12 @@
 
 namespace clientes {
 
+// Where the program draws: on the terminal's own screen, where what it leaves stays after
+// the end (clientes), or on the alternate screen where the terminal has one (terminfo smcup
+// and rmcup), so that the screen the user had comes back untouched on the end, on a stop and
+// before anything the program wrote to the error output is shown (tabla).
+enum class ScreenUse : uint8_t { kMainScreen, kAlternateScreen };
+
 // What a program asks of the terminal; the defaults are the console contract's.
 struct TerminalUse {
   // The smallest terminal the program works in.
@@ -35,6 +41,7 @@ struct TerminalUse {
   // Keys read with the wider codes (key_parser.h): Ctrl+C, Ctrl+Z, Ctrl+L, ... apart from
   // the keys that share their codes, and the wheel.
   bool wide_key_codes = false;
+  ScreenUse screen = ScreenUse::kMainScreen;
 };
 
 std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message,

@@ -276,13 +276,21 @@ std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error_message, std::st
   }
 
   // Given back on every way out: no mouse reports, plain colours, the normal cursor,
-  // automatic margins. The program draws on the normal screen, not the alternate one, so
-  // what it leaves there (a cleared screen after Esc, an error report) stays visible after
-  // it ends, with the shell going on at the cursor.
-  const std::string restore =
+  // automatic margins. On the normal screen what the program leaves there (a cleared screen
+  // after Esc, an error report) stays visible after it ends, with the shell going on at the
+  // cursor, below the screen when the program did not come to its own end. On the alternate
+  // screen the terminal gives the user's own screen and cursor back as they were.
+  const bool alternate =
+      use.screen == ScreenUse::kAlternateScreen && !caps->smcup.empty() && !caps->rmcup.empty();
+  std::string restore =
       std::string(kMouseOff) + caps->sgr0 + caps->rmacs + caps->cnorm + caps->smam;
-  const std::string enter = caps->enacs + caps->rmam;
-  const std::string below_the_screen = caps->Cup(rows - 1, 0) + "\r\n";
+  std::string enter = caps->enacs + caps->rmam;
+  std::string below_the_screen = caps->Cup(rows - 1, 0) + "\r\n";
+  if (alternate) {
+    enter = caps->smcup + enter;
+    restore += caps->rmcup;
+    below_the_screen.clear();
+  }
   if (!terminal_session::Begin({enter, restore, below_the_screen}, &error)) return refuse(error);
   return std::make_unique<TerminalBackend>(std::move(caps), LocaleIsUtf8(), rows, cols, use);
 }

@@ -119,6 +119,8 @@ std::unique_ptr<TerminalCaps> TerminalCaps::Load(const std::string& terminal_nam
   caps->civis = Capability("civis");
   caps->cnorm = Capability("cnorm");
   caps->cvvis = Capability("cvvis");
+  caps->smcup = Capability("smcup");
+  caps->rmcup = Capability("rmcup");
   caps->smam = Capability("smam");
   caps->rmam = Capability("rmam");
   caps->smacs = Capability("smacs");

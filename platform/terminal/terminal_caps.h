@@ -18,6 +18,7 @@ struct TerminalCaps {
   int colors = 0;
   std::string clear, sgr0, bold, blink, reverse;
   std::string civis, cnorm, cvvis;
+  std::string smcup, rmcup;  // to the alternate screen and back
   std::string smam, rmam, smacs, rmacs, enacs, acsc;
   std::string scroll_up_one, scroll_down_one, insert_one_line, delete_one_line;
   // Cursor motion by one cell (cud1 is often a line feed: the session sends output raw) and

@@ -287,6 +287,51 @@ bool ShowsField(const std::string& shown, const Field& expected, int width, std:
   return shown == Trimmed(AsShown(text, width)) || fail("another text");
 }
 
+std::vector<Listed> ListedTables(const Snapshot& screen) {
+  std::vector<Listed> listed;
+  for (size_t r = 3; r + 1 < screen.rows.size(); ++r) {
+    std::vector<std::string> parts;
+    std::string row = screen.rows[r];
+    size_t at = 0;
+    for (size_t bar; (bar = row.find(kVerticalBar, at)) != std::string::npos; at = bar + 3) {
+      parts.push_back(Trimmed(row.substr(at, bar - at)));
+    }
+    parts.push_back(Trimmed(row.substr(std::min(at, row.size()))));
+    if (parts.size() < 4 || parts[0].empty()) continue;
+    listed.push_back({parts[0], parts[1], parts[2], parts[3]});
+  }
+  return listed;
+}
+
+bool WaitForStatus(TmuxSession& tmux, const std::string& text, Snapshot* screen) {
+  return tmux.WaitUntil(
+      [&](const Snapshot& s) {
+        return s.rows.size() > kStatusRow && s.rows[kStatusRow].find(text) != std::string::npos;
+      },
+      screen);
+}
+
+bool ShowsTable(const Snapshot& screen, const std::string& name) {
+  return screen.rows.size() > kStatusRow &&
+         screen.rows[kStatusRow].rfind(" " + name + "  ", 0) == 0;
+}
+
+bool ShowsList(const Snapshot& screen) {
+  return !screen.rows.empty() && screen.rows[0].rfind(" tabla  ", 0) == 0;
+}
+
+std::string BoxText(const Snapshot& screen) {
+  constexpr std::string_view kSide = "\xE2\x95\x91";  // ║
+  std::string text;
+  for (const std::string& row : screen.rows) {
+    const size_t first = row.find(kSide), last = row.rfind(kSide);
+    if (first == std::string::npos || last == first) continue;
+    const std::string line = Trimmed(row.substr(first + kSide.size(), last - first - kSide.size()));
+    if (!line.empty()) text += (text.empty() ? "" : " ") + line;
+  }
+  return text;
+}
+
 Outcome RunTabla(const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = {TABLA_BINARY};
   argv.insert(argv.end(), arguments.begin(), arguments.end());

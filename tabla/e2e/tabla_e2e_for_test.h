@@ -66,6 +66,25 @@ int ColumnAt(const Snapshot& screen, int col);
 // they differ.
 bool ShowsField(const std::string& shown, const Field& expected, int width, std::string* why);
 
+// The screen row of the status line.
+inline constexpr int kStatusRow = 24;
+
+// The list of tables: name, kind, field count and record count of each entry on rows 3...
+struct Listed {
+  std::string name, kind, fields, records;
+};
+std::vector<Listed> ListedTables(const Snapshot& screen);
+
+// Waits until the status line holds `text`; `screen` gets the last screen seen.
+bool WaitForStatus(TmuxSession& tmux, const std::string& text, Snapshot* screen);
+// The status line shows the table `name` (it opened).
+bool ShowsTable(const Snapshot& screen, const std::string& name);
+// The screen shows the list of tables.
+bool ShowsList(const Snapshot& screen);
+// The text inside a box (between its ║ sides) on the screen, its lines joined by blanks, so
+// that a sentence reads whole wherever the box wrapped it.
+std::string BoxText(const Snapshot& screen);
+
 // Runs tabla outside any terminal with `arguments`; its exit code, and what it wrote to its
 // standard output and error output.
 using Outcome = clientes::e2e::ProgramRun;

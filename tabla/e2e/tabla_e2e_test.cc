@@ -23,47 +23,6 @@ namespace fs = std::filesystem;
 using clientes::testing::RunSql;
 using clientes::testing::ScratchDir;
 
-constexpr int kStatusRow = 24;
-
-// The list of tables: name and field count of each entry on rows 3...
-struct Listed {
-  std::string name, kind, fields, records;
-};
-std::vector<Listed> ListedTables(const Snapshot& screen) {
-  std::vector<Listed> listed;
-  for (size_t r = 3; r + 1 < screen.rows.size(); ++r) {
-    std::vector<std::string> parts;
-    std::string row = screen.rows[r];
-    size_t at = 0;
-    for (size_t bar; (bar = row.find("\xE2\x94\x82", at)) != std::string::npos; at = bar + 3) {
-      parts.push_back(Trimmed(row.substr(at, bar - at)));
-    }
-    parts.push_back(Trimmed(row.substr(std::min(at, row.size()))));
-    if (parts.size() < 4 || parts[0].empty()) continue;
-    listed.push_back({parts[0], parts[1], parts[2], parts[3]});
-  }
-  return listed;
-}
-
-// Waits until the status line holds `text`; `screen` gets the last screen seen.
-bool WaitForStatus(TmuxSession& tmux, const std::string& text, Snapshot* screen) {
-  return tmux.WaitUntil(
-      [&](const Snapshot& s) {
-        return s.rows.size() > kStatusRow && s.rows[kStatusRow].find(text) != std::string::npos;
-      },
-      screen);
-}
-
-// The status line shows the table `name` (it opened).
-bool ShowsTable(const Snapshot& screen, const std::string& name) {
-  return screen.rows.size() > kStatusRow &&
-         screen.rows[kStatusRow].rfind(" " + name + "  ", 0) == 0;
-}
-
-bool ShowsList(const Snapshot& screen) {
-  return !screen.rows.empty() && screen.rows[0].rfind(" tabla  ", 0) == 0;
-}
-
 // Checks tabla's first screen of a table against the rows another reader gives, cell by
 // cell, for the columns on screen (the first one frozen, then the rest in order).
 void ExpectFirstScreen(const Snapshot& screen, const Table& expected, const std::string& what) {
@@ -650,7 +609,8 @@ TEST(TablaFind, FindsTheTextTheCellShows) {
     EXPECT_TRUE(find(tmux, "x", "1e-20", "record 4 ")) << screen.Dump();
     EXPECT_TRUE(find(tmux, "x", "0.000025", "record 5 ")) << screen.Dump();
     EXPECT_TRUE(find(tmux, "x", "2.5e-05", "\"2.5e-05\" not found below")) << screen.Dump();
-    EXPECT_EQ(screen.rows[2], " 5│0.000025") << screen.Dump();
+    // Found near the end, the record shows below those before it, as Ctrl+End shows it.
+    EXPECT_EQ(screen.rows[6], " 5│0.000025") << screen.Dump();
     tmux.SendKeys({"q"});
     EXPECT_EQ(tmux.WaitForExit(), 0);
   }
@@ -715,30 +675,6 @@ TEST(TablaCommandLine, HelpVersionAndEachWrongArgumentEndBeforeTheScreenIsTaken)
   }
 }
 
-TEST(TablaFailures, AnErrorIsReportedAndEndsWithOneAndTheLogGoesOnlyWhereTablaLogSays) {
-  CLIENTES_SKIP_WITHOUT_TMUX();
-  ScratchDir dir;
-  const fs::path file = dir / "roto.db";
-  RunSql(file, "CREATE TABLE b (x); CREATE VIEW rota AS SELECT * FROM b; DROP TABLE b;");
-  for (const bool with_log : {false, true}) {
-    SCOPED_TRACE(with_log ? "TABLA_LOG" : "no log");
-    TmuxOptions options = TablaWith({file.string()}, dir.path());
-    const fs::path log = dir / "informe.txt";
-    if (with_log) options.environment.push_back({"TABLA_LOG", log.string()});
-    TmuxSession tmux(options);
-    ASSERT_TRUE(tmux.Started());
-    Snapshot screen;
-    ASSERT_TRUE(tmux.WaitUntil(ShowsList, &screen)) << screen.Dump();
-    tmux.SendKeys({"Enter"});
-    ASSERT_TRUE(tmux.WaitForText("Quit", &screen)) << screen.Dump();
-    EXPECT_TRUE(screen.Contains("adodb.recordset")) << screen.Dump();
-    tmux.SendKeys({"Enter"});
-    EXPECT_EQ(tmux.WaitForExit(), 1);
-    EXPECT_FALSE(fs::exists(dir / "error.log"));
-    EXPECT_EQ(fs::exists(log), with_log);
-  }
-}
-
 // The list counts the fields each table opens with, generated ones included, and leaves out
 // the shadow tables of virtual tables (an FTS5 table's docs_data, docs_idx, docs_content,
 // docs_docsize, docs_config).
@@ -768,9 +704,10 @@ TEST(TablaSqlite, TheListCountsWhatOpensAndLeavesOutShadowTables) {
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
 
-// What may stand under the name TABLA_LOG gives: after a run that reports an error it is
-// still what it was. A device or a FIFO gets the report as it stands; anything else is
-// refused with one line on the error output after the end, and no report.
+// What may stand under the name TABLA_LOG gives: after a run that reports an error (a view
+// that cannot be opened, a box, and the session goes on) it is still what it was. A device
+// or a FIFO gets the report as it stands; anything else is refused with one line on the
+// error output after the end, and no report.
 class TablaLogUnderAName : public ::testing::TestWithParam<clientes::testing::StandingCase> {};
 
 TEST_P(TablaLogUnderAName, IsStillWhatItWasAfterTheRun) {
@@ -793,9 +730,11 @@ TEST_P(TablaLogUnderAName, IsStillWhatItWasAfterTheRun) {
   TmuxSession tmux(options);
   ASSERT_TRUE(tmux.Started());
   Snapshot screen;
-  ASSERT_TRUE(tmux.WaitForText("Quit", &screen)) << screen.Dump();
-  tmux.SendKeys({"Enter"});
-  EXPECT_EQ(tmux.WaitForExit(), 1);
+  ASSERT_TRUE(tmux.WaitForText("The table rota cannot be opened", &screen)) << screen.Dump();
+  tmux.SendKeys({"Escape"});
+  ASSERT_TRUE(tmux.WaitUntil(ShowsList, &screen)) << screen.Dump();
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
   EXPECT_EQ(clientes::testing::Fingerprint(log), before);
   EXPECT_FALSE(fs::exists(dir / "error.log"));
   const std::string err = clientes::testing::ReadFileBytes(dir / "stderr.txt");
@@ -819,9 +758,9 @@ INSTANTIATE_TEST_SUITE_P(TablaFiles, TablaLogUnderAName,
 // A record of a real Access file lost from its page while the table's definition still
 // counts it (one changed bit). In a table of 80 records the first screen's read stops short
 // of the end and shows its records; a read that reaches the end (Ctrl+End) and a search that
-// finds nothing are the alert of a damaged file, never a last record one short or a "not
-// found" over a record left out. In a table whose first read reaches its end, the alert
-// comes at once.
+// finds nothing are the fault of a damaged file, never a last record one short or a "not
+// found" over a record left out. In a table whose first read reaches its end, the fault
+// comes at once. Either is the table's fault, in a box, and the session goes on.
 TEST(TablaAccessDamage, ARecordLostFromItsPageIsTheAlertOnceAReadReachesTheEnd) {
   CLIENTES_SKIP_WITHOUT_TMUX();
   ScratchDir dir;
@@ -861,11 +800,17 @@ TEST(TablaAccessDamage, ARecordLostFromItsPageIsTheAlertOnceAReadReachesTheEnd) 
         }
       }
     }
-    ASSERT_TRUE(tmux.WaitForText("Quit", &screen)) << screen.Dump();
-    EXPECT_TRUE(screen.Contains("damaged and") && screen.Contains("cannot be read"))
+    ASSERT_TRUE(tmux.WaitForText("Esc closes this box", &screen)) << screen.Dump();
+    const std::string box = BoxText(screen);
+    EXPECT_TRUE(box.find("damaged and") != std::string::npos &&
+                box.find("cannot be read") != std::string::npos)
         << screen.Dump();
-    tmux.SendKeys({"Enter"});
-    EXPECT_EQ(tmux.WaitForExit(), 1);
+    tmux.SendKeys({"Escape"});
+    ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return !s.Contains("Esc closes this box"); },
+                               &screen))
+        << screen.Dump();
+    tmux.SendKeys({"q"});
+    EXPECT_EQ(tmux.WaitForExit(), 0);
   }
 }
 

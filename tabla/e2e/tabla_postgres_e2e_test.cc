@@ -378,7 +378,7 @@ TEST_F(TablaPostgres, EscStopsALongSearchOrCountAndTheBrowseGoesOn) {
   std::this_thread::sleep_for(milliseconds(300));
   const auto pressed = std::chrono::steady_clock::now();
   tmux.SendKeys({"Escape"});
-  ASSERT_TRUE(WaitForStatus(tmux, "the search was stopped", &screen)) << screen.Dump();
+  ASSERT_TRUE(WaitForStatus(tmux, "Stopped; the table is as it was", &screen)) << screen.Dump();
   EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(3));
   EXPECT_TRUE(WaitForStatus(tmux, "record 1  ", &screen)) << screen.Dump();
   // The server holds nothing of it: no statement of tabla's runs there now.
@@ -387,20 +387,22 @@ TEST_F(TablaPostgres, EscStopsALongSearchOrCountAndTheBrowseGoesOn) {
             "0");
   tmux.SendKeys({"Down"});
   ASSERT_TRUE(WaitForStatus(tmux, "record 2  ", &screen)) << screen.Dump();
-  // So is the count Ctrl+End makes first: the record stays where it was.
+  // So is the count Ctrl+End makes: the record stays where it was.
   tmux.SendKeys({"C-End"});
-  ASSERT_TRUE(WaitForStatus(tmux, "Counting the records of lenta...  Esc stops", &screen))
+  ASSERT_TRUE(WaitForStatus(tmux, "Going to the last record of lenta, counting them", &screen))
       << screen.Dump();
+  EXPECT_TRUE(screen.Contains("Esc stops")) << screen.Dump();
   std::this_thread::sleep_for(milliseconds(300));
   tmux.SendKeys({"Escape"});
-  ASSERT_TRUE(WaitForStatus(tmux, "the count was stopped", &screen)) << screen.Dump();
+  ASSERT_TRUE(WaitForStatus(tmux, "Stopped; the table is as it was", &screen)) << screen.Dump();
   EXPECT_TRUE(WaitForStatus(tmux, "record 2  ", &screen)) << screen.Dump();
-  // G counts first as Ctrl+End does, and Ctrl+C stops the count as Esc does.
+  // G counts as Ctrl+End does, and Ctrl+C stops the count as Esc does.
   tmux.SendKeys({"G"});
-  ASSERT_TRUE(WaitForStatus(tmux, "Counting the records of lenta...", &screen)) << screen.Dump();
+  ASSERT_TRUE(WaitForStatus(tmux, "Going to the last record of lenta, counting them", &screen))
+      << screen.Dump();
   std::this_thread::sleep_for(milliseconds(300));
   tmux.SendKeys({"C-c"});
-  ASSERT_TRUE(WaitForStatus(tmux, "the count was stopped", &screen)) << screen.Dump();
+  ASSERT_TRUE(WaitForStatus(tmux, "Stopped; the table is as it was", &screen)) << screen.Dump();
   EXPECT_TRUE(WaitForStatus(tmux, "record 2  ", &screen)) << screen.Dump();
   tmux.SendKeys({"q"});
   EXPECT_EQ(tmux.WaitForExit(), 0);
@@ -455,18 +457,22 @@ TEST_F(TablaPostgres, ThePasswordIsNeverShownLoggedOrSeenInTheArguments) {
       clientes::testing::RunCommand({"ps", "-o", "args=", "-p", std::to_string(*pid)});
   EXPECT_EQ(ps.out.find(clientes::testing::kPassword), std::string::npos) << ps.out;
   EXPECT_FALSE(screen.Contains(clientes::testing::kPassword)) << screen.Dump();
-  // The user may read pedidos; a failure while browsing is the alert, with no password in
-  // it, on the screen, in the report or on the error output.
+  // The user may read pedidos; a failure while browsing is the table's fault in a box, with
+  // no password in it, on the screen, in the report or on the error output.
   tmux.SendKeys({"Down", "Down", "Down", "Down", "Enter"});
   ASSERT_TRUE(WaitForStatus(tmux, "record 1  ", &screen)) << screen.Dump();
   SharedServer().StopImmediately();
   tmux.SendKeys({"C-End"});
-  ASSERT_TRUE(tmux.WaitForText("Quit", &screen)) << screen.Dump();
+  ASSERT_TRUE(tmux.WaitForText("Esc closes this box", &screen)) << screen.Dump();
   const bool restarted = (SharedServer().Start(), SharedServer().running());
-  EXPECT_TRUE(screen.Contains("was lost")) << screen.Dump();
+  EXPECT_NE(BoxText(screen).find("was lost"), std::string::npos) << screen.Dump();
   EXPECT_FALSE(screen.Contains(clientes::testing::kPassword)) << screen.Dump();
-  tmux.SendKeys({"Enter"});
-  EXPECT_EQ(tmux.WaitForExit(), 1);
+  tmux.SendKeys({"Escape"});
+  ASSERT_TRUE(
+      tmux.WaitUntil([](const Snapshot& s) { return !s.Contains("Esc closes this box"); }, &screen))
+      << screen.Dump();
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
   const Snapshot after = tmux.Capture();
   EXPECT_FALSE(after.Contains(clientes::testing::kPassword)) << after.Dump();
   const std::string report = ReadFile(log);
@@ -500,11 +506,17 @@ TEST_F(TablaPostgres, ADroppedConnectionIsMadeAgainQuietlyAndALockIsWaitedForOnl
     std::this_thread::sleep_for(milliseconds(50));
   }
   tmux.SendKeys({"C-Home"});
-  ASSERT_TRUE(tmux.WaitForText("Quit", &screen, milliseconds(20'000))) << screen.Dump();
-  EXPECT_TRUE(screen.Contains("holds a lock on it")) << screen.Dump();
+  ASSERT_TRUE(tmux.WaitForText("Esc closes this box", &screen, milliseconds(20'000)))
+      << screen.Dump();
+  EXPECT_NE(BoxText(screen).find("holds a lock on it"), std::string::npos) << screen.Dump();
   SharedServer().StopBackground();
-  tmux.SendKeys({"Enter"});
-  EXPECT_EQ(tmux.WaitForExit(), 1);
+  // The session goes on: the box closes, and the table moves again.
+  tmux.SendKeys({"Escape"});
+  ASSERT_TRUE(
+      tmux.WaitUntil([](const Snapshot& s) { return !s.Contains("Esc closes this box"); }, &screen))
+      << screen.Dump();
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
 }
 
 }  // namespace
