@@ -20,7 +20,7 @@ int RunProgram(int argc, char** argv) {
 
 int RunProgramOn(std::unique_ptr<ConsoleBackend> console) {
   // The browser shows no more of a field than a window's width: that is all it asks for.
-  RegisterDataAccessClasses({.delivered_field_length = kBrowseWidth});
+  RegisterDataAccessClasses({.delivered_field_length = kBrowseWidth, .server = {}});
   return RunEntryRoutine(std::move(console), {.run = MAIN, .release_values = ReleaseProgramValues});
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ado/open_database.h"
 #include "platform/data/connection_string.h"
 #include "platform/data/data_error.h"
+#include "platform/postgres/postgres_engine.h"
 #include "platform/postgres/server_name.h"
 #include "tabla/table_view.h"
 
@@ -27,7 +28,7 @@ CheckedFile CheckServer(const std::string& server, const std::optional<std::stri
   CheckedFile checked{.source = server, .table = table, .refusal = ""};
   try {
     const std::unique_ptr<Database> database =
-        OpenServerDatabase(ConnectionString::Parse(ConnectionStringFor(server)));
+        OpenPostgresDatabase(ParametersOf(ConnectionString::Parse(ConnectionStringFor(server))));
     if (table) database->Query(WholeTableQueryOf(*table));
   } catch (const DataError& refused) {
     checked.refusal = refused.what();

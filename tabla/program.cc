@@ -14,6 +14,7 @@
 #include "entry/entry_routine.h"
 #include "errors/launch.h"
 #include "platform/ado/register.h"
+#include "platform/postgres/postgres_server_engine.h"
 #include "platform/postgres/server_name.h"
 #include "platform/terminal/terminal.h"
 #include "report/error_log.h"
@@ -124,7 +125,8 @@ int RunTablaOn(std::unique_ptr<ConsoleBackend> console, const std::string& file,
   const WaitWatchScope watch(TablaWaitWatch());
   // A cell is given at most this much of a text, or as many bytes; the value box reads more
   // itself.
-  RegisterDataAccessClasses({.delivered_field_length = kCellCharacters});
+  RegisterDataAccessClasses(
+      {.delivered_field_length = kCellCharacters, .server = PostgresServerEngine()});
   return RunEntryRoutine(std::move(console),
                          {.run = [&] { TABLA(file, table); }, .release_values = {}});
 }

@@ -31,6 +31,7 @@
 #include "platform/ado/register.h"
 #include "platform/data/connection_string.h"
 #include "platform/data/data_error.h"
+#include "platform/postgres/postgres_server_engine.h"
 #include "platform/postgres/server_name.h"
 #include "record_browse/recordset_source.h"
 
@@ -145,7 +146,7 @@ int Run(int argc, char** argv) {
   InstallErrorSystem();
   ErrorBlock(MakeBlock("CLIENTES-QUERY", EndOnError));
   AutomationSession automation;
-  RegisterDataAccessClasses();
+  RegisterDataAccessClasses({.server = PostgresServerEngine()});
   Routine routine("MAIN");
   try {
     PrintRows(connection_string, argv[2]);

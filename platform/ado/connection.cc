@@ -6,7 +6,6 @@
 #include "platform/data/connection_string.h"
 #include "platform/data/data_error.h"
 #include "platform/data/listed_result.h"
-#include "platform/postgres/server_name.h"
 
 namespace clientes {
 namespace {
@@ -135,7 +134,7 @@ void Connection::Open(const std::string& connection_string) {
   if (IsPostgresProvider(provider)) {
     database_ = OpenServerDatabase(parsed);
     // As the connection shows it from now on: without the password.
-    connection_string_ = ShownConnectionString(parsed);
+    connection_string_ = ShownServerConnectionString(parsed);
     provider_ = provider;
     return;
   }

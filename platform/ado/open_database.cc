@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "core/process_state.h"
 #include "platform/access/access_engine.h"
 #include "platform/data/connection_string.h"
 #include "platform/data/data_error.h"
-#include "platform/postgres/postgres_engine.h"
-#include "platform/postgres/server_name.h"
 #include "platform/sqlite/sqlite_engine.h"
 
 namespace clientes {
@@ -66,6 +66,9 @@ std::string ReadHeader(const std::filesystem::path& path) {
   return std::string(header.data(), static_cast<size_t>(n));
 }
 
+// The engine of databases on a server, for the whole process, as the class registry is.
+ServerEngine& TheServerEngine() { return LastingProcessWide<ServerEngine>(); }
+
 }  // namespace
 
 std::unique_ptr<Database> OpenDatabase(const std::filesystem::path& path) {
@@ -80,8 +83,17 @@ std::unique_ptr<Database> OpenDatabase(const std::filesystem::path& path) {
   throw DataError("The file " + Quoted(path.string()) + " is not a database of a known format.");
 }
 
+void UseServerEngine(ServerEngine engine) { TheServerEngine() = std::move(engine); }
+
 std::unique_ptr<Database> OpenServerDatabase(const ConnectionString& connection) {
-  return OpenPostgresDatabase(ParametersOf(connection));
+  const ServerEngine& engine = TheServerEngine();
+  if (!engine.open) throw DataError("This program reads database files; it reaches no server.");
+  return engine.open(connection);
+}
+
+std::string ShownServerConnectionString(const ConnectionString& connection) {
+  const ServerEngine& engine = TheServerEngine();
+  return engine.shown ? engine.shown(connection) : std::string();
 }
 
 }  // namespace clientes

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/data/database.h"
+#include "platform/data/server_engine.h"
 
 namespace clientes {
 
@@ -16,12 +17,17 @@ namespace clientes {
 // (it is never created), is not a database of a known format, is locked or damaged.
 std::unique_ptr<Database> OpenDatabase(const std::filesystem::path& path);
 
-class ConnectionString;
+// The engine that opens databases on a server from now on (RegisterDataAccessClasses hands
+// it over, with the classes it registers, for the whole process).
+void UseServerEngine(ServerEngine engine);
 
 // Opens the database on a server that a connection string of a server's provider names
-// (IsPostgresProvider). Throws DataError when the server cannot be reached, refuses the
-// sign-in, or has no such database.
+// (IsPostgresProvider), through the engine in use. Throws DataError when there is none, or
+// the server cannot be reached, refuses the sign-in, or has no such database.
 std::unique_ptr<Database> OpenServerDatabase(const ConnectionString& connection);
+
+// The connection string of a server as an open connection shows it: without its password.
+std::string ShownServerConnectionString(const ConnectionString& connection);
 
 }  // namespace clientes
 

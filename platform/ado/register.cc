@@ -1,12 +1,14 @@
 #include "platform/ado/register.h"
 
 #include "platform/ado/connection.h"
+#include "platform/ado/open_database.h"
 #include "platform/ado/recordset.h"
 #include "platform/com/registry.h"
 
 namespace clientes {
 
 void RegisterDataAccessClasses(const DataAccessOptions& options) {
+  UseServerEngine(options.server);
   const size_t delivered = options.delivered_field_length;
   com::RegisterClass(
       "adodb.connection", kClsidConnection,

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+#include "platform/data/server_engine.h"
+
 namespace clientes {
 
 struct DataAccessOptions {
@@ -16,6 +18,9 @@ struct DataAccessOptions {
   // browser) passes the most its widest cell can show, so a field of megabytes costs it what
   // a line of text costs.
   size_t delivered_field_length = 0;
+  // How a connection reaches a database on a server. Empty, as for a program whose database
+  // is a file, a server's connection string is refused.
+  ServerEngine server;
 };
 
 void RegisterDataAccessClasses(const DataAccessOptions& options = {});

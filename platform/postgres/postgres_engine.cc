@@ -6,10 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/data/connection_string.h"
 #include "platform/data/data_error.h"
 #include "platform/data/query_text.h"
 #include "platform/postgres/postgres_columns.h"
 #include "platform/postgres/postgres_results.h"
+#include "platform/postgres/postgres_server_engine.h"
 #include "platform/postgres/postgres_session.h"
 
 namespace clientes {
@@ -167,6 +169,14 @@ class PostgresDatabase : public Database {
 std::unique_ptr<Database> OpenPostgresDatabase(ServerParameters parameters) {
   return std::make_unique<PostgresDatabase>(
       std::make_shared<PostgresSession>(std::move(parameters)));
+}
+
+ServerEngine PostgresServerEngine() {
+  return {.open =
+              [](const ConnectionString& connection) {
+                return OpenPostgresDatabase(ParametersOf(connection));
+              },
+          .shown = ShownConnectionString};
 }
 
 }  // namespace clientes

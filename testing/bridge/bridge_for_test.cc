@@ -6,6 +6,7 @@
 #include "errors/launch.h"
 #include "platform/ado/register.h"
 #include "platform/com/registry.h"
+#include "platform/postgres/postgres_server_engine.h"
 
 namespace clientes::testing {
 namespace {
@@ -19,7 +20,7 @@ std::vector<Reported>& RaisedErrors() {
 
 void BridgeTest::SetUp() {
   com::OleInitialize(nullptr);
-  RegisterDataAccessClasses();
+  RegisterDataAccessClasses({.server = PostgresServerEngine()});
   RaisedErrors().clear();
   ResetErrorState();
   InstallErrorSystem();

@@ -10,6 +10,7 @@
 #include "platform/com/interfaces.h"
 #include "platform/com/registry.h"
 #include "platform/com/text_conversion.h"
+#include "platform/postgres/postgres_server_engine.h"
 
 namespace clientes::testing {
 
@@ -257,7 +258,7 @@ namespace {
 // Registers the classes and initialises OLE, once.
 bool Ready() {
   static const bool ready = [] {
-    RegisterDataAccessClasses();
+    RegisterDataAccessClasses({.server = PostgresServerEngine()});
     return SUCCEEDED(OleInitialize(nullptr));
   }();
   return ready;
@@ -267,7 +268,8 @@ bool Ready() {
 
 void RegisterDelivering(size_t characters) {
   EXPECT_TRUE(Ready());
-  RegisterDataAccessClasses({.delivered_field_length = characters});
+  RegisterDataAccessClasses(
+      {.delivered_field_length = characters, .server = PostgresServerEngine()});
 }
 
 ComPtr<IDispatch> Create(std::string_view progid) {
