@@ -305,8 +305,8 @@ class SqliteDatabase : public Database {
 
 }  // namespace
 
-std::unique_ptr<Database> OpenSqliteDatabase(const std::filesystem::path& path) {
-  return std::make_unique<SqliteDatabase>(std::make_shared<SqliteFile>(path));
+std::unique_ptr<Database> OpenSqliteDatabase(const std::filesystem::path& path, StopCheck stop) {
+  return std::make_unique<SqliteDatabase>(std::make_shared<SqliteFile>(path, std::move(stop)));
 }
 
 }  // namespace clientes

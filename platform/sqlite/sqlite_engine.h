@@ -9,6 +9,7 @@
 //   - any other query is read in its own order by ordinal, running it again for each batch
 //     (sqlite_streamed_result.h): the first records come at once, later ones cost what
 //     passing over the records before them costs.
+// Every result can be reshaped: filtered, sorted, grouped (sqlite_reshape.h).
 // Nothing is counted or read to its end before it is asked for. Values are typed by each
 // column's declared type, or by the stored value where none is declared (sqlite_values.h).
 #ifndef CLIENTES_PLATFORM_SQLITE_SQLITE_ENGINE_H_
@@ -18,13 +19,15 @@
 #include <memory>
 
 #include "platform/data/database.h"
+#include "platform/data/stop_check.h"
 
 namespace clientes {
 
-// Opens an existing SQLite file for reading and checks that its schema can be read. Throws
-// DataError when it is locked, damaged, not an SQLite database or has an unfinished
-// transaction, or when a copy it needs cannot be made.
-std::unique_ptr<Database> OpenSqliteDatabase(const std::filesystem::path& path);
+// Opens an existing SQLite file for reading and checks that its schema can be read; its long
+// operations ask `stop` (stop_check.h). Throws DataError when it is locked, damaged, not an
+// SQLite database or has an unfinished transaction, or when a copy it needs cannot be made.
+std::unique_ptr<Database> OpenSqliteDatabase(const std::filesystem::path& path,
+                                             StopCheck stop = {});
 
 }  // namespace clientes
 

@@ -77,8 +77,9 @@ class PrivateCopy {
   std::filesystem::path file_;
 };
 
-SqliteFile::SqliteFile(std::filesystem::path path) : path_(std::move(path)) {
-  if (IsWalFile() && !HasOpenLog()) copy_ = std::make_unique<PrivateCopy>(path_);
+SqliteFile::SqliteFile(std::filesystem::path path, StopCheck stop)
+    : path_(std::move(path)), stop_(std::move(stop)) {
+  if (IsWalFile() && !HasOpenLog()) copy_ = std::make_shared<PrivateCopy>(path_);
   const std::string name = copy_ ? copy_->file().string() : path_.string();
   const int code = Open(name);
   if (code == SQLITE_OK && !copy_) header_fd_ = open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -87,6 +88,20 @@ SqliteFile::SqliteFile(std::filesystem::path path) : path_(std::move(path)) {
     Close();
     throw DataError(message);
   }
+}
+
+SqliteFile::SqliteFile(SiblingOf sibling)
+    : path_(sibling.original->path_), copy_(sibling.original->copy_), long_operation_(true) {
+  const int code = Open(copy_ ? copy_->file().string() : path_.string());
+  if (code != SQLITE_OK) {
+    const std::string message = Message(code);
+    Close();
+    throw DataError(message);
+  }
+}
+
+std::shared_ptr<SqliteFile> SqliteFile::OpenSibling() const {
+  return std::shared_ptr<SqliteFile>(new SqliteFile(SiblingOf{this}));
 }
 
 SqliteFile::~SqliteFile() {
@@ -123,11 +138,24 @@ std::string SqliteFile::Message(int code, std::string_view doing) const {
 }
 
 void SqliteFile::Fail(int code, std::string_view doing) const {
+  if ((code & 0xff) == SQLITE_INTERRUPT && stopped_) throw DataStopped();
   throw DataError(Message(code, doing));
 }
 
 void SqliteFile::StartClock() {
   deadline_ = std::chrono::steady_clock::now() + kOperationTimeLimit;
+  long_operation_ = false;
+  stopped_ = false;
+}
+
+void SqliteFile::StartLongOperation() {
+  long_operation_ = true;
+  stopped_ = false;
+}
+
+void SqliteFile::Execute(const std::string& sql) const {
+  const int code = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+  if (code != SQLITE_OK) Fail(sqlite3_extended_errcode(db_), "read");
 }
 
 Statement SqliteFile::Prepare(const std::string& sql) const {
@@ -193,7 +221,7 @@ int SqliteFile::Open(const std::string& name) {
   // The file's views and triggers may not call functions with side effects.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_progress_handler(db_, kProgressSteps, &SqliteFile::PastDeadline, this);
-  StartClock();
+  deadline_ = std::chrono::steady_clock::now() + kOperationTimeLimit;
   // Reading the schema proves the file is a readable database, and meets a lock now.
   code = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
   if (code != SQLITE_OK) return code;
@@ -213,7 +241,32 @@ void SqliteFile::Close() {
 }
 
 int SqliteFile::PastDeadline(void* file) {
-  return std::chrono::steady_clock::now() > static_cast<SqliteFile*>(file)->deadline_;
+  auto* self = static_cast<SqliteFile*>(file);
+  if (self->abandoned_.load(std::memory_order_relaxed)) return 1;
+  if (!self->long_operation_ && std::chrono::steady_clock::now() > self->deadline_) return 1;
+  if (self->stop_.Requested()) {
+    self->stopped_ = true;
+    return 1;
+  }
+  return 0;
+}
+
+bool WalksOneBtree(const SqliteFile& file, const std::string& sql) {
+  Statement plan = file.TryPrepare("EXPLAIN QUERY PLAN " + sql);
+  if (!plan) return false;
+  StatementRun run(plan.get());
+  int steps = 0;
+  bool walk = true;
+  int code;
+  while ((code = sqlite3_step(plan.get())) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(plan.get(), 3));
+    const std::string_view detail = text ? text : "";
+    walk = walk && (detail.starts_with("SCAN ") || detail.starts_with("SEARCH ")) &&
+           detail.find("TEMP B-TREE") == std::string_view::npos;
+    ++steps;
+  }
+  if (code != SQLITE_DONE) file.Fail(code, "read");
+  return walk && steps == 1;
 }
 
 ChangeWatch::ChangeWatch(const SqliteFile& file)

@@ -10,19 +10,30 @@
 // copy of the file and its log is read instead, which shows the last committed data and
 // leaves the folder as it was. A lock held by another process is waited for about a second;
 // every operation started with StartClock is interrupted after a few seconds (a damaged or
-// hostile file, an endless recursive view). The file's views and triggers may not call
-// functions with side effects.
+// hostile file, an endless recursive view). An operation the user started and may stop
+// (StartLongOperation) has no time limit; every operation asks the file's StopCheck now and
+// then, and one the user stopped fails with DataStopped. The file's views and triggers may
+// not call functions with side effects.
+//
+// A sibling (OpenSibling) is a second connection to what this one reads, for work done on
+// another thread while this one goes on reading (an order computed while its first rows are
+// read here): it has no time limit and no StopCheck, and Abandon, from any thread, interrupts
+// what it runs. Each connection has its own temporary database, where the temporary tables
+// of this program's own go; the file itself is never written.
 #ifndef CLIENTES_PLATFORM_SQLITE_SQLITE_FILE_H_
 #define CLIENTES_PLATFORM_SQLITE_SQLITE_FILE_H_
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/data/stop_check.h"
 
 namespace clientes {
 
@@ -53,7 +64,7 @@ class SqliteFile {
  public:
   // Throws DataError when the file is locked, damaged, not an SQLite database or has an
   // unfinished transaction, or when a copy it needs cannot be made.
-  explicit SqliteFile(std::filesystem::path path);
+  explicit SqliteFile(std::filesystem::path path, StopCheck stop = {});
   ~SqliteFile();
   SqliteFile(const SqliteFile&) = delete;
   SqliteFile& operator=(const SqliteFile&) = delete;
@@ -73,6 +84,21 @@ class SqliteFile {
 
   // Gives the next operation its time limit.
   void StartClock();
+  // The next operation has none: the user started it and may stop it.
+  void StartLongOperation();
+  // Whether the user asked to stop (for a wait of this program's own; StopCheck).
+  bool StopRequested() { return stop_.Requested(); }
+
+  // A second connection to what this one reads (see above). Throws DataError as the
+  // constructor does.
+  std::shared_ptr<SqliteFile> OpenSibling() const;
+  // Interrupts what this connection runs now and everything it runs from now on. Safe from
+  // any thread.
+  void Abandon() { abandoned_.store(true, std::memory_order_relaxed); }
+
+  // Runs statements of this program's own that return no rows (the temporary tables);
+  // throws DataError.
+  void Execute(const std::string& sql) const;
 
   // A statement of this program's own; throws DataError when it cannot be prepared.
   Statement Prepare(const std::string& sql) const;
@@ -96,7 +122,12 @@ class SqliteFile {
   static int PastDeadline(void* file);
 
   std::filesystem::path path_;
-  std::unique_ptr<PrivateCopy> copy_;  // what is read of a WAL database nobody has open
+  struct SiblingOf {
+    const SqliteFile* original;
+  };
+  SqliteFile(SiblingOf sibling);
+
+  std::shared_ptr<PrivateCopy> copy_;  // what is read of a WAL database nobody has open
   sqlite3* db_ = nullptr;
   // Closed only after the database: closing a descriptor of a file drops the process's locks
   // on it, SQLite's included.
@@ -104,7 +135,15 @@ class SqliteFile {
   bool utf8_ = true;
   bool large_records_ = false;
   std::chrono::steady_clock::time_point deadline_;
+  bool long_operation_ = false;
+  StopCheck stop_;
+  bool stopped_ = false;  // the operation running was stopped by the user
+  std::atomic<bool> abandoned_{false};
 };
+
+// Whether SQLite's plan for `sql` walks one b-tree in order: one step, a scan or a search,
+// and no sort. Throws DataError when the file cannot be read.
+bool WalksOneBtree(const SqliteFile& file, const std::string& sql);
 
 // Tells whether another connection has committed a change to the file since it last looked.
 // A file with a rollback journal says so in its header, whose change counter every commit
