@@ -18,7 +18,8 @@ int RunEntryRoutine(std::unique_ptr<ConsoleBackend> console, const EntryRoutine&
   ShowRequestedInformation();
 
   StartAutomation();
-  RegisterDataAccessClasses({.delivered_field_length = routine.delivered_field_length});
+  RegisterDataAccessClasses({.delivered_field_length = routine.delivered_field_length,
+                             .stop_requested = routine.stop_requested});
   try {
     routine.run();
   } catch (const ProgramEnd&) {

@@ -26,6 +26,9 @@ struct EntryRoutine {
   // Releases what the program keeps beyond the routine, before the COM-style layer stops.
   std::function<void()> release_values;
   size_t delivered_field_length = 0;
+  // Whether the user asks to stop a long operation of the data-access objects
+  // (platform/ado/register.h); none for a program whose operations are never stopped.
+  std::function<bool()> stop_requested = {};
 };
 
 int RunEntryRoutine(std::unique_ptr<ConsoleBackend> console, const EntryRoutine& routine);

@@ -158,7 +158,7 @@ class AccessDatabase : public Database {
 
 }  // namespace
 
-std::unique_ptr<Database> OpenAccessDatabase(const std::filesystem::path& path) {
+std::unique_ptr<Database> OpenAccessDatabase(const std::filesystem::path& path, StopCheck) {
   return std::make_unique<AccessDatabase>(path, std::make_shared<AccessReader>(path));
 }
 

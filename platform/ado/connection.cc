@@ -44,8 +44,10 @@ std::unique_ptr<ResultSet> TablesRowset(const std::vector<TableEntry>& tables) {
 
 }  // namespace
 
-Connection::Connection(RowsetMaker make_rowset)
-    : DataObject(u"adodb.connection"), make_rowset_(std::move(make_rowset)) {
+Connection::Connection(RowsetMaker make_rowset, std::function<bool()> stop_requested)
+    : DataObject(u"adodb.connection"),
+      make_rowset_(std::move(make_rowset)),
+      stop_requested_(std::move(stop_requested)) {
   const auto require_closed = [this](std::string_view what) {
     if (database_) {
       throw DataError("The " + std::string(what) +
@@ -126,7 +128,7 @@ void Connection::Open(const std::string& connection_string) {
   }
   const std::optional<std::string> mode = parsed.Get("Mode");
   const int32_t new_mode = mode ? ParseConnectMode(*mode) : mode_;
-  database_ = OpenDatabase(ResolveDataSource(*data_source));
+  database_ = OpenDatabase(ResolveDataSource(*data_source), StopCheck(stop_requested_));
   connection_string_ = connection_string;
   provider_ = provider;
   mode_ = new_mode;

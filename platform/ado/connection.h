@@ -41,7 +41,8 @@ using RowsetMaker =
 
 class Connection : public DataObject {
  public:
-  explicit Connection(RowsetMaker make_rowset);
+  // The databases it opens ask `stop_requested` during their long operations (register.h).
+  explicit Connection(RowsetMaker make_rowset, std::function<bool()> stop_requested = {});
 
   // Also answers the private identity query that ConnectionOf uses.
   com::HRESULT QueryInterface(const com::IID& iid, void** object) override;
@@ -58,6 +59,7 @@ class Connection : public DataObject {
   int32_t mode_ = 0;
   std::unique_ptr<Database> database_;
   RowsetMaker make_rowset_;
+  std::function<bool()> stop_requested_;
 };
 
 // The Connection behind `object` with one added reference, or nullptr when `object` is not a

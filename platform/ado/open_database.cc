@@ -65,12 +65,12 @@ std::string ReadHeader(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::unique_ptr<Database> OpenDatabase(const std::filesystem::path& path) {
+std::unique_ptr<Database> OpenDatabase(const std::filesystem::path& path, StopCheck stop) {
   switch (FormatOf(ReadHeader(path))) {
     case FileFormat::kSqlite:
-      return OpenSqliteDatabase(path);
+      return OpenSqliteDatabase(path, std::move(stop));
     case FileFormat::kAccess:
-      return OpenAccessDatabase(path);
+      return OpenAccessDatabase(path, std::move(stop));
     case FileFormat::kUnknown:
       break;
   }

@@ -8,12 +8,14 @@
 #include <memory>
 
 #include "platform/data/database.h"
+#include "platform/data/stop_check.h"
 
 namespace clientes {
 
-// Opens the database file at path (absolute). Throws DataError when the file does not exist
-// (it is never created), is not a database of a known format, is locked or damaged.
-std::unique_ptr<Database> OpenDatabase(const std::filesystem::path& path);
+// Opens the database file at path (absolute), whose long operations ask `stop`. Throws
+// DataError when the file does not exist (it is never created), is not a database of a known
+// format, is locked or damaged.
+std::unique_ptr<Database> OpenDatabase(const std::filesystem::path& path, StopCheck stop = {});
 
 }  // namespace clientes
 
