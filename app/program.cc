@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "app/clientes.h"
-#include "app/entry_routine.h"
-#include "errors/switches.h"
+#include "core/program_arguments.h"
+#include "entry/entry_routine.h"
+#include "platform/ado/register.h"
 #include "platform/terminal/terminal.h"
+#include "report/switches.h"
 
 namespace clientes {
 
@@ -18,9 +20,8 @@ int RunProgram(int argc, char** argv) {
 
 int RunProgramOn(std::unique_ptr<ConsoleBackend> console) {
   // The browser shows no more of a field than a window's width: that is all it asks for.
-  return RunEntryRoutine(std::move(console), {.run = MAIN,
-                                              .release_values = ReleaseProgramValues,
-                                              .delivered_field_length = kBrowseWidth});
+  RegisterDataAccessClasses({.delivered_field_length = kBrowseWidth});
+  return RunEntryRoutine(std::move(console), {.run = MAIN, .release_values = ReleaseProgramValues});
 }
 
 }  // namespace clientes

@@ -11,7 +11,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "errors/switches.h"
+#include "core/program_arguments.h"
+#include "report/switches.h"
 #include "testing/files/files_for_test.h"
 
 namespace clientes {

@@ -1,13 +1,15 @@
 #include "automation/argument_list.h"
 
 #include <limits>
+#include <optional>
 
+#include "automation/automation_object.h"
 #include "automation/bstr_text.h"
-#include "automation/tole_auto.h"
 #include "automation/trace_log.h"
 #include "automation/var_ref.h"
 #include "automation/variant_conversion.h"
-#include "platform/com/safearray.h"
+#include "core/settings.h"
+#include "platform/com/interfaces.h"
 
 namespace clientes {
 
@@ -48,7 +50,7 @@ bool ReadBack(const VARIANT& variant, Value* out) {
       *out = BridgeInteger(*variant.pllVal);
       return true;
     case com::VT_BYREF | com::VT_R8:
-      *out = Value::Float(*variant.pdblVal);
+      *out = Value::Float(*variant.pdblVal, DecimalsSetting());
       return true;
     case com::VT_BYREF | com::VT_DATE:
       *out = DateOfVariantDate(*variant.pdate);
@@ -143,8 +145,8 @@ void ArgumentList::ConvertByReference(Value& variable, VARIANT& variant, Slot& s
     variant.pbstrVal = &slot.data.bstr;
     return;
   }
-  if (TOleAuto* ole = AsOleAuto(value)) {
-    slot.data.dispatch = ole->Interface();
+  if (const std::optional<com::IDispatch*> dispatch = WrappedDispatch(value)) {
+    slot.data.dispatch = *dispatch;
     if (slot.data.dispatch != nullptr) slot.data.dispatch->AddRef();
     variant.vt = com::VT_BYREF | com::VT_DISPATCH;
     variant.ppdispVal = &slot.data.dispatch;

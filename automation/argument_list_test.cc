@@ -7,7 +7,7 @@
 #include "automation/var_ref.h"
 #include "automation/vt_wrapper.h"
 #include "core/value_text.h"
-#include "platform/com/safearray.h"
+#include "platform/com/interfaces.h"
 
 namespace clientes {
 namespace {
@@ -72,7 +72,7 @@ TEST_F(WriteBack, EachTypeComesBackIntoItsVariable) {
   auto first = Scripted();
   Value integer = Value::Integer(5);
   Value big = Value::Integer(5000000000LL);
-  Value floating = Value::Float(1.5);
+  Value floating = Value::Float(1.5, 2);
   Value date = Value::MakeDate(DayNumber(2000, 1, 1));
   Value logical = Value::Logical(true);
   Value string = Value::String("text");

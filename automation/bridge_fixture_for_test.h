@@ -36,7 +36,6 @@ class BridgeTest : public ErrorStateTest {
     std::filesystem::remove_all(directory_);
     std::filesystem::create_directories(directory_);
     std::filesystem::current_path(directory_);
-    ResetTraceLog();
     StartAutomation();
     RegisterScriptedClass();
   }

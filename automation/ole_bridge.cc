@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "automation/automation_state.h"
 #include "automation/bstr_text.h"
 #include "automation/pointer_number.h"
-#include "automation/tole_auto.h"
 #include "automation/trace_log.h"
 #include "platform/com/bstr.h"
 #include "platform/com/hresult.h"
@@ -18,9 +18,14 @@
 namespace clientes {
 
 namespace {
-bool g_initialised = false;  // OleInitialize answered S_OK
-int32_t g_last_code = 0;
-com::EXCEPINFO g_exception{};
+int32_t& LastCode() noexcept { return TheAutomationState().last_code; }
+com::EXCEPINFO& Exception() noexcept { return TheAutomationState().exception.info(); }
+
+// As at start-up: no exception information (its strings freed), last result code 0.
+void ClearLastResult() noexcept {
+  com::ClearExcepInfo(&Exception());
+  LastCode() = 0;
+}
 
 struct NamedCode {
   com::HRESULT code;
@@ -61,10 +66,10 @@ com::HRESULT CallServer(const Call& call) noexcept {
   try {
     return call();
   } catch (const std::exception& thrown) {
-    com::ClearExcepInfo(&g_exception);
+    com::ClearExcepInfo(&Exception());
     // Out of memory, the error goes without its text.
-    g_exception.bstrDescription = com::Utf8ToBstr(thrown.what());
-    g_exception.scode = com::DISP_E_EXCEPTION;
+    Exception().bstrDescription = com::Utf8ToBstr(thrown.what());
+    Exception().scode = com::DISP_E_EXCEPTION;
     return com::DISP_E_EXCEPTION;
   }
 }
@@ -72,13 +77,13 @@ com::HRESULT CallServer(const Call& call) noexcept {
 bool IsBraced(const std::string& text) noexcept { return !text.empty() && text[0] == '{'; }
 
 Value ExceptionText(com::BSTR text) {
-  if (g_last_code != com::DISP_E_EXCEPTION) return Value();
+  if (LastCode() != com::DISP_E_EXCEPTION) return Value();
   return Value::String(BstrToString(text));
 }
 }  // namespace
 
-int32_t OleError() noexcept { return g_last_code; }
-void SetOleError(int32_t code) noexcept { g_last_code = code; }
+int32_t OleError() noexcept { return LastCode(); }
+void SetOleError(int32_t code) noexcept { LastCode() = code; }
 
 std::string_view ResultCodeText(int32_t code) noexcept {
   for (const NamedCode& named : kCodeNames) {
@@ -88,46 +93,41 @@ std::string_view ResultCodeText(int32_t code) noexcept {
   return "Unknown error";
 }
 
-std::string Ole2TxtError() { return std::string(ResultCodeText(g_last_code)); }
+std::string Ole2TxtError() { return std::string(ResultCodeText(LastCode())); }
 
-Value OleExceptionSource() { return ExceptionText(g_exception.bstrSource); }
-Value OleExceptionDescription() { return ExceptionText(g_exception.bstrDescription); }
+Value OleExceptionSource() { return ExceptionText(Exception().bstrSource); }
+Value OleExceptionDescription() { return ExceptionText(Exception().bstrDescription); }
 
-const com::EXCEPINFO& LastExceptionInfo() noexcept { return g_exception; }
-
-void ResetOleState() noexcept {
-  com::ClearExcepInfo(&g_exception);
-  g_last_code = 0;
-}
+const com::EXCEPINFO& LastExceptionInfo() noexcept { return Exception(); }
 
 com::HRESULT LookUpName(com::IDispatch* target, const com::OLECHAR* name, com::LCID lcid,
                         com::DISPID* dispid) noexcept {
   const com::OLECHAR* names[] = {name};
-  g_last_code =
+  LastCode() =
       CallServer([&] { return target->GetIDsOfNames(com::IID_NULL, names, 1, lcid, dispid); });
-  return g_last_code;
+  return LastCode();
 }
 
 com::HRESULT InvokeMember(com::IDispatch* target, com::DISPID dispid, uint16_t flags,
                           com::DISPPARAMS* params, com::VARIANT* result) noexcept {
-  com::ClearExcepInfo(&g_exception);
+  com::ClearExcepInfo(&Exception());
   uint32_t arg_error = 0;
-  g_last_code = CallServer([&] {
+  LastCode() = CallServer([&] {
     return target->Invoke(dispid, com::IID_NULL, com::LOCALE_SYSTEM_DEFAULT, flags, params, result,
-                          &g_exception, &arg_error);
+                          &Exception(), &arg_error);
   });
-  return g_last_code;
+  return LastCode();
 }
 
 void StartAutomation() noexcept {
-  if (com::OleInitialize(nullptr) == com::S_OK) g_initialised = true;
-  ResetOleState();
+  if (com::OleInitialize(nullptr) == com::S_OK) TheAutomationState().initialised = true;
+  ClearLastResult();
 }
 
 void StopAutomation() noexcept {
-  ResetOleState();  // frees the strings of the last exception information
-  if (g_initialised) com::OleUninitialize();
-  g_initialised = false;
+  ClearLastResult();  // frees the strings of the last exception information
+  if (TheAutomationState().initialised) com::OleUninitialize();
+  TheAutomationState().initialised = false;
 }
 
 com::HRESULT ClassIdOf(const Value& name, com::CLSID* clsid) {
@@ -200,13 +200,6 @@ Value OleReleaseObject(const Value& n) {
   auto count = static_cast<int32_t>(p != nullptr ? p->Release() : 0);
   SetOleError(count);
   return Value::Integer(count);
-}
-
-Value CreateObject(const Value& progid) { return NewOleAuto({progid}); }
-
-Value GetActiveObject(const Value& progid) {
-  Value object = Value::MakeObject(std::make_shared<TOleAuto>());
-  return Send(object, "GETACTIVEOBJECT", {progid});
 }
 
 Value MessageBox(const Value&, const Value& text, const Value& caption, const Value&) {

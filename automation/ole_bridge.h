@@ -68,10 +68,6 @@ Value OleExceptionDescription();
 // The exception information of the latest Invoke.
 const com::EXCEPINFO& LastExceptionInfo() noexcept;
 
-// Empties the last exception information and sets the last result code to 0, as at
-// start-up.
-void ResetOleState() noexcept;
-
 // The bridge's two calls into a server. A C++ exception the server throws ends either as
 // DISP_E_EXCEPTION with the exception's text as the last exception's description.
 
@@ -110,12 +106,6 @@ Value GetOleObject(const Value& name, const Value& iface = Value());
 // which also becomes the last result code. 0 for a null pointer.
 Value OleAddRef(const Value& n);
 Value OleReleaseObject(const Value& n);
-
-// CreateObject(ProgID): TOleAuto():New(ProgID).
-Value CreateObject(const Value& progid);
-
-// GetActiveObject(ProgID): TOleAuto():GetActiveObject(ProgID).
-Value GetActiveObject(const Value& progid);
 
 // MessageBox(window, text, caption, type): shows the text on the error output (this program
 // has no windows) and answers 1, the code of the OK button.

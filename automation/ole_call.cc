@@ -1,7 +1,6 @@
 #include "automation/ole_call.h"
 
 #include "automation/ole_bridge.h"
-#include "automation/tole_auto.h"
 #include "automation/var_ref.h"
 #include "automation/variant_conversion.h"
 #include "core/raise.h"
@@ -87,7 +86,7 @@ DispatchReport DispatchReport::Current() {
   return report;
 }
 
-Value RaiseDispatchError(const TOleAuto& self, std::string_view operation,
+Value RaiseDispatchError(const Value& class_name, std::string_view operation,
                          std::span<const Value> args, const DispatchReport& report) {
   const auto sub_code = static_cast<int64_t>(static_cast<uint32_t>(report.code) & 0xFFFFu);
   // The values the message worked on: a reference stands for its variable, which may not
@@ -99,7 +98,7 @@ Value RaiseDispatchError(const TOleAuto& self, std::string_view operation,
                                 ? report.exception_description
                                 : std::string(ResultCodeText(report.code));
   const ErrorNewArgs fields{
-      .SubSystem = Value::String(self.cClassName.IsString() ? self.cClassName.Str() : ""),
+      .SubSystem = Value::String(class_name.IsString() ? class_name.Str() : ""),
       .GenCode = Value::Integer(1001),
       .SubCode = Value::Integer(sub_code),
       .Operation = Value::String(std::string(operation)),

@@ -16,8 +16,6 @@
 
 namespace clientes {
 
-class TOleAuto;
-
 // LookUpDispId for one send: the member name and the number of the send's arguments. The
 // BSTRs of the name are made once, when first needed, and serve every lookup of the send.
 class MemberName {
@@ -55,10 +53,11 @@ struct DispatchReport {
   static DispatchReport Current();
 };
 
-// Raises the dispatch error of 'self' for the message 'operation' and its arguments;
-// returns the handler's substitute value. Raised while the program is ending, it ends the
-// program as unrecoverable (9000), as every run-time raise does.
-Value RaiseDispatchError(const TOleAuto& self, std::string_view operation,
+// Raises the dispatch error of the object named 'class_name' (its cClassName) for the
+// message 'operation' and its arguments; returns the handler's substitute value. Raised
+// while the program is ending, it ends the program as unrecoverable (9000), as every
+// run-time raise does.
+Value RaiseDispatchError(const Value& class_name, std::string_view operation,
                          std::span<const Value> args, const DispatchReport& report);
 
 // Makes an error object from 'fields' (Severity 2, substitution allowed, neither retry nor

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/com/interfaces.h"
 #include "platform/com/registry.h"
-#include "platform/com/safearray.h"
 #include "platform/com/text_conversion.h"
 
 namespace clientes {

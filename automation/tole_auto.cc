@@ -1,9 +1,11 @@
 #include "automation/tole_auto.h"
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "automation/argument_list.h"
+#include "automation/automation_object.h"
 #include "automation/ole_bridge.h"
 #include "automation/ole_call.h"
 #include "automation/pointer_number.h"
@@ -94,7 +96,7 @@ Value TOleAuto::OnUnknownMessage(const std::string& upper_name, std::span<Value>
   if (target == nullptr) {
     // Nothing to send to (a failed creation whose handler went on, or GetActiveObject given
     // a number): the send fails as a refused call would.
-    return RaiseDispatchError(*this, upper_name, args, DispatchReport{com::E_FAIL, {}});
+    return RaiseDispatchError(cClassName, upper_name, args, DispatchReport{com::E_FAIL, {}});
   }
 
   ArgumentList list(args);
@@ -130,7 +132,7 @@ Value TOleAuto::OnUnknownMessage(const std::string& upper_name, std::span<Value>
       made->cClassName = Value::String(std::move(named));
     }
   } else if (outcome == Outcome::kFailed) {
-    answer = RaiseDispatchError(*this, upper_name, args, report);
+    answer = RaiseDispatchError(cClassName, upper_name, args, report);
   }
   list.WriteBackAndRelease();
   if (outcome == Outcome::kAssigned) answer = ArgumentValue(args[0]);
@@ -199,6 +201,12 @@ TOleAuto* AsOleAuto(const Value& v) noexcept {
   return v.IsObject() ? dynamic_cast<TOleAuto*>(v.Obj().get()) : nullptr;
 }
 
+std::optional<com::IDispatch*> WrappedDispatch(const Value& v) noexcept {
+  const TOleAuto* ole = AsOleAuto(v);
+  if (ole == nullptr) return std::nullopt;
+  return ole->Interface();
+}
+
 Value WrapDispatch(com::IDispatch* dispatch) {
   if (dispatch == nullptr) return Value();
   auto object = std::make_shared<TOleAuto>();
@@ -217,6 +225,13 @@ Value NewOleAuto(std::span<Value> args) {
 Value NewOleAuto(std::initializer_list<Value> args) {
   Array copy(args);
   return NewOleAuto(std::span<Value>(copy));
+}
+
+Value CreateObject(const Value& progid) { return NewOleAuto({progid}); }
+
+Value GetActiveObject(const Value& progid) {
+  Value object = Value::MakeObject(std::make_shared<TOleAuto>());
+  return Send(object, "GETACTIVEOBJECT", {progid});
 }
 
 }  // namespace clientes

@@ -99,14 +99,15 @@ class TOleAuto : public Object {
 // The TOleAuto a value holds (or of a class derived from it), or nullptr.
 TOleAuto* AsOleAuto(const Value& v) noexcept;
 
-// A new TOleAuto for 'dispatch', as NEW(pointer number) makes it: it adds a reference of its
-// own (OleAddRef, so OleError() becomes the reference count) and is named by the decimal
-// text of the pointer. nil for nullptr.
-Value WrapDispatch(com::IDispatch* dispatch);
-
 // TOleAuto():New(args...): a new object constructed from the arguments.
 Value NewOleAuto(std::span<Value> args);
 Value NewOleAuto(std::initializer_list<Value> args);
+
+// CreateObject(ProgID): TOleAuto():New(ProgID).
+Value CreateObject(const Value& progid);
+
+// GetActiveObject(ProgID): TOleAuto():GetActiveObject(ProgID).
+Value GetActiveObject(const Value& progid);
 
 }  // namespace clientes
 

@@ -11,6 +11,7 @@
 #include "automation/tole_auto.h"
 #include "automation/value_operators.h"
 #include "automation/var_ref.h"
+#include "core/settings.h"
 #include "errors/guarded.h"
 
 namespace clientes {
@@ -107,27 +108,27 @@ Value TOleAuto::OleValue(std::span<Value> args) {
   SendRoutine routine("OLEVALUE");
   if (!args.empty()) return Value();
   com::IDispatch* target = Interface();
-  if (target == nullptr) return RaiseDispatchError(*this, "OLEVALUE", args, kNoInterface);
+  if (target == nullptr) return RaiseDispatchError(cClassName, "OLEVALUE", args, kNoInterface);
   VARIANT result{};
   com::DISPPARAMS no_arguments{};
   if (com::SUCCEEDED(InvokeMember(target, com::DISPID_VALUE, com::DISPATCH_PROPERTYGET,
                                   &no_arguments, &result))) {
     return TakeResult(result);
   }
-  return RaiseDispatchError(*this, "OLEVALUE", args, DispatchReport::Current());
+  return RaiseDispatchError(cClassName, "OLEVALUE", args, DispatchReport::Current());
 }
 
 Value TOleAuto::SetOleValue(std::span<Value> args) {
   SendRoutine routine("_OLEVALUE");
   if (args.empty()) return Value();
   com::IDispatch* target = Interface();
-  if (target == nullptr) return RaiseDispatchError(*this, "_OLEVALUE", args, kNoInterface);
+  if (target == nullptr) return RaiseDispatchError(cClassName, "_OLEVALUE", args, kNoInterface);
   ArgumentList list(args);
   com::HRESULT hr = PutProperty(target, com::DISPID_VALUE, list, &args[0]);
   DispatchReport report = com::FAILED(hr) ? DispatchReport::Current() : DispatchReport{};
   list.WriteBackAndRelease();
   if (com::SUCCEEDED(hr)) return ArgumentValue(args[0]);
-  return RaiseDispatchError(*this, "_OLEVALUE", args, report);
+  return RaiseDispatchError(cClassName, "_OLEVALUE", args, report);
 }
 
 Value TOleAuto::OleNewEnumerator(std::span<Value>) {
@@ -140,7 +141,8 @@ Value TOleAuto::NewEnumerator(com::ComPtr<com::IEnumVARIANT>* enumerator) {
   SendRoutine routine("OLENEWENUMERATOR");
   enumerator->Reset();
   com::IDispatch* target = Interface();
-  if (target == nullptr) return RaiseDispatchError(*this, "OLENEWENUMERATOR", {}, kNoInterface);
+  if (target == nullptr)
+    return RaiseDispatchError(cClassName, "OLENEWENUMERATOR", {}, kNoInterface);
   VARIANT result{};
   com::DISPPARAMS no_arguments{};
   bool answered = false;
@@ -153,7 +155,7 @@ Value TOleAuto::NewEnumerator(com::ComPtr<com::IEnumVARIANT>* enumerator) {
   }
   if (!answered) {
     com::VariantClear(&result);
-    return RaiseDispatchError(*this, "OLENEWENUMERATOR", {}, DispatchReport::Current());
+    return RaiseDispatchError(cClassName, "OLENEWENUMERATOR", {}, DispatchReport::Current());
   }
   com::IUnknown* unknown = nullptr;
   bool interface_type = true;
@@ -194,7 +196,7 @@ Value TOleAuto::Index(std::span<Value> args) {
     if (count.IsNumber()) {
       index = index.Num().is_integer && count.Num().is_integer
                   ? Value::Integer(index.Int() + count.Int() + 1)
-                  : Value::Float(index.Dbl() + count.Dbl() + 1);
+                  : Value::Float(index.Dbl() + count.Dbl() + 1, DecimalsSetting());
     }
   }
   Array pair{index, args[1]};

@@ -502,7 +502,6 @@ TEST_F(LastResult, UnnamedCodeWritesATraceLine) {
 
 TEST_F(LastResult, FirstTraceLineOfARunEmptiesTheFile) {
   { std::ofstream("trace.log") << "from an earlier run\n"; }
-  ResetTraceLog();
   SetOleError(com::MakeResult(0x80001234u));
   Ole2TxtError();
   SetOleError(com::MakeResult(0x80005678u));
@@ -515,7 +514,6 @@ TEST_F(LastResult, FirstTraceLineOfARunEmptiesTheFile) {
 TEST_F(LastResult, TheTraceLogNeverWritesThroughALinkNorControlBytes) {
   { std::ofstream("victim") << "someone's file\n"; }
   std::filesystem::create_symlink("victim", kTraceLogName);
-  ResetTraceLog();
   SetOleError(com::MakeResult(0x80001234u));
   Ole2TxtError();
   TraceClassNotSupported("evil\x1b]0;title\x07");

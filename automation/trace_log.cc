@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "automation/automation_state.h"
 #include "core/control_bytes.h"
 #include "core/trace.h"
 #include "errors/fresh_file.h"
@@ -13,13 +14,13 @@
 namespace clientes {
 
 namespace {
-int g_trace_file = -1;  // made afresh by the first line of the run, kept for the others
-
 void WriteLine(const std::string& line) {
-  if (g_trace_file < 0) g_trace_file = CreateAfresh(kTraceLogName);
-  if (g_trace_file < 0) return;
+  // Made afresh by the first line of the run, kept for the others.
+  int& file = TheAutomationState().trace_file.fd();
+  if (file < 0) file = CreateAfresh(kTraceLogName);
+  if (file < 0) return;
   const std::string text = WithoutControlBytes(line) + "\n";
-  [[maybe_unused]] const ssize_t written = write(g_trace_file, text.data(), text.size());
+  [[maybe_unused]] const ssize_t written = write(file, text.data(), text.size());
 }
 
 // Writes the line 'compose' makes; out of memory, the line is dropped and the caller goes on.
@@ -59,11 +60,6 @@ void TraceClassNotSupported(std::string_view class_name) noexcept {
 
 void TraceUnnamedResult(int32_t code) noexcept {
   WriteComposedLine([&] { return "TOleAuto Error " + Hex8(static_cast<uint32_t>(code)); });
-}
-
-void ResetTraceLog() noexcept {
-  if (g_trace_file >= 0) close(g_trace_file);
-  g_trace_file = -1;
 }
 
 }  // namespace clientes

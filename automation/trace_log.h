@@ -32,10 +32,6 @@ void TraceUnnamedResult(int32_t code) noexcept;
 // The file name the lines go to, relative to the current directory.
 inline constexpr const char* kTraceLogName = "trace.log";
 
-// Makes the next line written make the file afresh, as at the start of a run. For tests,
-// which share one process.
-void ResetTraceLog() noexcept;
-
 }  // namespace clientes
 
 #endif  // CLIENTES_AUTOMATION_TRACE_LOG_H_

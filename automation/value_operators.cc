@@ -38,16 +38,16 @@ std::optional<Value> Arithmetic(char op, const Number& x, const Number& y) {
   double b = y.AsDouble();
   switch (op) {
     case '+':
-      return Value::Float(a + b);
+      return Value::Float(a + b, DecimalsSetting());
     case '-':
-      return Value::Float(a - b);
+      return Value::Float(a - b, DecimalsSetting());
     case '*':
-      return Value::Float(a * b);
+      return Value::Float(a * b, DecimalsSetting());
     case '^':
-      return Value::Float(std::pow(a, b));
+      return Value::Float(std::pow(a, b), DecimalsSetting());
     case '%':
       if (b == 0.0) return std::nullopt;
-      return Value::Float(std::fmod(a, b));
+      return Value::Float(std::fmod(a, b), DecimalsSetting());
     default:
       return std::nullopt;
   }

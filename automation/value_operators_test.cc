@@ -45,7 +45,7 @@ TEST(ValueOperators, KindsTheyTake) {
       {"=", Value(), Value(), "L .T."},
       {"=", Value(), I(1), "L .F."},
       {"=", I(1), S("1"), "refused"},
-      {"==", Value::Float(2.0), I(2), "L .T."},
+      {"==", Value::Float(2.0, 2), I(2), "L .T."},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Describe(ApplyOperator(c.op, c.a, c.b)), c.expected)

@@ -5,15 +5,17 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "automation/automation_object.h"
 #include "automation/bstr_text.h"
 #include "automation/ole_bridge.h"
-#include "automation/tole_auto.h"
 #include "automation/trace_log.h"
 #include "automation/vt_wrapper.h"
 #include "core/raise.h"
+#include "core/settings.h"
 #include "platform/com/interfaces.h"
 
 namespace clientes {
@@ -124,7 +126,7 @@ void PutElement(com::SAFEARRAY* array, int32_t index, VARTYPE vt, VARIANT& eleme
   int64_t i = element.vt == com::VT_I4     ? element.lVal
               : element.vt == com::VT_I8   ? element.llVal
               : element.vt == com::VT_BOOL ? element.boolVal
-                                           : Value::Float(std::nearbyint(element.dblVal)).Int();
+                                           : Value::Float(std::nearbyint(element.dblVal), 0).Int();
   double d = floating ? element.dblVal : static_cast<double>(i);
   VARIANT converted{};
   switch (vt) {
@@ -373,9 +375,9 @@ void ToVariant(const Value& value, VARIANT* out, int depth) {
     return;
   }
   // An object.
-  if (TOleAuto* ole = AsOleAuto(value)) {
+  if (const std::optional<com::IDispatch*> dispatch = WrappedDispatch(value)) {
     out->vt = com::VT_DISPATCH;
-    out->pdispVal = ole->Interface();
+    out->pdispVal = *dispatch;
     if (out->pdispVal != nullptr) out->pdispVal->AddRef();
     return;
   }
@@ -436,24 +438,24 @@ Value ToValue(const VARIANT& variant, int depth) {
     case com::VT_UI8: {
       auto u = Read<uint64_t>(data);
       if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-        return Value::Float(static_cast<double>(u));
+        return Value::Float(static_cast<double>(u), DecimalsSetting());
       }
       return BridgeInteger(static_cast<int64_t>(u));
     }
     case com::VT_R4:
-      return Value::Float(Read<float>(data));
+      return Value::Float(Read<float>(data), DecimalsSetting());
     case com::VT_R8:
-      return Value::Float(Read<double>(data));
+      return Value::Float(Read<double>(data), DecimalsSetting());
     case com::VT_CY: {
       double d = 0.0;
       com::VarR8FromCy(Read<com::CY>(data), &d);
-      return Value::Float(d);
+      return Value::Float(d, DecimalsSetting());
     }
     case com::VT_DECIMAL: {
       double d = 0.0;
       auto decimal = Read<com::DECIMAL>(data);
       com::VarR8FromDec(&decimal, &d);
-      return Value::Float(d);
+      return Value::Float(d, DecimalsSetting());
     }
     case com::VT_DATE:
       return DateOfVariantDate(Read<double>(data));

@@ -25,8 +25,7 @@
 #include <cstdint>
 
 #include "core/value.h"
-#include "platform/com/safearray.h"
-#include "platform/com/variant.h"
+#include "platform/com/interfaces.h"
 
 namespace clientes {
 

@@ -8,9 +8,10 @@
 #include "automation/bridge_fixture_for_test.h"
 #include "automation/pointer_number.h"
 #include "automation/vt_wrapper.h"
+#include "core/settings.h"
 #include "core/value_text.h"
 #include "errors/error_object.h"
-#include "platform/com/safearray.h"
+#include "platform/com/interfaces.h"
 
 namespace clientes {
 namespace {
@@ -145,6 +146,16 @@ TEST_F(VariantToValueTest, ScalarTypes) {
     com::VariantClear(&c.v);
   }
   EXPECT_TRUE(TraceLines().empty());
+}
+
+// A floating value takes the decimals setting as it stands when the value comes, not as it
+// stood at the first value of the run.
+TEST_F(VariantToValueTest, FloatingValuesTakeTheDecimalsSettingAsItStands) {
+  VARIANT v = Of(com::VT_R8);
+  v.dblVal = 3.25;
+  EXPECT_EQ(Describe(VariantToValue(v)), "N 3.25");
+  SetSetting("DECIMALS", Value::Integer(3));
+  EXPECT_EQ(Describe(VariantToValue(v)), "N 3.250");
 }
 
 TEST_F(VariantToValueTest, NumbersKeepTheirValueAndWidth) {
@@ -414,7 +425,7 @@ TEST_F(ValueToVariantTest, EveryKind) {
       {Value::Integer(3), "I4 3"},
       {Value::Integer(-2147483648LL), "I4 -2147483648"},
       {Value::Integer(5000000000LL), "I8 5000000000"},
-      {Value::Float(3.0), "R8 3"},
+      {Value::Float(3.0, 2), "R8 3"},
       {Value::MakeDate(0), "NULL"},
       {Value::MakeDate(DayNumber(2000, 1, 1)), "DATE 36526"},
       {Value::MakeDate(DayNumber(2000, 1, 1), 43200000), "DATE 36526.5"},
@@ -428,10 +439,11 @@ TEST_F(ValueToVariantTest, EveryKind) {
       {Value::String("\xFF", com::VT_I1), "ARRAY|I1 lb0 [-1]"},
       {MakeArrayWrapper(com::VT_I4, Value::MakeArray(Array{Value::Integer(1), Value::Integer(2)})),
        "ARRAY|I4 lb0 [1,2]"},
-      {MakeArrayWrapper(com::VT_R8, Value::MakeArray(Array{Value::Integer(1), Value::Float(2.5)})),
+      {MakeArrayWrapper(com::VT_R8,
+                        Value::MakeArray(Array{Value::Integer(1), Value::Float(2.5, 2)})),
        "ARRAY|R8 lb0 [1,2.5]"},
-      {MakeArrayWrapper(com::VT_I4,
-                        Value::MakeArray(Array{Value::Float(2.5), Value::Float(std::nan(""))})),
+      {MakeArrayWrapper(com::VT_I4, Value::MakeArray(Array{Value::Float(2.5, 2),
+                                                           Value::Float(std::nan(""), 2)})),
        "ARRAY|I4 lb0 [2,0]"},
       {MakeArrayWrapper(com::VT_UI1, Value::String("ab")), "ARRAY|UI1 lb0 [97,98]"},
       {Value::MakeArray(Array{Value::Integer(1), Value::String("a")}),

@@ -22,7 +22,7 @@
 #include "app/program.h"
 #include "bench/timed_headless.h"
 #include "console/console.h"
-#include "errors/switches.h"
+#include "core/program_arguments.h"
 
 namespace clientes {
 namespace {

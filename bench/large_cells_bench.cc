@@ -18,7 +18,7 @@
 #include "bench/process_figures.h"
 #include "bench/timed_headless.h"
 #include "console/console.h"
-#include "errors/switches.h"
+#include "core/program_arguments.h"
 
 namespace clientes {
 namespace {
@@ -47,7 +47,7 @@ int Run(const char* directory, const std::string& prefix) {
   }
   std::printf("%s_first_screen_ms %.0f\n", prefix.c_str(), Milliseconds(start, polls[0]));
   std::printf("%s_page_down_ms %.0f\n", prefix.c_str(), Milliseconds(polls[0], polls[1]));
-  std::printf("%s_peak_mb %.0f\n", prefix.c_str(), PeakRssMegabytes("self"));
+  std::printf("%s_peak_mb %.0f\n", prefix.c_str(), PeakRssMegabytes(getpid()));
   return 0;
 }
 

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/e2e/tmux_session.h"
 #include "bench/process_figures.h"
+#include "testing/terminal/tmux_session.h"
 
 namespace clientes::e2e {
 namespace {
@@ -76,7 +76,7 @@ bool Run(const fs::path& tabla, const fs::path& file, const std::string& table, 
                       kLongWait)) {
     return Fail("Ctrl+Home", screen);
   }
-  std::printf("peak_rss_mb %.1f\n", PeakRssMegabytes(std::to_string(*pid)));
+  std::printf("peak_rss_mb %.1f\n", PeakRssMegabytes(*pid));
   tmux.SendKeys({"q"});
   if (tmux.WaitForExit() != 0) return Fail("the end after q", tmux.Capture());
   return true;

@@ -22,9 +22,9 @@
 #include <string>
 #include <thread>
 
-#include "app/e2e/screen_reading.h"
-#include "app/e2e/tmux_session.h"
 #include "bench/process_figures.h"
+#include "testing/terminal/screen_reading.h"
+#include "testing/terminal/tmux_session.h"
 
 namespace clientes::e2e {
 namespace {
@@ -73,7 +73,6 @@ bool Run(const fs::path& program, const fs::path& directory, int rows, bool idle
   const std::optional<int> pid = tmux.ProgramPid();
   if (!pid || !startup) return Fail("the program's process id", screen);
   std::printf("startup_ms %.0f\n", *startup);
-  const std::string process = std::to_string(*pid);
 
   const fs::path output = tmux.control_directory() / "output.bytes";
   tmux.PipeOutputTo(output);
@@ -83,10 +82,10 @@ bool Run(const fs::path& program, const fs::path& directory, int rows, bool idle
   if (idle) {
     // Nothing happens; the key loop should sleep.
     const double cpu_before = CpuSeconds(*pid);
-    const double wakeups_before = StatusNumber(process, "voluntary_ctxt_switches");
+    const double wakeups_before = StatusNumber(*pid, "voluntary_ctxt_switches");
     std::this_thread::sleep_for(kIdlePeriod);
     const double cpu_after = CpuSeconds(*pid);
-    const double wakeups_after = StatusNumber(process, "voluntary_ctxt_switches");
+    const double wakeups_after = StatusNumber(*pid, "voluntary_ctxt_switches");
     std::printf("idle_cpu_percent %.2f\n", (cpu_after - cpu_before) * 100.0 /
                                                std::chrono::duration<double>(kIdlePeriod).count());
     std::printf("idle_wakeups %.0f\n", wakeups_after - wakeups_before);
@@ -143,7 +142,7 @@ bool Run(const fs::path& program, const fs::path& directory, int rows, bool idle
     return Fail("Ctrl+Home", screen);
   }
 
-  std::printf("peak_rss_mb %.1f\n", PeakRssMegabytes(process));
+  std::printf("peak_rss_mb %.1f\n", PeakRssMegabytes(*pid));
   tmux.SendKeys({"Escape"});
   if (tmux.WaitForExit() != 0) return Fail("the end after Esc", tmux.Capture());
   return true;

@@ -46,7 +46,7 @@ class GeneratedSource {
         case 4:
           return Value::Logical(record_ % 2 == 0);
         default:
-          return Value::Float(static_cast<double>(record_) / 4);
+          return Value::Float(static_cast<double>(record_) / 4, 2);
       }
     });
   }

@@ -110,9 +110,9 @@ void BrowseTest::UseScreen(int rows, int cols) {
   InstallConsole(std::move(backend));
 }
 
-std::shared_ptr<BrowseProbe> BrowseTest::MakeBrowse(MemorySource& source, int columns, int top,
-                                                    int left, int bottom, int right) {
-  auto browse = std::make_shared<BrowseProbe>(top, left, bottom, right);
+std::shared_ptr<TBrowse> BrowseTest::MakeBrowse(MemorySource& source, int columns, int top,
+                                                int left, int bottom, int right) {
+  auto browse = std::make_shared<TBrowse>(top, left, bottom, right);
   browse->skipBlock = source.SkipBlock();
   browse->goTopBlock = source.GoTopBlock();
   browse->goBottomBlock = source.GoBottomBlock();
@@ -195,7 +195,7 @@ Value SampleField(int record, int field) {
     case 4:
       return Value::Logical(record % 2 == 1);
     default:
-      return Value::Float(record + 0.5);
+      return Value::Float(record + 0.5, 2);
   }
 }
 

@@ -1,6 +1,6 @@
 // Test support for the browse: an in-memory data source that records every callback call,
-// a fixture with a headless console and a recording error launcher, a probe that exposes
-// the browse's internal state, and whole-screen comparison helpers.
+// a fixture with a headless console and a recording error launcher, the accessor of the
+// browse's internal state, and whole-screen comparison helpers.
 #ifndef CLIENTES_BROWSE_BROWSE_FOR_TEST_H_
 #define CLIENTES_BROWSE_BROWSE_FOR_TEST_H_
 
@@ -54,27 +54,39 @@ class MemorySource {
   std::vector<std::string> log_;
 };
 
-// A browse with its internal state visible to tests.
-class BrowseProbe : public TBrowse {
+// The internal state of a browse and of its row cache, read by tests (and the one field a
+// test sets). TBrowse and TDataCache name this class their friend; nothing else does.
+class BrowseInternals {
  public:
-  using TBrowse::aColsInfo;
-  using TBrowse::aRedraw;
-  using TBrowse::cSpacePre;
-  using TBrowse::lConfigured;
-  using TBrowse::lFooters;
-  using TBrowse::lHeaders;
-  using TBrowse::lHeadSep;
-  using TBrowse::nColsWidth;
-  using TBrowse::nFooterHeight;
-  using TBrowse::nFrozenCols;
-  using TBrowse::nHeaderHeight;
-  using TBrowse::nNewRowPos;
-  using TBrowse::nRecsToSkip;
-  using TBrowse::nRowData;
-  using TBrowse::nVisWidth;
-  using TBrowse::oDataCache;
-  using TBrowse::rect;
-  using TBrowse::TBrowse;
+  explicit BrowseInternals(TBrowse& browse) : browse_(browse) {}
+
+  using ColumnLayout = TBrowse::ColumnLayout;
+  const std::vector<ColumnLayout>& aColsInfo() const { return browse_.aColsInfo; }
+  const std::vector<char>& aRedraw() const { return browse_.aRedraw; }
+  const std::string& cSpacePre() const { return browse_.cSpacePre; }
+  bool lConfigured() const { return browse_.lConfigured; }
+  bool lNeverDisplayed() const { return browse_.lNeverDisplayed; }
+  bool lHeadSep() const { return browse_.lHeadSep; }
+  bool lRedrawFrame() const { return browse_.lRedrawFrame; }
+  bool lPaintBottomUp() const { return browse_.lPaintBottomUp; }
+  bool lForceHitsFalse() const { return browse_.lForceHitsFalse; }
+  bool lRectPainting() const { return browse_.lRectPainting; }
+  int nColsWidth() const { return browse_.nColsWidth; }
+  int nFooterHeight() const { return browse_.nFooterHeight; }
+  int nHeaderHeight() const { return browse_.nHeaderHeight; }
+  int nNewRowPos() const { return browse_.nNewRowPos; }
+  int nRecsToSkip() const { return browse_.nRecsToSkip; }
+  int nRowData() const { return browse_.nRowData; }
+  int nVisWidth() const { return browse_.nVisWidth; }
+  int nwTop() const { return browse_.nwTop; }
+  int nwBottom() const { return browse_.nwBottom; }
+  TDataCache& oDataCache() const { return *browse_.oDataCache; }
+  bool CacheInvalid() const { return browse_.oDataCache->lInvalid; }
+  // The cache's rows past nLastRow count as past the end of the data.
+  void SetCacheLastRow(int row) const { browse_.oDataCache->nLastRow = row; }
+
+ private:
+  TBrowse& browse_;
 };
 
 // What the recording launcher saw.
@@ -89,8 +101,8 @@ class BrowseTest : public ::testing::Test {
   void UseScreen(int rows, int cols);
 
   // A browse over 'source' with columns headed "Columna 1".."Columna <columns>".
-  std::shared_ptr<BrowseProbe> MakeBrowse(MemorySource& source, int columns, int top = 0,
-                                          int left = 0, int bottom = 24, int right = 79);
+  std::shared_ptr<TBrowse> MakeBrowse(MemorySource& source, int columns, int top = 0, int left = 0,
+                                      int bottom = 24, int right = 79);
 
   HeadlessBackend* backend_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/screen_text.h"
 #include "core/raise.h"
 #include "core/value_text.h"
 
@@ -72,9 +73,9 @@ std::optional<int> PaintCell(const Value& v, const CellFormat& format, std::stri
     case 'C':
     case 'M':
       if (format.explicit_width) {
-        Put(PadR(text, w), cell_colour);
+        Put(PadRCells(text, w), cell_colour);
       } else {
-        Put(PadR(text, l), cell_colour);
+        Put(PadRCells(text, l), cell_colour);
         Put(Blanks(w - l), std_colour);
       }
       return std::nullopt;
@@ -82,16 +83,16 @@ std::optional<int> PaintCell(const Value& v, const CellFormat& format, std::stri
       const int room = format.explicit_width ? w : l;
       const int shown = v.IsNumber() ? NumberInColumn(text, room, w) : room;
       if (format.explicit_width) {
-        Put(PadL(text, w), cell_colour);
+        Put(PadLCells(text, w), cell_colour);
         return std::nullopt;
       }
       Put(Blanks(w - shown), std_colour);
       const int at = Col();
-      Put(PadL(text, shown), cell_colour);
+      Put(PadLCells(text, shown), cell_colour);
       return at;
     }
     case 'D':
-      Put(PadR(text, l), cell_colour);
+      Put(PadRCells(text, l), cell_colour);
       Put(Blanks(w - l), std_colour);
       return std::nullopt;
     case 'L': {

@@ -7,17 +7,17 @@
 namespace clientes {
 namespace {
 
-using testing::BrowseProbe;
+using testing::BrowseInternals;
 using testing::g_raised;
 using testing::MemorySource;
 
 class LayoutTest : public testing::BrowseTest {
  protected:
   // A browse over one record with one column.
-  std::shared_ptr<BrowseProbe> OneColumn(const Value& value,
-                                         const std::shared_ptr<TBColumn>& column, int bottom = 24) {
+  std::shared_ptr<TBrowse> OneColumn(const Value& value, const std::shared_ptr<TBColumn>& column,
+                                     int bottom = 24) {
     source_ = std::make_unique<MemorySource>(1, [value](int, int) { return value; });
-    auto browse = std::make_shared<BrowseProbe>(0, 0, bottom, 79);
+    auto browse = std::make_shared<TBrowse>(0, 0, bottom, 79);
     browse->skipBlock = source_->SkipBlock();
     column->Block(source_->FieldBlock(0));
     browse->AddColumn(column);
@@ -45,7 +45,7 @@ TEST_F(LayoutTest, ColumnWidthIsTheWidestOfHeadingFootingAndFirstValue) {
     const char* want_picture = "";  // the picture the cells are painted with
   } cases[] = {
       {"integer", "Columna 1", "", Value::Integer(42), {}, 10, 10},
-      {"floating", "Columna 1", "", Value::Float(3.5), {}, 13, 13},
+      {"floating", "Columna 1", "", Value::Float(3.5, 2), {}, 13, 13},
       {"short text", "Columna 2", "", Text("abcd"), {}, 9, 4},
       {"date", "Columna 4", "", Value::MakeDate(2454753), {}, 9, 8, nullptr, "@D"},
       {"blank picture", "Columna 4", "", Value::MakeDate(2454753), {}, 9, 8, "   ", "@D"},
@@ -65,10 +65,11 @@ TEST_F(LayoutTest, ColumnWidthIsTheWidestOfHeadingFootingAndFirstValue) {
     if (c.width) column->Width(Value::Integer(*c.width));
     if (c.picture) column->Picture(Text(c.picture));
     auto browse = OneColumn(c.value, column);
+    const BrowseInternals inside(*browse);
     browse->ForceStable();
     EXPECT_EQ(browse->ColWidth(1), c.want_width);
-    EXPECT_EQ(browse->aColsInfo[0].nDataWidth, c.want_data_width);
-    EXPECT_EQ(browse->aColsInfo[0].cPict.Str(), c.want_picture);
+    EXPECT_EQ(inside.aColsInfo()[0].nDataWidth, c.want_data_width);
+    EXPECT_EQ(inside.aColsInfo()[0].cPict.Str(), c.want_picture);
   }
 }
 
@@ -97,14 +98,15 @@ TEST_F(LayoutTest, BandsAndDataRowsOfTheWindow) {
     column->Footing(Text(c.footing));
     auto browse = OneColumn(Value::Integer(1), column, c.bottom);
     browse->SetHeadSep(Text(c.head_sep));
+    const BrowseInternals inside(*browse);
     browse->ForceStable();
     EXPECT_EQ(browse->rowCount, c.want_rows);
-    EXPECT_EQ(browse->nRowData, c.want_row_data);
-    EXPECT_EQ(browse->nHeaderHeight, c.want_header_height);
-    EXPECT_EQ(browse->nFooterHeight, c.want_footer_height);
-    EXPECT_EQ(browse->lHeadSep, c.want_head_sep);
-    EXPECT_EQ(browse->aRedraw.size(), static_cast<size_t>(c.want_rows));
-    EXPECT_EQ(browse->oDataCache->rows(), c.want_rows);
+    EXPECT_EQ(inside.nRowData(), c.want_row_data);
+    EXPECT_EQ(inside.nHeaderHeight(), c.want_header_height);
+    EXPECT_EQ(inside.nFooterHeight(), c.want_footer_height);
+    EXPECT_EQ(inside.lHeadSep(), c.want_head_sep);
+    EXPECT_EQ(inside.aRedraw().size(), static_cast<size_t>(c.want_rows));
+    EXPECT_EQ(inside.oDataCache().rows(), c.want_rows);
     EXPECT_EQ(Trimmed(testing::ScreenText()[0]), c.want_top_row);
     EXPECT_TRUE(g_raised.empty());
   }
@@ -113,11 +115,12 @@ TEST_F(LayoutTest, BandsAndDataRowsOfTheWindow) {
 TEST_F(LayoutTest, TheApplicationsDataRectangle) {
   MemorySource source(30, testing::SampleField);
   auto browse = MakeBrowse(source, 6);
+  const BrowseInternals inside(*browse);
   browse->ForceStable();
-  EXPECT_EQ(browse->nVisWidth, 80);
-  EXPECT_EQ(browse->rect, (std::array<int, 4>{1, 0, 24, 79}));
-  EXPECT_EQ(browse->nColsWidth, 69);
-  EXPECT_EQ(browse->cSpacePre.size(), 5u);
+  EXPECT_EQ(inside.nVisWidth(), 80);
+  EXPECT_EQ(browse->rect(), (std::array<int, 4>{1, 0, 24, 79}));
+  EXPECT_EQ(inside.nColsWidth(), 69);
+  EXPECT_EQ(inside.cSpacePre().size(), 5u);
 }
 
 TEST_F(LayoutTest, WindowsTooSmallRaiseTheLimitErrors) {
@@ -138,7 +141,7 @@ TEST_F(LayoutTest, WindowsTooSmallRaiseTheLimitErrors) {
     SCOPED_TRACE(c.name);
     g_raised.clear();
     MemorySource source(3, testing::SampleField);
-    auto browse = std::make_shared<BrowseProbe>(c.top, c.left, c.bottom, c.right);
+    auto browse = std::make_shared<TBrowse>(c.top, c.left, c.bottom, c.right);
     browse->skipBlock = source.SkipBlock();
     auto column = TBColumnNew(Text("Columna 1"), source.FieldBlock(0));
     if (c.column_head_sep) column->HeadSep(Text("-"));  // a column's own row is never given up
@@ -188,25 +191,26 @@ TEST_F(LayoutTest, ColumnListEdges) {
 TEST_F(LayoutTest, PropertyWritersAndTheirResults) {
   MemorySource source(3, testing::SampleField);
   auto browse = MakeBrowse(source, 2);
+  const BrowseInternals inside(*browse);
   browse->ForceStable();
   EXPECT_TRUE(browse->SetHeadSep(Text("=")));
   EXPECT_TRUE(browse->SetHeadSep(Text("")));  // keeps the text, and the row
   EXPECT_EQ(browse->headSep(), "=");
   browse->ForceStable();
-  EXPECT_TRUE(browse->lConfigured);
+  EXPECT_TRUE(inside.lConfigured());
   EXPECT_EQ(browse->SetColorSpec(Text("   ")), browse->colorSpec());  // blanks change nothing
-  EXPECT_TRUE(browse->lConfigured);
+  EXPECT_TRUE(inside.lConfigured());
   EXPECT_EQ(browse->SetRowPos(Value::Integer(99)), 1);
-  EXPECT_EQ(browse->nRecsToSkip, 0);
+  EXPECT_EQ(inside.nRecsToSkip(), 0);
   EXPECT_EQ(browse->SetRowPos(Value::Integer(3)), 3);
-  EXPECT_EQ(browse->nRecsToSkip, 2);
+  EXPECT_EQ(inside.nRecsToSkip(), 2);
   browse->SetBorder(Text("bad"));
   EXPECT_EQ(browse->border(), "");
   browse->SetBorder(Text("12345678"));
   EXPECT_EQ(browse->nTop(), 0);
   EXPECT_EQ(browse->SetBottom(20), 19);  // the inner bottom row
   EXPECT_EQ(browse->nBottom(), 20);
-  EXPECT_FALSE(browse->lConfigured);
+  EXPECT_FALSE(inside.lConfigured());
   EXPECT_TRUE(browse->SetStyle(Value::Integer(8), Value::Logical(true)));
   EXPECT_FALSE(browse->SetStyle(Value::Integer(0), Value::Logical(true)));
 }

@@ -13,7 +13,7 @@
 namespace clientes {
 namespace {
 
-using testing::BrowseProbe;
+using testing::BrowseInternals;
 using testing::ExpectScreen;
 using testing::MemorySource;
 
@@ -48,49 +48,49 @@ TEST_F(RelayoutTest, TheCurrentRecordKeepsItsRowAndTheRecordsAroundIt) {
   const std::string heading = "     Columna 1  Columna 2";
   struct Case {
     const char* name;
-    std::function<void(BrowseProbe&, MemorySource&)> change;
+    std::function<void(TBrowse&, MemorySource&)> change;
     std::vector<std::string> text;
     int highlight_row;  // screen row
     std::string highlight_attrs = ".....##########";
     int want_row = 4;
     int want_record = 20;
   } cases[] = {
-      {"a heading separator", [](BrowseProbe& b, MemorySource&) { b.SetHeadSep(Text("-")); },
+      {"a heading separator", [](TBrowse& b, MemorySource&) { b.SetHeadSep(Text("-")); },
        Join({{heading, std::string(30, '-')}, Rows(17, 23)}), 5},
-      {"a footing separator", [](BrowseProbe& b, MemorySource&) { b.SetFootSep(Text("=")); },
+      {"a footing separator", [](TBrowse& b, MemorySource&) { b.SetFootSep(Text("=")); },
        Join({{heading}, Rows(17, 23), {std::string(30, '=')}}), 4},
-      {"a wider column separator", [](BrowseProbe& b, MemorySource&) { b.SetColSep(Text(" | ")); },
+      {"a wider column separator", [](TBrowse& b, MemorySource&) { b.SetColSep(Text(" | ")); },
        Join({{"    Columna 1    Columna 2"}, Rows(17, 24, " | ")}), 4, "....##########"},
       {"a border",
-       [](BrowseProbe& b, MemorySource&) { b.SetBorder(Text("+-+|+-+|")); },
+       [](TBrowse& b, MemorySource&) { b.SetBorder(Text("+-+|+-+|")); },
        {"+----------------------------+", "|    Columna 1  Columna 2    |",
         "|            17 n017         |", "|            18 n018         |",
         "|            19 n019         |", "|            20 n020         |",
         "|            21 n021         |", "|            22 n022         |",
         "+----------------------------+"},
        5},
-      {"a lower top edge", [](BrowseProbe& b, MemorySource&) { b.SetTop(3); },
+      {"a lower top edge", [](TBrowse& b, MemorySource&) { b.SetTop(3); },
        Join({{heading}, Rows(17, 18), {heading}, Rows(17, 21)}), 7},
-      {"a higher bottom edge", [](BrowseProbe& b, MemorySource&) { b.SetBottom(5); },
+      {"a higher bottom edge", [](TBrowse& b, MemorySource&) { b.SetBottom(5); },
        Join({{heading}, Rows(17, 24)}), 4},
-      {"a bottom edge above the current row", [](BrowseProbe& b, MemorySource&) { b.SetBottom(3); },
+      {"a bottom edge above the current row", [](TBrowse& b, MemorySource&) { b.SetBottom(3); },
        Join({{heading}, Rows(18, 20), Rows(20, 24)}), 3, ".....##########", 3},
       {"a right edge that leaves one column",
-       [](BrowseProbe& b, MemorySource&) { b.SetRight(15); },
+       [](TBrowse& b, MemorySource&) { b.SetRight(15); },
        {"   Columna 1    Columna 2", "           17   n017", "           18   n018",
         "           19   n019", "           20   n020", "           21   n021",
         "           22   n022", "           23   n023", "           24   n024"},
        4,
        "...##########"},
       {"a right edge that cuts the column",
-       [](BrowseProbe& b, MemorySource&) { b.SetRight(8); },
+       [](TBrowse& b, MemorySource&) { b.SetRight(8); },
        {"Columna 1mna 1  Columna 2", "       17    17 n017", "       18    18 n018",
         "       19    19 n019", "       20    20 n020", "       21    21 n021",
         "       22    22 n022", "       23    23 n023", "       24    24 n024"},
        4,
        "#########"},
       {"a left edge that leaves one column",
-       [](BrowseProbe& b, MemorySource&) { b.SetLeft(20); },
+       [](TBrowse& b, MemorySource&) { b.SetLeft(20); },
        {"     Columna 1  ColuColumna 1", "             17 n017        17",
         "             18 n018        18", "             19 n019        19",
         "             20 n020        20", "             21 n021        21",
@@ -99,7 +99,7 @@ TEST_F(RelayoutTest, TheCurrentRecordKeepsItsRowAndTheRecordsAroundIt) {
        4,
        "....................##########"},
       {"a column with a heading of two lines",
-       [](BrowseProbe& b, MemorySource& s) {
+       [](TBrowse& b, MemorySource& s) {
          b.AddColumn(TBColumnNew(Text("Uno;Dos"), s.FieldBlock(2)));
        },
        {"                        Uno", "   Columna 1  Columna 2 Dos", "           17 n017      z7",
@@ -108,13 +108,13 @@ TEST_F(RelayoutTest, TheCurrentRecordKeepsItsRowAndTheRecordsAroundIt) {
        5,
        "...##########"},
       {"a column removed",
-       [](BrowseProbe& b, MemorySource&) { b.DelColumn(1); },
+       [](TBrowse& b, MemorySource&) { b.DelColumn(1); },
        {"          Columna 2", "          n017", "          n018", "          n019",
         "          n020", "          n021", "          n022", "          n023", "          n024"},
        4,
        "..........####"},
       {"a column replaced",
-       [](BrowseProbe& b, MemorySource& s) {
+       [](TBrowse& b, MemorySource& s) {
          b.SetColumn(2, Value::MakeObject(TBColumnNew(Text("Otra;col"), s.FieldBlock(2))));
        },
        {"                  Otra", "       Columna 1  col", "               17 z7",
@@ -124,7 +124,7 @@ TEST_F(RelayoutTest, TheCurrentRecordKeepsItsRowAndTheRecordsAroundIt) {
        ".......##########"},
       // A movement still pending is carried out from the current record.
       {"a border with a Down pending",
-       [](BrowseProbe& b, MemorySource&) {
+       [](TBrowse& b, MemorySource&) {
          b.RefreshCurrent();
          b.Down();
          b.SetBorder(Text("+-+|+-+|"));
@@ -158,7 +158,7 @@ TEST_F(RelayoutTest, TheCurrentRecordKeepsItsRowAndTheRecordsAroundIt) {
     ExpectScreen(c.text, attrs);
     EXPECT_EQ(browse->rowPos(), c.want_row);
     EXPECT_EQ(source.record(), c.want_record);
-    EXPECT_EQ(browse->oDataCache->nCurRow, browse->rowPos());
+    EXPECT_EQ(BrowseInternals(*browse).oDataCache().CurrentRow(), browse->rowPos());
     EXPECT_TRUE(testing::g_raised.empty());
   }
 }

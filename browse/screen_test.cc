@@ -4,12 +4,14 @@
 #include <functional>
 
 #include "browse/browse_for_test.h"
+#include "browse/tbcolumn.h"
+#include "core/program_text.h"
 #include "core/value_text.h"
 
 namespace clientes {
 namespace {
 
-using testing::BrowseProbe;
+using testing::BrowseInternals;
 using testing::ExpectScreen;
 using testing::g_raised;
 using testing::MemorySource;
@@ -105,8 +107,8 @@ TEST_F(ScreenTest, CellsArePaintedByTheKindRecordedAtConfiguration) {
       {"a number wider than the data width is shown whole",
        "Columna 1",
        1,
-       Value::Float(1234.5),
-       Value::Float(-999999999.99),  // its own width is 20
+       Value::Float(1234.5, 2),
+       Value::Float(-999999999.99, 2),  // its own width is 20
        {},
        "       1234.50",
        " -999999999.99",
@@ -133,7 +135,7 @@ TEST_F(ScreenTest, CellsArePaintedByTheKindRecordedAtConfiguration) {
        "N",
        3,
        Value::Integer(42),
-       Value::Float(3.5),
+       Value::Float(3.5, 2),
        {},
        "           42",
        "         3.50",
@@ -276,7 +278,7 @@ TEST_F(ScreenTest, CellsArePaintedByTheKindRecordedAtConfiguration) {
     SCOPED_TRACE(c.name);
     g_raised.clear();
     MemorySource source(2, [&](int record, int) { return record == 1 ? c.first : c.second; });
-    auto browse = std::make_shared<BrowseProbe>(0, 0, 2, 15);
+    auto browse = std::make_shared<TBrowse>(0, 0, 2, 15);
     browse->skipBlock = source.SkipBlock();
     auto column = TBColumnNew(Text(c.heading), source.FieldBlock(0));
     if (c.width) column->Width(Value::Integer(*c.width));
@@ -301,7 +303,7 @@ TEST_F(ScreenTest, HeadingsFootingsSeparatorsAndBorder) {
     return field == 0 ? Value::String(std::string("a").append(std::to_string(record)))
                       : Value::Integer(record);
   });
-  auto browse = std::make_shared<BrowseProbe>(0, 0, 11, 29);
+  auto browse = std::make_shared<TBrowse>(0, 0, 11, 29);
   browse->skipBlock = source.SkipBlock();
   auto a = TBColumnNew(Text("Uno;Dos"), source.FieldBlock(0));
   a->Footing(Text("Pie"));
@@ -469,6 +471,31 @@ TEST_F(ScreenTest, AlignedLeftTheColumnsStartAtTheEdgeWithTheSpareWidthAfterThem
   expect();
 }
 
+// In UTF-8 the cells are laid out in screen cells: a wide character takes two of a column's
+// width, a combining mark none; and with linesAtSemicolons off a heading is one line,
+// whatever it holds.
+TEST_F(ScreenTest, InUtf8ColumnsAreCountedInScreenCellsAndHeadingsNeedNotSplit) {
+  UseProgramTextEncoding(TextEncoding::kUtf8);
+  UseScreen(4, 20);
+  MemorySource source(2, [](int record, int field) {
+    if (field == 0) return Value::String(record == 1 ? "漢字テスト" : "e\xCC\x81x");
+    return Value::String("z");
+  });
+  auto browse = MakeBrowse(source, 2, 0, 0, 3, 19);
+  browse->alignLeft = true;
+  browse->linesAtSemicolons = false;
+  static_cast<TBColumn&>(*browse->GetColumn(1).Obj()).Width(Value::Integer(7));
+  static_cast<TBColumn&>(*browse->GetColumn(1).Obj()).Heading(Value::String("a;b"));
+  static_cast<TBColumn&>(*browse->GetColumn(2).Obj()).Heading(Value::String("中"));
+  static_cast<TBColumn&>(*browse->GetColumn(2).Obj()).Width(Value::Integer(3));
+  browse->ForceStable();
+  UseProgramTextEncoding(TextEncoding::kCodePage850);
+  EXPECT_EQ(backend_->RowUtf8(0), "a;b     中          ");
+  EXPECT_EQ(backend_->RowUtf8(1), "漢字テ  z           ");  // テ and a blank: ス does not fit
+  EXPECT_EQ(backend_->RowUtf8(2), "e\xCC\x81x      z           ");
+  EXPECT_EQ(testing::BrowseInternals(*browse).nHeaderHeight(), 1);
+}
+
 TEST_F(ScreenTest, FrozenColumnsStayLeftWithTheBlankFillAfterThem) {
   UseScreen(4, 32);
   MemorySource source(2, RowColumnText);
@@ -582,7 +609,7 @@ TEST_F(ScreenTest, AColumnWithoutACallbackTakesNoRoom) {
   UseScreen(3, 30);
   MemorySource source(
       1, [](int, int field) { return field == 0 ? Value::Integer(42) : Value::String("abc"); });
-  auto browse = std::make_shared<BrowseProbe>(0, 0, 2, 29);
+  auto browse = std::make_shared<TBrowse>(0, 0, 2, 29);
   browse->skipBlock = source.SkipBlock();
   browse->AddColumn(TBColumnNew(Text("Columna 1"), source.FieldBlock(0)))
       .AddColumn(TBColumnNew(Text("Nada")))
@@ -604,7 +631,7 @@ TEST_F(ScreenTest, WithoutAutoLiteTheCursorMarksTheCurrentCell) {
   UseScreen(3, 40);
   MemorySource source(
       1, [](int, int field) { return field == 0 ? Value::Integer(42) : Value::Logical(true); });
-  auto browse = std::make_shared<BrowseProbe>(0, 0, 2, 39);
+  auto browse = std::make_shared<TBrowse>(0, 0, 2, 39);
   browse->skipBlock = source.SkipBlock();
   browse->autoLite = false;
   browse->AddColumn(TBColumnNew(Text("Numero grande"), source.FieldBlock(0)))
@@ -630,7 +657,7 @@ TEST_F(ScreenTest, ColourCallbacksAndColourRectangles) {
   MemorySource source(3, [](int record, int field) {
     return field == 0 ? Value::Integer(record == 2 ? -5 : record) : Value::String("abc");
   });
-  auto browse = std::make_shared<BrowseProbe>(0, 0, 4, 29);
+  auto browse = std::make_shared<TBrowse>(0, 0, 4, 29);
   browse->skipBlock = source.SkipBlock();
   browse->SetColorSpec(Text("W/N,N/W,GR+/B,W/R"));
   auto numbers = TBColumnNew(Text("Columna 1"), source.FieldBlock(0));
@@ -780,8 +807,8 @@ TEST_F(ScreenTest, TheCurrentCellPastTheEndOfTheDataShowsTheBlankOfItsKind) {
     browse->ForceStable();
     browse->SetRowPos(Value::Integer(3));
     browse->ForceStable();
-    browse->oDataCache->Invalidate(3);
-    browse->oDataCache->nLastRow = 2;
+    BrowseInternals(*browse).oDataCache().Invalidate(3);
+    BrowseInternals(*browse).SetCacheLastRow(2);
     browse->ForceStable();
     std::vector<std::string> text = c.text;
     text.insert(text.begin(), "     Columna 1");

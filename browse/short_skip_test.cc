@@ -13,7 +13,7 @@
 namespace clientes {
 namespace {
 
-using testing::BrowseProbe;
+using testing::BrowseInternals;
 using testing::ExpectScreen;
 using testing::MemorySource;
 
@@ -44,7 +44,7 @@ void ExpectWindow(int first, int last, int current) {
 TEST_F(ShortSkipTest, GoingBackKeepsTheRowsInStepWithTheDataSource) {
   // Each case starts on records 15..21 with record 18 current on row 4, unless 'start' says
   // otherwise; then the records before 'first_left' are dropped and 'act' runs.
-  const auto window_15_to_21 = [](BrowseProbe& b) {
+  const auto window_15_to_21 = [](TBrowse& b) {
     b.PageDown();  // records 8..14
     b.ForceStable();
     b.PageDown();  // records 15..21
@@ -52,27 +52,27 @@ TEST_F(ShortSkipTest, GoingBackKeepsTheRowsInStepWithTheDataSource) {
     b.SetRowPos(Value::Integer(4));
     b.ForceStable();
   };
-  const auto up = [](BrowseProbe& b) { AppMove(b, &TBrowse::Up); };
-  const auto page_up = [](BrowseProbe& b) { AppMove(b, &TBrowse::PageUp); };
+  const auto up = [](TBrowse& b) { AppMove(b, &TBrowse::Up); };
+  const auto page_up = [](TBrowse& b) { AppMove(b, &TBrowse::PageUp); };
   struct Case {
     const char* name;
     int records = 100;
-    std::function<void(BrowseProbe&)> start;
+    std::function<void(TBrowse&)> start;
     int first_left;
-    std::function<void(BrowseProbe&)> act;
+    std::function<void(TBrowse&)> act;
     int want_first, want_last, want_row, want_record;
     bool want_hit_top;
   } cases[] = {
       {"Up finds the current record is the first left", 100, window_15_to_21, 18, up, 18, 24, 1, 18,
        true},
       {"Up onto the first record left, then Up again", 100, window_15_to_21, 17,
-       [&](BrowseProbe& b) {
+       [&](TBrowse& b) {
          up(b);  // record 17 on row 3: nothing tells yet that 15 and 16 are gone
          up(b);
        },
        17, 23, 1, 17, true},
       {"three Ups stop at the first record left", 100, window_15_to_21, 16,
-       [](BrowseProbe& b) {
+       [](TBrowse& b) {
          b.RefreshCurrent();
          b.Up();
          b.Up();
@@ -83,7 +83,7 @@ TEST_F(ShortSkipTest, GoingBackKeepsTheRowsInStepWithTheDataSource) {
       {"Up when the current record itself is gone", 100, window_15_to_21, 20, up, 20, 26, 1, 20,
        true},
       {"Up after a PageUp that refilled the window", 100,
-       [&](BrowseProbe& b) {
+       [&](TBrowse& b) {
          window_15_to_21(b);
          page_up(b);  // records 8..14, record 11 current on row 4; the rows are read again
                       // at the next stabilisation
@@ -96,19 +96,19 @@ TEST_F(ShortSkipTest, GoingBackKeepsTheRowsInStepWithTheDataSource) {
       {"PageUp finds the current record is the first left", 100, window_15_to_21, 18, page_up, 18,
        24, 1, 18, true},
       {"a stabilisation after a PageUp that refilled the window", 100,
-       [&](BrowseProbe& b) {
+       [&](TBrowse& b) {
          window_15_to_21(b);
          page_up(b);
        },
-       10, [](BrowseProbe& b) { b.ForceStable(); }, 10, 16, 2, 11, false},
+       10, [](TBrowse& b) { b.ForceStable(); }, 10, 16, 2, 11, false},
       // Filled from the bottom up with record 8 on the last row; going up from record 5 finds
       // nothing before it.
       {"PageDown painting up past the first record left", 8,
-       [](BrowseProbe& b) {
+       [](TBrowse& b) {
          b.SetRowPos(Value::Integer(5));
          b.ForceStable();
        },
-       5, [](BrowseProbe& b) { AppMove(b, &TBrowse::PageDown); }, 5, 8, 2, 6, false},
+       5, [](TBrowse& b) { AppMove(b, &TBrowse::PageDown); }, 5, 8, 2, 6, false},
   };
   UseScreen(8, 20);
   for (const Case& c : cases) {
@@ -122,7 +122,7 @@ TEST_F(ShortSkipTest, GoingBackKeepsTheRowsInStepWithTheDataSource) {
     ExpectWindow(c.want_first, c.want_last, c.want_row);
     EXPECT_EQ(browse->rowPos(), c.want_row);
     EXPECT_EQ(source.record(), c.want_record);
-    EXPECT_EQ(browse->oDataCache->nCurRow, browse->rowPos());
+    EXPECT_EQ(BrowseInternals(*browse).oDataCache().CurrentRow(), browse->rowPos());
     EXPECT_EQ(browse->HitTop(), c.want_hit_top);
     browse->ForceStable();  // an idle turn changes nothing
     ExpectWindow(c.want_first, c.want_last, c.want_row);
@@ -146,7 +146,7 @@ TEST_F(ShortSkipTest, AFailedReturnToTheCurrentRecordMovesTheHighlightToTheRecor
   ExpectWindow(1, 7, 7);
   EXPECT_EQ(browse->rowPos(), 7);
   EXPECT_EQ(source.record(), 7);
-  EXPECT_EQ(browse->oDataCache->nCurRow, 7);
+  EXPECT_EQ(BrowseInternals(*browse).oDataCache().CurrentRow(), 7);
 }
 
 }  // namespace

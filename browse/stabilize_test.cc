@@ -9,7 +9,7 @@
 namespace clientes {
 namespace {
 
-using testing::BrowseProbe;
+using testing::BrowseInternals;
 using testing::MemorySource;
 
 Value IntField(int record, int field) { return Value::Integer(record * 10 + field); }
@@ -36,7 +36,7 @@ const std::string kConfigure = "c1 c1 c2 c2 c3 c3 c4 c4 c5 c5 c6 c6";
 
 class StabilizeTest : public testing::BrowseTest {
  protected:
-  std::shared_ptr<BrowseProbe> Shown(MemorySource& source) {
+  std::shared_ptr<TBrowse> Shown(MemorySource& source) {
     auto browse = MakeBrowse(source, 6);
     browse->ForceStable();
     source.Take();
@@ -80,21 +80,19 @@ TEST_F(StabilizeTest, FirstDisplayReadsEachRowOnceAndReturnsToTheFirst) {
 struct Movement {
   const char* name;
   int records;
-  std::function<void(BrowseProbe&)> before;  // followed by ForceStable
-  std::function<void(BrowseProbe&)> act;     // followed by ForceStable
+  std::function<void(TBrowse&)> before;  // followed by ForceStable
+  std::function<void(TBrowse&)> act;     // followed by ForceStable
   std::string want;
   int row, record;
   bool hit_top = false, hit_bottom = false;
 };
 
 TEST_F(StabilizeTest, MovementsCallTheDataSourceAsFewTimesAsTheScreenNeeds) {
-  auto at_row = [](int row) { return [row](BrowseProbe& b) { b.SetRowPos(Value::Integer(row)); }; };
-  auto app = [](TBrowse& (TBrowse::*move)()) {
-    return [move](BrowseProbe& b) { AppMove(b, move); };
-  };
-  auto nothing = [](BrowseProbe&) {};
+  auto at_row = [](int row) { return [row](TBrowse& b) { b.SetRowPos(Value::Integer(row)); }; };
+  auto app = [](TBrowse& (TBrowse::*move)()) { return [move](TBrowse& b) { AppMove(b, move); }; };
+  auto nothing = [](TBrowse&) {};
   const Movement cases[] = {
-      {"Down without RefreshCurrent", 100, nothing, [](BrowseProbe& b) { b.Down(); }, "s1", 2, 2},
+      {"Down without RefreshCurrent", 100, nothing, [](TBrowse& b) { b.Down(); }, "s1", 2, 2},
       {"Down inside the window", 100, nothing, app(&TBrowse::Down),
        Join({"s1", Fetch("s-1"), "s1"}), 2, 2},
       {"Up inside the window", 100, at_row(5), app(&TBrowse::Up), Join({"s-1", Fetch("s1"), "s-1"}),
@@ -103,69 +101,68 @@ TEST_F(StabilizeTest, MovementsCallTheDataSourceAsFewTimesAsTheScreenNeeds) {
        Join({"s1", Fetch("s-1"), Fetch("s1")}), 24, 25},
       // The rows scrolled with the screen stay cached: going back reads nothing.
       {"Up after a Down that scrolled", 100,
-       [&](BrowseProbe& b) {
+       [&](TBrowse& b) {
          b.SetRowPos(Value::Integer(24));
          b.ForceStable();
          AppMove(b, &TBrowse::Down);
        },
-       [](BrowseProbe& b) {
+       [](TBrowse& b) {
          b.Up();
          b.Up();
        },
        "s-2", 22, 23},
       {"Up on the top row scrolls one line", 100,
-       [](BrowseProbe& b) { b.PageDown(); },  // record 25 on row 1
+       [](TBrowse& b) { b.PageDown(); },  // record 25 on row 1
        app(&TBrowse::Up), Join({"s-1", Fetch("s0"), Fetch("s1"), "s-1"}), 1, 24},
       {"Down on the last record", 5, at_row(5), app(&TBrowse::Down), Join({"s1=0", Fetch("s0")}), 5,
        5, false, true},
       {"Up on the first record", 5, nothing, app(&TBrowse::Up), Join({"s-1=0", Fetch("s0")}), 1, 1,
        true, false},
       {"Down then Up skip nothing", 100, nothing,
-       [](BrowseProbe& b) {
+       [](TBrowse& b) {
          b.Down();
          b.Up();
        },
        "", 1, 1},
       {"two Down on row 23 scroll two lines and refetch", 100, at_row(23),
-       [](BrowseProbe& b) {
+       [](TBrowse& b) {
          b.Down();
          b.Down();
        },
        Join({"s2", Fetch("s-22"), Times(23, Fetch("s1")), "s-1"}), 23, 25},
-      {"PageDown with a window of records after it", 100, nothing,
-       [](BrowseProbe& b) { b.PageDown(); }, Join({"s47", Fetch("s0"), Times(23, Fetch("s-1"))}), 1,
-       25},
-      {"PageDown reaching past the window", 30, nothing, [](BrowseProbe& b) { b.PageDown(); },
+      {"PageDown with a window of records after it", 100, nothing, [](TBrowse& b) { b.PageDown(); },
+       Join({"s47", Fetch("s0"), Times(23, Fetch("s-1"))}), 1, 25},
+      {"PageDown reaching past the window", 30, nothing, [](TBrowse& b) { b.PageDown(); },
        Join({"s47=29", Fetch("s0"), Times(23, Fetch("s-1"))}), 1, 7},
-      {"PageDown with the last record on screen", 10, nothing, [](BrowseProbe& b) { b.PageDown(); },
+      {"PageDown with the last record on screen", 10, nothing, [](TBrowse& b) { b.PageDown(); },
        Join({"s47=9", Fetch("s0")}), 10, 10},
-      {"PageDown on the last record", 10, at_row(10), [](BrowseProbe& b) { b.PageDown(); }, "s38=0",
-       10, 10, false, true},
-      {"PageUp with the first record on screen", 100, at_row(5), [](BrowseProbe& b) { b.PageUp(); },
+      {"PageDown on the last record", 10, at_row(10), [](TBrowse& b) { b.PageDown(); }, "s38=0", 10,
+       10, false, true},
+      {"PageUp with the first record on screen", 100, at_row(5), [](TBrowse& b) { b.PageUp(); },
        Join({"s-28=-4", Fetch("s0")}), 1, 1},
       {"PageUp reaching back past the window", 100,
-       [](BrowseProbe& b) {
+       [](TBrowse& b) {
          b.PageDown();  // records 25..48, record 25 on row 1
          b.ForceStable();
          b.SetRowPos(Value::Integer(10));  // record 34
        },
-       [](BrowseProbe& b) { b.PageUp(); },
-       Join({"s-33", Fetch("s0"), Times(23, Fetch("s1")), "s-14"}), 10, 10},
+       [](TBrowse& b) { b.PageUp(); }, Join({"s-33", Fetch("s0"), Times(23, Fetch("s1")), "s-14"}),
+       10, 10},
       {"PageUp stopping at the first record above the window", 30,
-       [](BrowseProbe& b) {
+       [](TBrowse& b) {
          b.PageDown();  // records 7..30, record 7 on row 1
          b.ForceStable();
          b.SetRowPos(Value::Integer(10));  // record 16
        },
-       [](BrowseProbe& b) { b.PageUp(); },
+       [](TBrowse& b) { b.PageUp(); },
        Join({"s-33=-15", Fetch("s0"), Times(23, Fetch("s1")), "s-14"}), 10, 10},
-      {"PageUp on the first record", 100, nothing, [](BrowseProbe& b) { b.PageUp(); }, "s-24=0", 1,
-       1, true, false},
-      {"GoTop", 100, [](BrowseProbe& b) { b.PageDown(); }, [](BrowseProbe& b) { b.GoTop(); },
+      {"PageUp on the first record", 100, nothing, [](TBrowse& b) { b.PageUp(); }, "s-24=0", 1, 1,
+       true, false},
+      {"GoTop", 100, [](TBrowse& b) { b.PageDown(); }, [](TBrowse& b) { b.GoTop(); },
        Join({"T", Fetch("s0"), Fetch("s0"), Times(23, Fetch("s1")), "s-23"}), 1, 1},
-      {"GoBottom with 10 records", 10, nothing, [](BrowseProbe& b) { b.GoBottom(); },
+      {"GoBottom with 10 records", 10, nothing, [](TBrowse& b) { b.GoBottom(); },
        Join({"B s-23=-9", "s9 s23=0", Fetch("s-9"), Times(9, Fetch("s1"))}), 10, 10},
-      {"GoBottom with 100 records", 100, nothing, [](BrowseProbe& b) { b.GoBottom(); },
+      {"GoBottom with 100 records", 100, nothing, [](TBrowse& b) { b.GoBottom(); },
        Join({"B s-23", "s23 s23=0", Fetch("s-23"), Times(23, Fetch("s1"))}), 24, 100},
   };
   for (const Movement& c : cases) {
@@ -182,7 +179,7 @@ TEST_F(StabilizeTest, MovementsCallTheDataSourceAsFewTimesAsTheScreenNeeds) {
     EXPECT_EQ(source.record(), c.record);
     EXPECT_EQ(browse->HitTop(), c.hit_top);
     EXPECT_EQ(browse->HitBottom(), c.hit_bottom);
-    EXPECT_EQ(browse->oDataCache->nCurRow, browse->rowPos());
+    EXPECT_EQ(BrowseInternals(*browse).oDataCache().CurrentRow(), browse->rowPos());
   }
 }
 
@@ -235,13 +232,13 @@ TEST_F(StabilizeTest, HitFlagsLastUntilTheNextMovement) {
 TEST_F(StabilizeTest, StabilizeReturnsFalseOncePerPendingRow) {
   struct Case {
     int records;
-    std::function<void(BrowseProbe&)> act;
+    std::function<void(TBrowse&)> act;
     int want_false;
   } cases[] = {
-      {2, [](BrowseProbe&) {}, 3},  // two rows and the blank rows below them
-      {100, [](BrowseProbe&) {}, 24},
+      {2, [](TBrowse&) {}, 3},  // two rows and the blank rows below them
+      {100, [](TBrowse&) {}, 24},
       {100,
-       [](BrowseProbe& b) {
+       [](TBrowse& b) {
          b.ForceStable();
          AppMove(b, &TBrowse::Down);
        },
@@ -322,7 +319,8 @@ TEST_F(StabilizeTest, ColumnsAddedAgainKeepTheCurrentRecordOnItsRow) {
     browse->ForceStable();
     EXPECT_EQ(browse->rowPos(), c.want_row);
     EXPECT_EQ(source.record(), record);
-    EXPECT_EQ(browse->oDataCache->GetCell(1, 1).Int(), (record - c.want_row + 1) * 10);
+    EXPECT_EQ(BrowseInternals(*browse).oDataCache().GetCell(1, 1).Int(),
+              (record - c.want_row + 1) * 10);
   }
 }
 

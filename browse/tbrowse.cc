@@ -40,10 +40,8 @@ TBrowse::TBrowse(std::optional<int> top, std::optional<int> left, std::optional<
   rowCount = nwBottom - nwTop + 1;
   nRowData = nwTop;
   nVisWidth = nwRight - nwLeft + 1;
-  cColorSpec = SetColor();
-  ReadColourPairs();
-  rect = {nwTop, nwLeft, nwBottom, nwRight};
-  oDataCache = std::make_unique<TDataCache>(*this);
+  UseColorSpec(SetColor());
+  oDataCache = NewCache(1);
 }
 
 TBrowse::~TBrowse() = default;
@@ -54,25 +52,55 @@ std::shared_ptr<TBrowse> TBrowseNew(std::optional<int> top, std::optional<int> l
   return std::make_shared<TBrowse>(top, left, bottom, right);
 }
 
-void TBrowse::ReadColourPairs() {
-  colorSpecValue_ = Value::String(cColorSpec);
-  pairTexts_.clear();
-  const size_t pairs = Color2Array(colorSpecValue_, cColorSpec).size();
-  for (size_t k = 0; k < pairs; ++k) {
-    pairTexts_.push_back(ColourPairPick(cColorSpec, static_cast<int>(k)));
+void TBrowse::UseColorSpec(const std::string& text) {
+  cColorSpec = Value::String(text);
+  aColorSpec = Color2Array(cColorSpec, text);
+}
+
+std::string_view TBrowse::PairText(int k) const noexcept {
+  if (k < 1 || static_cast<size_t>(k) > aColorSpec.size()) return {};
+  // A pair is its piece without the blanks around it.
+  std::string_view pair = aColorSpec[static_cast<size_t>(k - 1)];
+  while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+  while (!pair.empty() && pair.back() == ' ') pair.remove_suffix(1);
+  return pair;
+}
+
+std::string_view TBrowse::StdColour() const noexcept {
+  return aColorSpec.empty() ? std::string_view() : std::string_view(aColorSpec.front());
+}
+
+std::unique_ptr<TDataCache> TBrowse::NewCache(int nCurRow) {
+  RowSource& source = *this;
+  return std::make_unique<TDataCache>(source, rowCount, nCurRow);
+}
+
+std::array<int, 4> TBrowse::rect() const noexcept {
+  return {nwTop + nHeaderHeight + ((lHeadSep || lColHeadSep) ? 1 : 0), nwLeft,
+          nwBottom - nFooterHeight - ((lFootSep || lColFootSep) ? 1 : 0), nwRight};
+}
+
+int TBrowse::SkipRecords(int n) {
+  Value count = Value::Integer(n);
+  const Value moved = Eval(skipBlock, std::span<Value>(&count, 1));
+  return moved.IsNumber() ? static_cast<int>(moved.Int()) : 0;
+}
+
+void TBrowse::GoTopRecord() { Eval(goTopBlock); }
+
+void TBrowse::GoBottomRecord() { Eval(goBottomBlock); }
+
+void TBrowse::ReadCells(std::vector<TDataCell>& cells) {
+  for (const ColumnLayout& info : aColsInfo) {
+    TDataCell& cell = cells.emplace_back();
+    if (!info.column) continue;
+    cell.xData = Eval(info.column->Block());
+    if (const Value& colour_block = info.column->ColorBlock(); !IsEmpty(colour_block)) {
+      Value data = cell.xData;
+      cell.aColor =
+          DefColorOK(cColorSpec, Eval(colour_block, std::span<Value>(&data, 1)), cColorSpec.Str());
+    }
   }
-}
-
-const std::string& TBrowse::PairText(int k) const noexcept {
-  static const std::string kNone;
-  return k >= 1 && static_cast<size_t>(k) <= pairTexts_.size()
-             ? pairTexts_[static_cast<size_t>(k - 1)]
-             : kNone;
-}
-
-const std::string& TBrowse::StdColour() const noexcept {
-  static const std::string kNone;
-  return aColorSpec.empty() ? kNone : aColorSpec.front();
 }
 
 int TBrowse::RowCountFormula() const noexcept {
@@ -91,7 +119,7 @@ void TBrowse::MarkRow(int row) noexcept {
 
 int TBrowse::ColCount() const {
   Routine r("TBROWSE:COLCOUNT");
-  return nColumns;
+  return nColumns();
 }
 
 int TBrowse::colPos() const {
@@ -137,17 +165,15 @@ bool TBrowse::SetHitBottom(bool l) {
 
 const std::string& TBrowse::colorSpec() const {
   Routine r("TBROWSE:COLORSPEC");
-  return cColorSpec;
+  return cColorSpec.Str();
 }
 
 const std::string& TBrowse::SetColorSpec(const Value& c) {
   Routine r("TBROWSE:_COLORSPEC");
-  if (!c.IsString() || IsEmpty(c)) return cColorSpec;
+  if (!c.IsString() || IsEmpty(c)) return cColorSpec.Str();
   lConfigured = false;
-  aColorSpec = Color2Array(c, c.Str());
-  cColorSpec = c.Str();
-  ReadColourPairs();
-  return cColorSpec;
+  UseColorSpec(c.Str());
+  return cColorSpec.Str();
 }
 
 const Value& TBrowse::colSep() const {
@@ -195,7 +221,7 @@ int TBrowse::freeze() const {
 
 int TBrowse::SetFreeze(int n) {
   Routine r("TBROWSE:_FREEZE");
-  SetFrozenCols(n, true);
+  SetFrozenCols(n, ColumnWindow::kShowCurrent);
   lConfigured = false;
   return nFrozenCols;
 }
@@ -225,7 +251,7 @@ int TBrowse::nTop() const {
 
 int TBrowse::SetTop(int n) {
   Routine r("TBROWSE:_NTOP");
-  Moved(false);  // the highlight may lie outside the new window
+  Moved(HitFlags::kKeep);  // the highlight may lie outside the new window
   nwTop = n + Border();
   lConfigured = false;
   rowCount = RowCountFormula();
@@ -239,7 +265,7 @@ int TBrowse::nLeft() const {
 
 int TBrowse::SetLeft(int n) {
   Routine r("TBROWSE:_NLEFT");
-  Moved(false);  // the highlight may lie outside the new window
+  Moved(HitFlags::kKeep);  // the highlight may lie outside the new window
   nwLeft = n + Border();
   lConfigured = false;
   nVisWidth = nwRight - nwLeft + 1;
@@ -253,7 +279,7 @@ int TBrowse::nBottom() const {
 
 int TBrowse::SetBottom(int n) {
   Routine r("TBROWSE:_NBOTTOM");
-  Moved(false);  // the highlight may lie outside the new window
+  Moved(HitFlags::kKeep);  // the highlight may lie outside the new window
   nwBottom = n - Border();
   lConfigured = false;
   rowCount = RowCountFormula();
@@ -267,7 +293,7 @@ int TBrowse::nRight() const {
 
 int TBrowse::SetRight(int n) {
   Routine r("TBROWSE:_NRIGHT");
-  Moved(false);  // the highlight may lie outside the new window
+  Moved(HitFlags::kKeep);  // the highlight may lie outside the new window
   nwRight = n - Border();
   lConfigured = false;
   nVisWidth = nwRight - nwLeft + 1;
@@ -276,18 +302,18 @@ int TBrowse::SetRight(int n) {
 
 // ---- Column list ----
 
-ColumnLayout TBrowse::MakeAddedRecord(const Value& oCol) const {
+TBrowse::ColumnLayout TBrowse::MakeAddedRecord(const Value& oCol) const {
   ColumnLayout info;
   info.oColumn = oCol;
   info.column = AsColumn(oCol);
   return info;
 }
 
-ColumnLayout TBrowse::MakeGivenRecord(const Value& oCol) {
+TBrowse::ColumnLayout TBrowse::MakeGivenRecord(const Value& oCol) {
   ColumnLayout info = MakeAddedRecord(oCol);
   if (!info.column || !info.column->Block().IsCallback()) return info;
   info.cType = Eval(info.column->Block()).Type();
-  info.nColWidth = SetColumnWidth(info);
+  info.nColWidth = SetColumnWidth(info.column);
   info.aColorIdx = ColourIndexes(info.column->DefColor());
   return info;
 }
@@ -300,12 +326,11 @@ TBrowse& TBrowse::AddColumn(const Value& oCol) {
   Routine r("TBROWSE:ADDCOLUMN");
   Moved();
   aColsInfo.push_back(MakeAddedRecord(oCol));
-  nColumns = static_cast<int>(aColsInfo.size());
-  if (nColumns == 1) {
+  if (nColumns() == 1) {
     leftVisible = 1;
     nColPos = 1;
   }
-  if (!lNeverDisplayed || nColumns == 1) Configure(1);
+  if (!lNeverDisplayed || nColumns() == 1) Configure(ConfigureMode::kColumnList);
   lConfigured = false;
   return *this;
 }
@@ -315,61 +340,59 @@ Value TBrowse::InsColumn(int n, const Value& oCol) {
   if (n <= 0) return oCol;
   Moved();
   ColumnLayout info = MakeGivenRecord(oCol);
-  if (n > nColumns) {
+  if (n > nColumns()) {
     aColsInfo.push_back(std::move(info));
   } else {
     aColsInfo.insert(aColsInfo.begin() + (n - 1), std::move(info));
   }
-  nColumns = static_cast<int>(aColsInfo.size());
-  if (!lNeverDisplayed) Configure(1);
+  if (!lNeverDisplayed) Configure(ConfigureMode::kColumnList);
   lConfigured = false;
   return oCol;
 }
 
 Value TBrowse::SetColumn(int n, const Value& oCol) {
   Routine r("TBROWSE:SETCOLUMN");
-  if (n < 1 || n > nColumns) return Value();
+  if (n < 1 || n > nColumns()) return Value();
   Moved();
   Value old = Info(n).oColumn;
   Info(n) = MakeGivenRecord(oCol);
-  if (!lNeverDisplayed) Configure(1);
+  if (!lNeverDisplayed) Configure(ConfigureMode::kColumnList);
   lConfigured = false;
   return old;
 }
 
 Value TBrowse::GetColumn(int n) const {
   Routine r("TBROWSE:GETCOLUMN");
-  return n >= 1 && n <= nColumns ? Info(n).oColumn : Value();
+  return n >= 1 && n <= nColumns() ? Info(n).oColumn : Value();
 }
 
 std::optional<int> TBrowse::ColWidth(int n) const {
   Routine r("TBROWSE:COLWIDTH");
-  if (n < 1 || n > nColumns) return std::nullopt;
+  if (n < 1 || n > nColumns()) return std::nullopt;
   return Info(n).nColWidth;
 }
 
 Value TBrowse::DelColumn(int n) {
   Routine r("TBROWSE:DELCOLUMN");
-  if (n < 1 || n > nColumns) {
+  if (n < 1 || n > nColumns()) {
     RaiseArrayAccessError();
     return Value();
   }
   if (nPrevDelColPos == 0) nPrevDelColPos = nColPos;
   Moved();
   Value removed = Info(n).oColumn;
-  if (nColPos == nColumns || n == nColumns || n == nColPos || rightVisible == nColumns) {
+  if (nColPos == nColumns() || n == nColumns() || n == nColPos || rightVisible == nColumns()) {
     if (leftVisible == rightVisible && leftVisible > 1) --leftVisible;
     --rightVisible;
-    if (nColPos == nColumns) --nColPos;
+    if (nColPos == nColumns()) --nColPos;
   }
   aColsInfo.erase(aColsInfo.begin() + (n - 1));
-  nColumns = static_cast<int>(aColsInfo.size());
-  if (nColumns < nFrozenCols) nFrozenCols = 0;
-  if (nColumns == 0) {
+  if (nColumns() < nFrozenCols) nFrozenCols = 0;
+  if (nColumns() == 0) {
     lNeverDisplayed = true;
     aRedraw.clear();
   }
-  if (!lNeverDisplayed) Configure(1);
+  if (!lNeverDisplayed) Configure(ConfigureMode::kColumnList);
   lConfigured = false;
   return removed;
 }
@@ -379,7 +402,7 @@ Value TBrowse::DelColumn(int n) {
 TBrowse& TBrowse::ColorRect(const std::array<int, 4>& area, const Value& colours) {
   Routine r("TBROWSE:COLORRECT");
   ColourRect clipped{std::max(area[0], 1), std::max(area[1], 1), std::min(area[2], rowCount),
-                     std::min(area[3], nColumns), colours};
+                     std::min(area[3], nColumns()), colours};
   if (clipped.top > clipped.bottom || clipped.left > clipped.right) return *this;
   if (aRedraw.empty()) {
     aRect.push_back(std::move(clipped));  // handed to the cache by the first configuration
@@ -395,11 +418,7 @@ TBrowse& TBrowse::ColorRect(const std::array<int, 4>& area, const Value& colours
 
 bool TBrowse::SetStyle(const Value& n, const Value& l) {
   Routine r("TBROWSE:SETSTYLE");
-  if (!n.IsNumber() || n.Int() < 1 || !l.IsLogical()) return false;
-  const size_t index = static_cast<size_t>(n.Int() - 1);
-  if (index >= aStyle.size()) aStyle.resize(index + 1, false);
-  aStyle[index] = l.Bool();
-  return true;
+  return n.IsNumber() && n.Int() >= 1 && l.IsLogical();
 }
 
 }  // namespace clientes

@@ -45,26 +45,28 @@
 
 namespace clientes {
 
-// The browse's own view of one column, refreshed by Configure.
-struct ColumnLayout {
-  Value oColumn;               // the column object
-  TBColumn* column = nullptr;  // oColumn when it is a TBColumn, else nullptr
-  char cType = 0;              // kind letter seen at the last refresh; 0 until then
-  int nColWidth = 0;
-  std::string cHeadingText;  // lines separated by ";"
-  std::string cFootingText;
-  Value cPict = Value::String("");  // "" or a picture; "@D" for a date column without one
-  int nDataWidth = 0;
-  std::string cSep;  // drawn to the left of this column
-  int nSepWidth = 0;
-  std::array<int, 4> aColorIdx{1, 2, 1, 1};  // pairs for cell, highlight, heading, footing
-  bool lFixedWidth = false;                  // width cut by the frozen-column rule
-  bool lShown = true;                        // nColWidth > 0
-  int nScreenCol = 0;
-};
+namespace testing {
+class BrowseInternals;
+}  // namespace testing
 
-class TBrowse : public Object {
+class TBrowse : public Object, private RowSource {
  public:
+  // What Configure recomputes; the CONFIGURE message takes the number in brackets.
+  enum class ConfigureMode {
+    kFull,          // everything; a displayed browse refreshes its column records (0)
+    kColumnList,    // after a column list change: column records and row count only (1)
+    kStale,         // a stale layout before painting; calls no column callback (2)
+    kFirstDisplay,  // kFull with every column record refreshed, displayed or not (3)
+  };
+  // What a movement does to the hit flags.
+  enum class HitFlags {
+    kClear,             // cleared
+    kKeep,              // left as they are
+    kClearAndSuppress,  // cleared, and not set by the next stabilisation (GoTop, GoBottom)
+  };
+  // Whether SetFrozenCols moves the scrollable columns to keep the current one on screen.
+  enum class ColumnWindow { kLeave, kShowCurrent };
+
   // Window rows nTop..nBottom, columns nLeft..nRight; missing values are 0, 0, MaxRow(),
   // MaxCol(). Paints nothing and calls no callback.
   TBrowse(std::optional<int> nTop = {}, std::optional<int> nLeft = {},
@@ -93,6 +95,9 @@ class TBrowse : public Object {
   // When true, the visible columns start at the window's left edge and the spare width lies
   // after them, rather than the block of columns being centred. False after New.
   bool alignLeft = false;
+  // When true, as after New, a heading or footing is lines separated by ";"; when false it
+  // is one line, whatever characters it holds.
+  bool linesAtSemicolons = true;
 
   // Properties. Each Set form is the assignment ("_colPos") and returns its stated result.
   int ColCount() const;
@@ -125,6 +130,9 @@ class TBrowse : public Object {
   int SetBottom(int n);
   int nRight() const;
   int SetRight(int n);
+  // The data area after configuration, for hit testing: {top row, left column, bottom
+  // row, right column} on screen.
+  std::array<int, 4> rect() const noexcept;
 
   // The column list. Adding a column to a browse never displayed calls no callback.
   TBrowse& AddColumn(const Value& oCol);
@@ -138,13 +146,16 @@ class TBrowse : public Object {
   // Colours the data cells of rows rect[0]..rect[2], columns rect[1]..rect[3] (clipped)
   // with the pair numbers {normal, highlighted}; repaints them at once when configured.
   TBrowse& ColorRect(const std::array<int, 4>& rect, const Value& colours);
-  // aStyle[n] := l for a number n > 0 and a logical l; false for other arguments.
+  // True for a number n > 0 and a logical l, false for other arguments. The browse has no
+  // styles of its own, so the switch is answered and not kept.
   bool SetStyle(const Value& n, const Value& l);
 
   // Layout.
-  TBrowse& Configure(int nMode = 0);
-  int SetColumnWidth(const ColumnLayout& info);
-  int SetFrozenCols(int n, bool lRearrange = false);
+  TBrowse& Configure(ConfigureMode nMode = ConfigureMode::kFull);
+  // The width of a column (0 for nullptr): its own Width, else the widest of its heading,
+  // footing and the value its callback returns now; at most the window's width.
+  int SetColumnWidth(const TBColumn* oCol) const;
+  int SetFrozenCols(int n, ColumnWindow window = ColumnWindow::kLeave);
   int LeftDetermine() const;
   void HowManyCol();
 
@@ -153,7 +164,7 @@ class TBrowse : public Object {
   bool Stabilize();
 
   // Navigation and refresh.
-  TBrowse& Moved(bool lClearHits = true, bool lForceHitsFalse = false);
+  TBrowse& Moved(HitFlags hits = HitFlags::kClear);
   TBrowse& Down();
   TBrowse& Up();
   TBrowse& PageDown();
@@ -177,92 +188,129 @@ class TBrowse : public Object {
   TBrowse& DeHilite();
   TBrowse& PosCursor();
 
- protected:
+ private:
+  friend class testing::BrowseInternals;  // the tests' reader of this state
+
+  // The browse's own view of one column, refreshed by Configure.
+  struct ColumnLayout {
+    Value oColumn;               // the column object
+    TBColumn* column = nullptr;  // oColumn when it is a TBColumn, else nullptr
+    char cType = 0;              // kind letter seen at the last refresh; 0 until then
+    int nColWidth = 0;
+    std::string cHeadingText;  // lines separated by ";"
+    std::string cFootingText;
+    Value cPict = Value::String("");  // "" or a picture; "@D" for a date column without one
+    int nDataWidth = 0;
+    std::string cSep;  // drawn to the left of this column
+    int nSepWidth = 0;
+    std::array<int, 4> aColorIdx{1, 2, 1, 1};  // pairs for cell, highlight, heading, footing
+    bool lFixedWidth = false;                  // width cut by the frozen-column rule
+    int nScreenCol = 0;
+
+    bool lShown() const noexcept { return nColWidth > 0; }
+  };
+  enum class Pace { kAllRows, kOneRow };  // what one stabilisation call paints
+  enum class Band { kHeading, kFooting };
+  enum class RowContent { kCached, kBlank };  // a row of the data, or one past its end
+
   const MethodTable* Methods() const override;
 
-  bool PerformStabilization(bool lForce);
+  // A cache of rowCount rows over this browse, the data source on the record of nCurRow.
+  std::unique_ptr<TDataCache> NewCache(int nCurRow);
+  // The row cache's reach into the browse.
+  int SkipRecords(int n) override;
+  void GoTopRecord() override;
+  void GoBottomRecord() override;
+  void ReadCells(std::vector<TDataCell>& cells) override;
+
+  // Stabilisation.
+  bool PerformStabilization(Pace pace);
   bool CheckRowsToBeRedrawn();
+  // The data rows on screen and their marks follow what the cache did to its rows for a
+  // movement of 'moved' records past an edge.
+  void ScrollDataRows(int moved, RowsMove rows);
   int EvalSkipBlock(int n);
   void CheckRowPos();
-
-  void RepaintFrame();
-  void PaintSeparatorRow(int row, bool heading);
-  bool DrawARow(int nRow);
-  TBrowse& RedrawHeaders(int nWidth);
-  TBrowse& WriteMLineText(std::string_view text, int width, bool heading, std::string_view colour);
-  std::optional<int> DispCell(int r, int i, const Value& v, int n);
-
-  // Internal state.
-  int nwTop, nwLeft, nwBottom, nwRight;
-  std::string cColorSpec;
-  std::vector<std::string> aColorSpec;
-  Value cColSep = Value::String(" ");
-  std::string cHeadSep, cFootSep;
-  std::string cBorder;
-  bool lHeadSep = false, lFootSep = false;
-  bool lColHeadSep = false, lColFootSep = false;
-  bool lHeaders = false, lFooters = false;
-  int nHeaderHeight = 0, nFooterHeight = 0;
-  int nRowData;
-  int nVisWidth;
-  int nColumns = 0;
-  std::vector<ColumnLayout> aColsInfo;
-  int nColPos = 1, nRowPos = 1;
-  int nNewRowPos = 1;
-  int nRecsToSkip = 0;
-  bool lHitTop = false, lHitBottom = false;
-  bool lForceHitsFalse = false;
-  std::vector<char> aRedraw;
-  bool lRedrawFrame = true;
-  bool lPaintBottomUp = false;
-  bool lConfigured = false;
-  bool lNeverDisplayed = true;
-  int nColsWidth = 0;
-  std::string cSpacePre, cSpaceLast;
-  int nFrozenCols = 0, nFrozenWidth = 0;
-  int nPrevDelColPos = 0;
-  bool lRectPainting = false;
-  std::vector<ColourRect> aRect;
-  std::array<int, 4> rect;
-  std::vector<bool> aStyle = std::vector<bool>(6, false);
-  int DataSource = 0;
-  std::unique_ptr<TDataCache> oDataCache;
-
- private:
-  friend class TDataCache;
-
-  int Border() const noexcept { return cBorder.empty() ? 0 : 1; }
-  int RowCountFormula() const noexcept;
-  ColumnLayout& Info(int i) { return aColsInfo[static_cast<size_t>(i - 1)]; }
-  const ColumnLayout& Info(int i) const { return aColsInfo[static_cast<size_t>(i - 1)]; }
-  ColumnLayout MakeAddedRecord(const Value& oCol) const;
-  ColumnLayout MakeGivenRecord(const Value& oCol);
-  void RefreshRecord(ColumnLayout& info);
-  void ScrollLeftUntilLeftVisibleChanges();
   // Brings the data source back to the current record; when it stops short, the record it
   // reached becomes the current one.
   void ReturnToCurrentRow();
   // Follows the row cache when it dropped rows above its current row: the current record
   // moves up as many rows and every row is painted again. False when nothing was dropped.
   bool AdoptDroppedRows();
+
+  // Layout.
+  int nColumns() const noexcept { return static_cast<int>(aColsInfo.size()); }
+  ColumnLayout& Info(int i) { return aColsInfo[static_cast<size_t>(i - 1)]; }
+  const ColumnLayout& Info(int i) const { return aColsInfo[static_cast<size_t>(i - 1)]; }
+  ColumnLayout MakeAddedRecord(const Value& oCol) const;
+  ColumnLayout MakeGivenRecord(const Value& oCol);
+  void RefreshRecord(ColumnLayout& info);
+  void RecomputeWidths(ColumnLayout& info);
+  void ScrollLeftUntilLeftVisibleChanges();
+  int Border() const noexcept { return cBorder.empty() ? 0 : 1; }
+  int RowCountFormula() const noexcept;
   void MarkAll() noexcept;
   void MarkRow(int row) noexcept;
+
+  // Colours.
+  void UseColorSpec(const std::string& text);
   // The text of colour pair k (1-based) of cColorSpec; "" when there is none.
-  const std::string& PairText(int k) const noexcept;
-  const std::string& StdColour() const noexcept;
-  void ReadColourPairs();
+  std::string_view PairText(int k) const noexcept;
+  std::string_view StdColour() const noexcept;
+
+  // Painting.
+  void RepaintFrame();
+  TBrowse& RedrawHeaders(int nWidth);
+  void PaintSeparatorRow(int row, Band band);
+  TBrowse& WriteMLineText(std::string_view text, int width, Band band, std::string_view colour);
   void CollectScreenOrder();
-  void RecomputeWidths(ColumnLayout& info);
+  bool DrawARow(int nRow);
+  void PaintRow(int nRow, RowContent content);
+  std::optional<int> DispCell(int r, int i, const Value& v, int n);
   // Paints the current cell with colour index n (1 normal, 2 highlighted); the column the
   // cursor is left at, or none when there is no current cell.
   std::optional<int> PaintCurrentCell(int n);
-  // Paints data row nRow from the cache (present) or blank.
-  void PaintRow(int nRow, bool present);
 
-  std::vector<std::string> pairTexts_;  // pair texts of cColorSpec, by pair number - 1
-  Value colorSpecValue_;                // cColorSpec as a value, for colour validation
-  std::vector<int> screenOrder_;        // visible columns in screen order (frozen first)
-  std::string lastHeadSepText_;         // the heading separator text last painted
+  // Window: the inner rectangle (the outer one less the border).
+  int nwTop, nwLeft, nwBottom, nwRight;
+  int nVisWidth;
+  // Colours: the specification and its pairs cut at commas, both set by UseColorSpec.
+  Value cColorSpec;
+  std::vector<std::string> aColorSpec;
+  // Separators and frame.
+  Value cColSep = Value::String(" ");
+  std::string cHeadSep, cFootSep;
+  std::string cBorder;
+  // Bands and rows: what Configure worked out.
+  bool lHeadSep = false, lFootSep = false;
+  bool lColHeadSep = false, lColFootSep = false;
+  bool lHeaders = false, lFooters = false;
+  int nHeaderHeight = 0, nFooterHeight = 0;
+  int nRowData;
+  bool lConfigured = false;
+  bool lNeverDisplayed = true;
+  // Columns: their records, the visible ones and the frozen ones.
+  std::vector<ColumnLayout> aColsInfo;
+  int nColsWidth = 0;
+  std::string cSpacePre, cSpaceLast;
+  int nFrozenCols = 0, nFrozenWidth = 0;
+  std::vector<int> screenOrder_;  // visible columns in screen order (frozen first)
+  // The current cell and the movement still to be carried out.
+  int nColPos = 1, nRowPos = 1;
+  int nNewRowPos = 1;
+  int nRecsToSkip = 0;
+  int nPrevDelColPos = 0;
+  bool lHitTop = false, lHitBottom = false;
+  bool lForceHitsFalse = false;
+  // Painting still to do.
+  std::vector<char> aRedraw;
+  bool lRedrawFrame = true;
+  bool lPaintBottomUp = false;
+  bool lRectPainting = false;
+  std::string lastHeadSepText_;  // the heading separator text last painted
+  // Rows: the cache, and the colour rectangles given before it could take them.
+  std::vector<ColourRect> aRect;
+  std::unique_ptr<TDataCache> oDataCache;
 };
 
 // Makes a browse with New's arguments.

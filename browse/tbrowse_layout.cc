@@ -6,6 +6,7 @@
 #include "browse/tbrowse.h"
 #include "console/colour_spec.h"
 #include "console/console.h"
+#include "console/screen_text.h"
 #include "core/program_text.h"
 #include "core/trace.h"
 #include "core/value_text.h"
@@ -24,24 +25,25 @@ const std::string& TextOf(const Value& v) {
   return v.IsString() ? v.Str() : kNone;
 }
 
-// The longest of the ";"-separated lines of a heading or footing, up to its first empty one.
-int LongestLine(std::string_view text) {
+// The longest of the ";"-separated lines of a heading or footing, up to its first empty one;
+// the text itself when it is not split at ";".
+int LongestLine(std::string_view text, bool split) {
   int longest = 0;
   size_t begin = 0;
   for (;;) {
-    const size_t end = text.find(';', begin);
+    const size_t end = split ? text.find(';', begin) : std::string_view::npos;
     const std::string_view line =
         text.substr(begin, end == std::string_view::npos ? text.npos : end - begin);
     if (IsBlankText(line)) break;
-    longest = std::max(longest, static_cast<int>(CharacterCount(line)));
+    longest = std::max(longest, static_cast<int>(TextCells(line)));
     if (end == std::string_view::npos) break;
     begin = end + 1;
   }
   return longest;
 }
 
-int LineCount(std::string_view text) {
-  return static_cast<int>(std::count(text.begin(), text.end(), ';')) + 1;
+int LineCount(std::string_view text, bool split) {
+  return split ? static_cast<int>(std::count(text.begin(), text.end(), ';')) + 1 : 1;
 }
 
 Value KindValue(char kind) {
@@ -50,9 +52,8 @@ Value KindValue(char kind) {
 
 }  // namespace
 
-int TBrowse::SetColumnWidth(const ColumnLayout& info) {
+int TBrowse::SetColumnWidth(const TBColumn* column) const {
   Routine r("TBROWSE:SETCOLUMNWIDTH");
-  TBColumn* column = info.column;
   if (!column) return 0;
   if (const Value& width = column->Width(); !width.IsNil()) {
     return std::max(std::min(static_cast<int>(width.Int()), nVisWidth), 0);
@@ -61,8 +62,8 @@ int TBrowse::SetColumnWidth(const ColumnLayout& info) {
   if (!block.IsCallback()) return 0;
   const Value v = Eval(block);
   const int value_length = LenVal(v, Value(), column->Picture());
-  const int heading_length = LongestLine(TextOf(column->Heading()));
-  const int footing_length = LongestLine(TextOf(column->Footing()));
+  const int heading_length = LongestLine(TextOf(column->Heading()), linesAtSemicolons);
+  const int footing_length = LongestLine(TextOf(column->Footing()), linesAtSemicolons);
   return std::max(std::min(nVisWidth, std::max({heading_length, footing_length, value_length})), 0);
 }
 
@@ -75,40 +76,40 @@ void TBrowse::RefreshRecord(ColumnLayout& info) {
   info.cFootingText = column ? TextOf(column->Footing()) : std::string();
   const Value& picture = column ? column->Picture() : Value();
   info.cPict = IsEmpty(picture) ? Value::String("") : picture;
-  if (!info.lFixedWidth) info.nColWidth = SetColumnWidth(info);
+  if (!info.lFixedWidth) info.nColWidth = SetColumnWidth(column);
   info.nDataWidth = std::min(info.nColWidth, LenVal(v, Value(), info.cPict));
   const Value& own_sep = column ? column->ColSep() : Value();
   info.cSep = TextOf(own_sep.IsNil() ? cColSep : own_sep);
-  info.nSepWidth = static_cast<int>(CharacterCount(info.cSep));
+  info.nSepWidth = static_cast<int>(TextCells(info.cSep));
   info.aColorIdx = {1, 2, 1, 1};
   if (column) {
-    const Value checked = DefColorOK(colorSpecValue_, column->DefColor(), cColorSpec);
+    const Value checked = DefColorOK(cColorSpec, column->DefColor(), cColorSpec.Str());
     const Array& list = *checked.Arr();
     for (size_t k = 0; k < info.aColorIdx.size() && k < list.size(); ++k) {
       info.aColorIdx[k] = static_cast<int>(list[k].Int());
     }
   }
   if (info.cType == 'D' && info.cPict.Str().empty()) info.cPict = Value::String("@D");
-  info.lShown = info.nColWidth > 0;
 }
 
 void TBrowse::RecomputeWidths(ColumnLayout& info) {
-  info.nColWidth = SetColumnWidth(info);
+  info.nColWidth = SetColumnWidth(info.column);
   const bool callable = info.column && info.column->Block().IsCallback();
   const Value v = callable ? Eval(info.column->Block()) : Value();
   info.nDataWidth = std::min(info.nColWidth, LenVal(v, KindValue(info.cType), info.cPict));
 }
 
-TBrowse& TBrowse::Configure(int nMode) {
+TBrowse& TBrowse::Configure(ConfigureMode nMode) {
   Routine r("TBROWSE:CONFIGURE");
-  bool force = false;
-  if (nMode == 3) {
-    nMode = 0;
-    force = true;
-  }
-  if (force && lNeverDisplayed) DataSource = 1;
-  if (nColPos > nColumns) nColPos = nColumns;
-  if (nMode < 2 || lNeverDisplayed) {
+  const bool force = nMode == ConfigureMode::kFirstDisplay;
+  if (force) nMode = ConfigureMode::kFull;
+  const bool full = nMode == ConfigureMode::kFull;
+  const bool column_list = nMode == ConfigureMode::kColumnList;
+  // The bands and separator rows are worked out again by kFull and kColumnList, and by
+  // every mode on a browse never displayed.
+  const bool recount = full || column_list || lNeverDisplayed;
+  if (nColPos > nColumns()) nColPos = nColumns();
+  if (recount) {
     lHeaders = !cHeadSep.empty();
     lFooters = !cFootSep.empty();
     lColHeadSep = false;
@@ -121,29 +122,28 @@ TBrowse& TBrowse::Configure(int nMode) {
   const int cursor_row = Row();
   const int cursor_col = Col();
   for (ColumnLayout& info : aColsInfo) {
-    if ((nMode <= 1 && !lNeverDisplayed) || force) RefreshRecord(info);
-    if (nMode == 0 || nMode == 2 || force) {
+    if (((full || column_list) && !lNeverDisplayed) || force) RefreshRecord(info);
+    if (!column_list) {
       // The width goes with the text, so that a separator changed on a displayed browse
       // moves the columns after it.
       const Value& own_sep = info.column ? info.column->ColSep() : Value();
       info.cSep = TextOf(own_sep.IsNil() ? cColSep : own_sep);
-      info.nSepWidth = static_cast<int>(CharacterCount(info.cSep));
+      info.nSepWidth = static_cast<int>(TextCells(info.cSep));
     }
-    if (nMode < 2 || lNeverDisplayed) {
+    if (recount) {
       if (!IsBlankText(info.cHeadingText)) lHeaders = true;
       if (!IsBlankText(info.cFootingText)) lFooters = true;
       if (info.column && !IsEmpty(info.column->HeadSep())) lColHeadSep = true;
       if (info.column && !IsEmpty(info.column->FootSep())) lColFootSep = true;
     }
     if (lHeaders && !IsBlankText(info.cHeadingText)) {
-      nHeaderHeight = std::max(nHeaderHeight, LineCount(info.cHeadingText));
+      nHeaderHeight = std::max(nHeaderHeight, LineCount(info.cHeadingText, linesAtSemicolons));
     }
     if (lFooters && !IsBlankText(info.cFootingText)) {
-      nFooterHeight = std::max(nFooterHeight, LineCount(info.cFootingText));
+      nFooterHeight = std::max(nFooterHeight, LineCount(info.cFootingText, linesAtSemicolons));
     }
   }
   if (Row() != cursor_row || Col() != cursor_col) SetPos(cursor_row, cursor_col);
-  if (aColorSpec.empty()) aColorSpec = Color2Array(colorSpecValue_, cColorSpec);
 
   // The width is checked on every pass, those after a row was given up included.
   for (;;) {
@@ -174,21 +174,19 @@ TBrowse& TBrowse::Configure(int nMode) {
       info.nDataWidth = std::min(info.nDataWidth, nVisWidth);
     }
   }
-  if (nMode == 1) return *this;
+  if (column_list) return *this;
 
-  const bool head_sep_row = lHeadSep || lColHeadSep;
-  const bool foot_sep_row = lFootSep || lColFootSep;
-  nRowData = nwTop + nHeaderHeight + (head_sep_row ? 1 : 0) - 1;
+  nRowData = nwTop + nHeaderHeight + ((lHeadSep || lColHeadSep) ? 1 : 0) - 1;
   if (static_cast<int>(aRedraw.size()) != rowCount && rowCount > 0) {
-    const int source_row = oDataCache->nCurRow;
+    // The data source stays on its record: on a displayed browse the current record keeps
+    // its row, or takes the last one when the window lost that row, and the rows around it
+    // are read again.
+    const int source_row = lNeverDisplayed ? 1 : std::min(oDataCache->CurrentRow(), rowCount);
     aRedraw.assign(static_cast<size_t>(rowCount), 0);
-    oDataCache = std::make_unique<TDataCache>(*this);
+    oDataCache = NewCache(source_row);
     for (const ColourRect& kept : aRect) oDataCache->SetColorRect(kept);
     aRect.clear();
     if (!lNeverDisplayed) {
-      // The data source stays on its record: the current record keeps its row, or takes the
-      // last one when the window lost that row, and the rows around it are read again.
-      oDataCache->nCurRow = std::min(source_row, rowCount);
       nNewRowPos = std::min(nNewRowPos, rowCount);
       nRowPos = std::min(nRowPos, rowCount);
       oDataCache->Invalidate();
@@ -199,12 +197,11 @@ TBrowse& TBrowse::Configure(int nMode) {
   Invalidate();
   const int frozen = nFrozenCols;
   if (frozen > 0) SetFrozenCols(0);
-  SetFrozenCols(frozen, true);
-  rect = {nwTop + nHeaderHeight + (head_sep_row ? 1 : 0), nwLeft,
-          nwBottom - nFooterHeight - (foot_sep_row ? 1 : 0), nwRight};
+  SetFrozenCols(frozen, ColumnWindow::kShowCurrent);
+  // The rows come only through the callbacks, so a full configuration reads them all again.
   // A pending movement stays pending: the next stabilisation carries it out from the
   // current record, which the new layout keeps.
-  if (nMode == 0 && DataSource == 1) RefreshAll();
+  if (full) RefreshAll();
   lConfigured = true;
   return *this;
 }
@@ -213,7 +210,7 @@ TBrowse& TBrowse::Configure(int nMode) {
 
 void TBrowse::HowManyCol() {
   Routine r("TBROWSE:HOWMANYCOL");
-  if (nColumns == 0) return;
+  if (nColumns() == 0) return;
   const auto width = [&](int i) { return Info(i).nColWidth; };
   // Fits columns first..limit rightwards after 'used' cells; each separator counts with the
   // column to its right, none before 'first'. 'last' is the last column that fits.
@@ -246,13 +243,13 @@ void TBrowse::HowManyCol() {
     leftVisible = std::max(leftVisible, nFrozenCols + 1);
     first = leftVisible;
     for (;;) {
-      used = fit(first, nColumns, nFrozenWidth, last);
+      used = fit(first, nColumns(), nFrozenWidth, last);
       if (nColPos <= nFrozenCols || (first <= nColPos && nColPos <= last)) break;
       if (nColPos < first) {
         first = nColPos;  // the current column lies left of the window: start from it
         continue;
       }
-      if (first >= nColumns) {
+      if (first >= nColumns()) {
         RaiseLimitError("Width limit exceeded");
         break;
       }
@@ -261,9 +258,9 @@ void TBrowse::HowManyCol() {
   } else {
     first = std::max(std::min(leftVisible, nColPos), 1);
     for (;;) {
-      used = fit(first, nColumns, 0, last);
+      used = fit(first, nColumns(), 0, last);
       if (first <= nColPos && nColPos <= last) break;
-      if (first >= nColumns) {
+      if (first >= nColumns()) {
         RaiseLimitError("Width limit exceeded");
         break;
       }
@@ -281,7 +278,7 @@ void TBrowse::HowManyCol() {
 
 int TBrowse::LeftDetermine() const {
   Routine r("TBROWSE:LEFTDETERMINE");
-  const int right = std::min(rightVisible, nColumns);
+  const int right = std::min(rightVisible, nColumns());
   int used = nFrozenWidth;
   int i = right;
   while (i > nFrozenCols && i >= 1) {
@@ -305,17 +302,17 @@ void TBrowse::ScrollLeftUntilLeftVisibleChanges() {
   }
 }
 
-int TBrowse::SetFrozenCols(int n, bool lRearrange) {
+int TBrowse::SetFrozenCols(int n, ColumnWindow window) {
   Routine r("TBROWSE:SETFROZENCOLS");
   const int old_count = nFrozenCols;
   const int old_width = nFrozenWidth;
-  nFrozenCols = std::clamp(n, 0, nColumns);
+  nFrozenCols = std::clamp(n, 0, nColumns());
   nFrozenWidth = 0;
   if (lNeverDisplayed) return n;
   if (n > 0) {
     for (int i = 1; i <= nFrozenCols; ++i) {
       nFrozenWidth += Info(i).nColWidth;
-      if (Info(i).nColWidth > 0 && i < nColumns) nFrozenWidth += Info(i + 1).nSepWidth;
+      if (Info(i).nColWidth > 0 && i < nColumns()) nFrozenWidth += Info(i + 1).nSepWidth;
     }
   }
   if (nFrozenWidth >= nVisWidth) {
@@ -331,7 +328,7 @@ int TBrowse::SetFrozenCols(int n, bool lRearrange) {
       info.lFixedWidth = false;
     }
   }
-  for (int i = nFrozenCols + 1; i <= nColumns; ++i) {
+  for (int i = nFrozenCols + 1; i <= nColumns(); ++i) {
     ColumnLayout& info = Info(i);
     if (nFrozenCols > 0) {
       if (nFrozenWidth + info.nColWidth > nVisWidth) {
@@ -344,9 +341,8 @@ int TBrowse::SetFrozenCols(int n, bool lRearrange) {
       RecomputeWidths(info);
       info.lFixedWidth = false;
     }
-    info.lShown = info.nColWidth > 0;
   }
-  if (lRearrange && nColumns > 0) {
+  if (window == ColumnWindow::kShowCurrent && nColumns() > 0) {
     if (nColPos <= nFrozenCols) {
       while (leftVisible > nFrozenCols + 1 && rightVisible > nFrozenCols + 1) {
         --rightVisible;
@@ -354,7 +350,7 @@ int TBrowse::SetFrozenCols(int n, bool lRearrange) {
       }
     } else {
       if (nColPos > rightVisible) {
-        rightVisible = std::min(nColPos, nColumns);
+        rightVisible = std::min(nColPos, nColumns());
         leftVisible = LeftDetermine();
       }
       while (nColPos < leftVisible && rightVisible > 1) {

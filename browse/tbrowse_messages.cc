@@ -61,6 +61,21 @@ Value WriteAny(Object& o, Args a) {
 
 Value OptionalInt(const std::optional<int>& n) { return n ? Int(*n) : Value(); }
 
+// The configuration mode by its number; a missing or unknown one is the full configuration.
+TBrowse::ConfigureMode ModeArg(Args a, size_t i) {
+  using Mode = TBrowse::ConfigureMode;
+  switch (IntArg(a, i).value_or(0)) {
+    case 1:
+      return Mode::kColumnList;
+    case 2:
+      return Mode::kStale;
+    case 3:
+      return Mode::kFirstDisplay;
+    default:
+      return Mode::kFull;
+  }
+}
+
 }  // namespace
 
 const MethodTable* TBrowse::Methods() const {
@@ -89,20 +104,25 @@ const MethodTable* TBrowse::Methods() const {
       {"DEHILITE", Chain<&TBrowse::DeHilite>},
       {"MOVED",
        [](Object& o, Args a) {
+         // MOVED(lClearHits = true, lForceHitsFalse = false)
+         using Hits = TBrowse::HitFlags;
          const bool clear = !Arg(a, 0).IsLogical() || Arg(a, 0).Bool();
-         Self(o).Moved(clear, Arg(a, 1).IsLogical() && Arg(a, 1).Bool());
+         const bool suppress = Arg(a, 1).IsLogical() && Arg(a, 1).Bool();
+         Self(o).Moved(!clear ? Hits::kKeep : suppress ? Hits::kClearAndSuppress : Hits::kClear);
          return SelfValue(o);
        }},
       // Layout.
       {"CONFIGURE",
        [](Object& o, Args a) {
-         Self(o).Configure(IntArg(a, 0).value_or(0));
+         Self(o).Configure(ModeArg(a, 0));
          return SelfValue(o);
        }},
       {"SETFROZENCOLS",
        [](Object& o, Args a) {
-         return Int(Self(o).SetFrozenCols(IntArg(a, 0).value_or(0),
-                                          Arg(a, 1).IsLogical() && Arg(a, 1).Bool()));
+         const bool rearrange = Arg(a, 1).IsLogical() && Arg(a, 1).Bool();
+         return Int(Self(o).SetFrozenCols(
+             IntArg(a, 0).value_or(0),
+             rearrange ? TBrowse::ColumnWindow::kShowCurrent : TBrowse::ColumnWindow::kLeave));
        }},
       {"LEFTDETERMINE", [](Object& o, Args) { return Int(Self(o).LeftDetermine()); }},
       {"HOWMANYCOL",

@@ -8,12 +8,12 @@
 
 namespace clientes {
 
-TBrowse& TBrowse::Moved(bool lClearHits, bool force_hits_false) {
+TBrowse& TBrowse::Moved(HitFlags hits) {
   Routine r("TBROWSE:MOVED");
-  if (lClearHits) {
+  if (hits != HitFlags::kKeep) {
     lHitTop = false;
     lHitBottom = false;
-    lForceHitsFalse = force_hits_false;
+    lForceHitsFalse = hits == HitFlags::kClearAndSuppress;
   }
   if (stable) {
     if (autoLite) {
@@ -57,7 +57,7 @@ TBrowse& TBrowse::PageUp() {
 
 TBrowse& TBrowse::GoTop() {
   Routine r("TBROWSE:GOTOP");
-  Moved(true, true);
+  Moved(HitFlags::kClearAndSuppress);
   oDataCache->dbGoTop();
   oDataCache->dbSkip(0);
   nNewRowPos = 1;
@@ -67,7 +67,7 @@ TBrowse& TBrowse::GoTop() {
 
 TBrowse& TBrowse::GoBottom() {
   Routine r("TBROWSE:GOBOTTOM");
-  Moved(true, true);
+  Moved(HitFlags::kClearAndSuppress);
   const int back = oDataCache->dbGoBottom();
   nRecsToSkip = rowCount - 1;
   nNewRowPos = back + 1;
@@ -86,7 +86,7 @@ TBrowse& TBrowse::Right() {
       leftVisible = nColPos;
       Invalidate();
     }
-  } else if (nColPos < nColumns) {
+  } else if (nColPos < nColumns()) {
     ++rightVisible;
     leftVisible = LeftDetermine();
     ++nColPos;
@@ -146,9 +146,9 @@ TBrowse& TBrowse::PanLeft() {
 TBrowse& TBrowse::PanRight() {
   Routine r("TBROWSE:PANRIGHT");
   Moved();
-  if (rightVisible < nColumns) {
+  if (rightVisible < nColumns()) {
     const int before = leftVisible;
-    while (leftVisible == before && rightVisible < nColumns) {
+    while (leftVisible == before && rightVisible < nColumns()) {
       ++rightVisible;
       leftVisible = LeftDetermine();
     }
@@ -179,9 +179,9 @@ TBrowse& TBrowse::PanHome() {
 TBrowse& TBrowse::PanEnd() {
   Routine r("TBROWSE:PANEND");
   Moved();
-  if (nColPos < nColumns) {
-    if (rightVisible < nColumns) {
-      rightVisible = nColumns;
+  if (nColPos < nColumns()) {
+    if (rightVisible < nColumns()) {
+      rightVisible = nColumns();
       leftVisible = LeftDetermine();
       nColPos = rightVisible;
       Invalidate();
@@ -190,7 +190,7 @@ TBrowse& TBrowse::PanEnd() {
       RefreshCurrent();
     }
   } else {
-    nColPos = nColumns;
+    nColPos = nColumns();
   }
   return *this;
 }
@@ -208,7 +208,7 @@ int TBrowse::SetColPos(const Value& value) {
   if (frozen || (n >= std::max(leftVisible, nFrozenCols) && n <= rightVisible)) {
     nColPos = n;
   } else if (n > nColPos) {
-    if (n <= nColumns) {
+    if (n <= nColumns()) {
       rightVisible = n;
       leftVisible = LeftDetermine();
       nColPos = n;

@@ -6,6 +6,7 @@
 #include "browse/cell_paint.h"
 #include "browse/tbrowse.h"
 #include "console/console.h"
+#include "console/screen_text.h"
 #include "core/program_text.h"
 #include "core/trace.h"
 #include "core/value_text.h"
@@ -32,11 +33,12 @@ std::string Repeat(std::string_view character, int n) {
   return text;
 }
 
-// The ";"-separated lines of a heading or footing.
-std::vector<std::string_view> Lines(std::string_view text) {
+// The ";"-separated lines of a heading or footing (the text alone when not split).
+std::vector<std::string_view> Lines(std::string_view text, bool split) {
   std::vector<std::string_view> lines;
   size_t begin = 0;
-  for (size_t end; (end = text.find(';', begin)) != std::string_view::npos; begin = end + 1) {
+  for (size_t end; split && (end = text.find(';', begin)) != std::string_view::npos;
+       begin = end + 1) {
     lines.push_back(text.substr(begin, end - begin));
   }
   lines.push_back(text.substr(begin));
@@ -47,8 +49,9 @@ std::vector<std::string_view> Lines(std::string_view text) {
 
 void TBrowse::CollectScreenOrder() {
   screenOrder_.clear();
-  for (int i = 1; i <= std::min(nFrozenCols, nColumns); ++i) screenOrder_.push_back(i);
-  for (int i = std::max(leftVisible, nFrozenCols + 1); i <= std::min(rightVisible, nColumns); ++i) {
+  for (int i = 1; i <= std::min(nFrozenCols, nColumns()); ++i) screenOrder_.push_back(i);
+  for (int i = std::max(leftVisible, nFrozenCols + 1); i <= std::min(rightVisible, nColumns());
+       ++i) {
     screenOrder_.push_back(i);
   }
 }
@@ -56,7 +59,7 @@ void TBrowse::CollectScreenOrder() {
 void TBrowse::RepaintFrame() {
   Routine r("TBROWSE:REDRAWFRAME");
   if (!cBorder.empty()) {
-    DispBox(nwTop - 1, nwLeft - 1, nwBottom + 1, nwRight + 1, cBorder, cColorSpec);
+    DispBox(nwTop - 1, nwLeft - 1, nwBottom + 1, nwRight + 1, cBorder, cColorSpec.Str());
   }
   const std::string previous = SetColor(StdColour());
   Scroll(nwTop, nwLeft, nwBottom, nwRight, 0);
@@ -85,33 +88,36 @@ TBrowse& TBrowse::RedrawHeaders(int nWidth) {
     if (nFrozenCols > 0 && screenOrder_[k] == nFrozenCols) x += pre;
   }
   if (lHeaders && nHeaderHeight > 0 && nVisWidth > 0) {
-    DispBox(nwTop, nwLeft, nwTop + nHeaderHeight - 1, nwRight, kBlankFrame, cColorSpec);
+    DispBox(nwTop, nwLeft, nwTop + nHeaderHeight - 1, nwRight, kBlankFrame, cColorSpec.Str());
     for (int i : screenOrder_) {
       const ColumnLayout& info = Info(i);
       SetPos(nwTop, info.nScreenCol);
-      WriteMLineText(info.cHeadingText, info.nColWidth, true, PairText(info.aColorIdx[2]));
+      WriteMLineText(info.cHeadingText, info.nColWidth, Band::kHeading,
+                     PairText(info.aColorIdx[2]));
     }
   }
-  if (lHeadSep || lColHeadSep) PaintSeparatorRow(nRowData, true);
-  if (lFootSep || lColFootSep) PaintSeparatorRow(nwBottom - nFooterHeight, false);
+  if (lHeadSep || lColHeadSep) PaintSeparatorRow(nRowData, Band::kHeading);
+  if (lFootSep || lColFootSep) PaintSeparatorRow(nwBottom - nFooterHeight, Band::kFooting);
   if (lFooters && nFooterHeight > 0 && nVisWidth > 0) {
-    DispBox(nwBottom - nFooterHeight + 1, nwLeft, nwBottom, nwRight, kBlankFrame, cColorSpec);
+    DispBox(nwBottom - nFooterHeight + 1, nwLeft, nwBottom, nwRight, kBlankFrame, cColorSpec.Str());
     for (int i : screenOrder_) {
       const ColumnLayout& info = Info(i);
       SetPos(nwBottom, info.nScreenCol);
-      WriteMLineText(info.cFootingText, info.nColWidth, false, PairText(info.aColorIdx[3]));
+      WriteMLineText(info.cFootingText, info.nColWidth, Band::kFooting,
+                     PairText(info.aColorIdx[3]));
     }
   }
   DispEnd();
   return *this;
 }
 
-void TBrowse::PaintSeparatorRow(int row, bool heading) {
+void TBrowse::PaintSeparatorRow(int row, Band band) {
+  const bool heading = band == Band::kHeading;
   const bool own_seps = heading ? lColHeadSep : lColFootSep;
   const int pre = alignLeft ? 0 : (nVisWidth - nColsWidth) / 2;
   const int post = nVisWidth - pre - nColsWidth;
   const size_t count = screenOrder_.size();
-  const size_t first_scrollable = static_cast<size_t>(std::min(nFrozenCols, nColumns));
+  const size_t first_scrollable = static_cast<size_t>(std::min(nFrozenCols, nColumns()));
 
   const auto text_of = [&](const ColumnLayout& info) {
     const Value& own =
@@ -119,9 +125,9 @@ void TBrowse::PaintSeparatorRow(int row, bool heading) {
     std::string text = own.IsString() ? own.Str() : (heading ? cHeadSep : cFootSep);
     if (heading) {
       lastHeadSepText_ = text;
-    } else if (!text.empty() && CharacterCount(text) < CharacterCount(lastHeadSepText_)) {
+    } else if (!text.empty() && TextCells(text) < TextCells(lastHeadSepText_)) {
       text += Repeat(LastCharacter(text),
-                     static_cast<int>(CharacterCount(lastHeadSepText_) - CharacterCount(text)));
+                     static_cast<int>(TextCells(lastHeadSepText_) - TextCells(text)));
     }
     return text;
   };
@@ -130,18 +136,18 @@ void TBrowse::PaintSeparatorRow(int row, bool heading) {
   const auto fill = [&](int col, int n, const std::string& text) {
     if (n <= 0) return;
     if (!text.empty()) {
-      DispOutAt(row, col, Repeat(LastCharacter(text), n), cColorSpec);
+      DispOutAt(row, col, Repeat(LastCharacter(text), n), cColorSpec.Str());
     } else if (own_seps) {
-      DispOutAt(row, col, Blanks(n), cColorSpec);
+      DispOutAt(row, col, Blanks(n), cColorSpec.Str());
     }
   };
   // The whole separator text over the gap left of 'col'.
   const auto junction = [&](int col, const ColumnLayout& info, const std::string& text) {
     const Value& own_col_sep = info.column ? info.column->ColSep() : Value();
     const Value& col_sep = own_col_sep.IsNil() ? cColSep : own_col_sep;
-    const size_t sep_length = col_sep.IsString() ? CharacterCount(col_sep.Str()) : 0;
-    const int m = static_cast<int>(std::min(CharacterCount(text), sep_length));
-    DispOutAt(row, col - m, text, cColorSpec);
+    const size_t sep_length = col_sep.IsString() ? TextCells(col_sep.Str()) : 0;
+    const int m = static_cast<int>(std::min(TextCells(text), sep_length));
+    DispOutAt(row, col - m, text, cColorSpec.Str());
   };
 
   std::string text;
@@ -164,16 +170,17 @@ void TBrowse::PaintSeparatorRow(int row, bool heading) {
   }
 }
 
-TBrowse& TBrowse::WriteMLineText(std::string_view text, int width, bool heading,
+TBrowse& TBrowse::WriteMLineText(std::string_view text, int width, Band band,
                                  std::string_view colour) {
+  const bool heading = band == Band::kHeading;
   Routine r("TBROWSE:WRITEMLINETEXT");
   const int row = Row();
   const int col = Col();
   const int height = heading ? nHeaderHeight : nFooterHeight;
-  if (height == 1 && text.find(';') == std::string_view::npos) {
-    DispOut(PadR(text, width), colour);
+  if (height == 1 && (!linesAtSemicolons || text.find(';') == std::string_view::npos)) {
+    DispOut(PadRCells(text, width), colour);
   } else {
-    const std::vector<std::string_view> lines = Lines(text);
+    const std::vector<std::string_view> lines = Lines(text, linesAtSemicolons);
     const int n = static_cast<int>(lines.size());
     // Headings sit on the bottom of their band, footings on the top of theirs; a band cut
     // to fewer lines than the text shows its first lines.
@@ -183,7 +190,7 @@ TBrowse& TBrowse::WriteMLineText(std::string_view text, int width, bool heading,
       const std::string_view line =
           index >= 0 && index < n ? lines[static_cast<size_t>(index)] : "";
       const int y = heading ? row + k - 1 : row - (height - k);
-      DispOutAt(y, col, PadR(line, width), colour);
+      DispOutAt(y, col, PadRCells(line, width), colour);
     }
   }
   SetPos(row, col + std::max(width, 0));
@@ -197,32 +204,32 @@ bool TBrowse::DrawARow(int nRow) {
   if (AdoptDroppedRows()) return true;  // the rows moved up: every one is painted again
   // A row is present when the data source reached its record, whatever its values.
   if (oDataCache->HoldsRow(nRow)) {
-    PaintRow(nRow, true);
+    PaintRow(nRow, RowContent::kCached);
     aRedraw[static_cast<size_t>(nRow - 1)] = 0;
     return true;
   }
   for (int row = nRow; row <= static_cast<int>(aRedraw.size()); ++row) {
-    PaintRow(row, false);
+    PaintRow(row, RowContent::kBlank);
     aRedraw[static_cast<size_t>(row - 1)] = 0;
   }
   return true;
 }
 
-void TBrowse::PaintRow(int nRow, bool present) {
-  const std::string& std_colour = StdColour();
+void TBrowse::PaintRow(int nRow, RowContent content) {
+  const std::string_view std_colour = StdColour();
   const size_t count = screenOrder_.size();
-  const size_t first_scrollable = static_cast<size_t>(std::min(nFrozenCols, nColumns));
+  const size_t first_scrollable = static_cast<size_t>(std::min(nFrozenCols, nColumns()));
   SetPos(nRowData + nRow, nwLeft);
   for (size_t k = 0; k < count; ++k) {
     const int i = screenOrder_[k];
     const ColumnLayout& info = Info(i);
     if (k == first_scrollable) DispOut(cSpacePre, std_colour);
-    if (present) {
+    if (content == RowContent::kCached) {
       DispCell(nRow, i, oDataCache->GetCell(nRow, i), 1);
     } else {
       DispOut(Blanks(info.nColWidth), PairText(info.aColorIdx[0]));
     }
-    if (k + 1 < count && info.lShown) DispOut(Info(screenOrder_[k + 1]).cSep, std_colour);
+    if (k + 1 < count && info.lShown()) DispOut(Info(screenOrder_[k + 1]).cSep, std_colour);
   }
   if (count <= first_scrollable) DispOut(cSpacePre, std_colour);
   DispOut(cSpaceLast, std_colour);
@@ -236,7 +243,7 @@ std::optional<int> TBrowse::DispCell(int r, int i, const Value& v, int n) {
     SetPos(Row(), Col() + std::max(info.nColWidth, 0));
     return std::nullopt;
   }
-  const std::string& std_colour = PairText(info.aColorIdx[0]);
+  const std::string_view std_colour = PairText(info.aColorIdx[0]);
   std::string_view cell_colour = PairText(info.aColorIdx[static_cast<size_t>(n - 1)]);
   if (const Value& colours = oDataCache->GetCellColor(r, i);
       !IsEmpty(colours) && colours.IsArray()) {
@@ -252,7 +259,8 @@ std::optional<int> TBrowse::DispCell(int r, int i, const Value& v, int n) {
 }
 
 std::optional<int> TBrowse::PaintCurrentCell(int n) {
-  if (nColPos < 1 || nColPos > nColumns || nRowPos <= 0 || nRowPos > rowCount) return std::nullopt;
+  if (nColPos < 1 || nColPos > nColumns() || nRowPos <= 0 || nRowPos > rowCount)
+    return std::nullopt;
   const int row = nRowData + nRowPos;
   const ColumnLayout& info = Info(nColPos);
   const int x = info.nScreenCol;
@@ -299,7 +307,7 @@ TBrowse& TBrowse::DeHilite() {
 
 TBrowse& TBrowse::PosCursor() {
   Routine r("TBROWSE:POSCURSOR");
-  if (nColPos < 1 || nColPos > nColumns) return *this;
+  if (nColPos < 1 || nColPos > nColumns()) return *this;
   const int row = nRowData + nRowPos;
   const ColumnLayout& info = Info(nColPos);
   int x = info.nScreenCol;

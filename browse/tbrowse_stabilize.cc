@@ -33,27 +33,27 @@ class PaintBatch {
 
 TBrowse& TBrowse::ForceStable() {
   Routine r("TBROWSE:FORCESTABLE");
-  PerformStabilization(true);
+  PerformStabilization(Pace::kAllRows);
   return *this;
 }
 
 bool TBrowse::Stabilize() {
   Routine r("TBROWSE:STABILIZE");
-  return PerformStabilization(false);
+  return PerformStabilization(Pace::kOneRow);
 }
 
-bool TBrowse::PerformStabilization(bool lForce) {
+bool TBrowse::PerformStabilization(Pace pace) {
   Routine r("TBROWSE:PERFORMSTABILIZATION");
-  if (nColumns == 0) return true;
+  if (nColumns() == 0) return true;
   PaintBatch batch;
   if (nPrevDelColPos > 0) {
-    nColPos = std::min(nPrevDelColPos, nColumns);
+    nColPos = std::min(nPrevDelColPos, nColumns());
     nPrevDelColPos = 0;
   }
-  nColPos = std::max(std::min(nColPos, nColumns), 1);
+  nColPos = std::max(std::min(nColPos, nColumns()), 1);
   if (!lConfigured || lNeverDisplayed) {
-    if (lNeverDisplayed) Configure(3);
-    Configure(2);
+    if (lNeverDisplayed) Configure(ConfigureMode::kFirstDisplay);
+    Configure(ConfigureMode::kStale);
   }
   oDataCache->PerformInvalidation();
   AdoptDroppedRows();
@@ -81,9 +81,9 @@ bool TBrowse::PerformStabilization(bool lForce) {
       }
       if (row == 0) break;
       DrawARow(row);
-      if (!lForce) return false;
+      if (pace == Pace::kOneRow) return false;
     }
-    if (oDataCache->nLastRow < nNewRowPos) nNewRowPos = oDataCache->nCurRow;
+    if (oDataCache->LastRow() < nNewRowPos) nNewRowPos = oDataCache->CurrentRow();
     ReturnToCurrentRow();
     nRowPos = nNewRowPos;
     lForceHitsFalse = false;
@@ -115,45 +115,26 @@ bool TBrowse::CheckRowsToBeRedrawn() {
   if (moved == 0) {
     if (nRecsToSkip > 0) lHitBottom = !lForceHitsFalse;
     if (nRecsToSkip < 0) lHitTop = !lForceHitsFalse;
-  } else if (moved == nRecsToSkip) {
-    if (nNewRowPos + moved >= 1 && nNewRowPos + moved <= rowCount) {
-      nNewRowPos += moved;
-      MarkRow(nNewRowPos);
-    } else if (std::abs(moved) >= rowCount) {
-      RefreshAll();
-    } else {
-      // The window scrolls; the current row stays on its screen row. The region never
-      // reaches below the last data row, so separator and footing rows stay intact.
-      const int top = nRowData + 1;
-      const int last_data_row = nRowData + rowCount;
-      if (nNewRowPos == rowCount) {
-        ScrollFixed(top + moved - 1, nwLeft, std::min(top + rowCount - moved, last_data_row),
-                    nwRight, moved);
-      } else {
-        ScrollFixed(top, nwLeft,
-                    std::min({nwBottom - nFooterHeight, top + rowCount + moved, last_data_row}),
-                    nwRight, moved);
-      }
-      if (std::abs(moved) > 1) {
-        MarkAll();
-        cache.EmptyRows();
-      } else if (!aRedraw.empty()) {
-        if (moved == 1) {
-          std::rotate(aRedraw.begin(), aRedraw.begin() + 1, aRedraw.end());
-          aRedraw.back() = 0;
-        } else {
-          std::rotate(aRedraw.rbegin(), aRedraw.rbegin() + 1, aRedraw.rend());
-          aRedraw.front() = 0;
-        }
-      }
-      MarkRow(nNewRowPos);
-    }
-  } else if (nNewRowPos + moved < 1 || nNewRowPos + moved > rowCount) {
-    nNewRowPos = std::max(1, std::min(nNewRowPos, rowCount));
-    RefreshAll();
   } else {
-    nNewRowPos += moved;
-    MarkRow(nNewRowPos);
+    // The cache has decided what the movement did to the rows; the screen follows.
+    switch (cache.LastMove()) {
+      case RowsMove::kNone:  // not with records moved
+        break;
+      case RowsMove::kWithinWindow:
+        nNewRowPos = cache.CurrentRow();
+        MarkRow(nNewRowPos);
+        break;
+      case RowsMove::kShiftedUp:
+      case RowsMove::kShiftedDown:
+      case RowsMove::kEmptied:
+        ScrollDataRows(moved, cache.LastMove());
+        break;
+      case RowsMove::kRefilled:
+        // The current row stays on its screen row; every row is read again.
+        nNewRowPos = std::max(1, std::min(nNewRowPos, rowCount));
+        RefreshAll();
+        break;
+    }
   }
   if (nRecsToSkip < 0 && moved != nRecsToSkip) {
     // Going back stopped at a record shown below row 1: the rows above it show records
@@ -165,11 +146,37 @@ bool TBrowse::CheckRowsToBeRedrawn() {
   return true;
 }
 
+void TBrowse::ScrollDataRows(int moved, RowsMove rows) {
+  // The current row stays on its screen row. The region never reaches below the last data
+  // row, so separator and footing rows stay intact.
+  const int top = nRowData + 1;
+  const int last_data_row = nRowData + rowCount;
+  if (nNewRowPos == rowCount) {
+    ScrollFixed(top + moved - 1, nwLeft, std::min(top + rowCount - moved, last_data_row), nwRight,
+                moved);
+  } else {
+    ScrollFixed(top, nwLeft,
+                std::min({nwBottom - nFooterHeight, top + rowCount + moved, last_data_row}),
+                nwRight, moved);
+  }
+  // The row marks move as the cache's rows did.
+  if (rows == RowsMove::kEmptied) {
+    MarkAll();
+  } else if (!aRedraw.empty() && rows == RowsMove::kShiftedUp) {
+    std::rotate(aRedraw.begin(), aRedraw.begin() + 1, aRedraw.end());
+    aRedraw.back() = 0;
+  } else if (!aRedraw.empty()) {
+    std::rotate(aRedraw.rbegin(), aRedraw.rbegin() + 1, aRedraw.rend());
+    aRedraw.front() = 0;
+  }
+  MarkRow(nNewRowPos);
+}
+
 void TBrowse::ReturnToCurrentRow() {
   const TDataCache& cache = *oDataCache;
-  if (cache.nCurRow == nNewRowPos) return;
-  EvalSkipBlock(nNewRowPos - cache.nCurRow);
-  nNewRowPos = cache.nCurRow;
+  if (cache.CurrentRow() == nNewRowPos) return;
+  EvalSkipBlock(nNewRowPos - cache.CurrentRow());
+  nNewRowPos = cache.CurrentRow();
 }
 
 bool TBrowse::AdoptDroppedRows() {
@@ -191,7 +198,7 @@ void TBrowse::CheckRowPos() {
   const int wanted = std::min(nRowPos, std::max(rowCount, 1)) - 1;
   if (wanted <= 0) return;
   const int back = -EvalSkipBlock(-wanted);
-  oDataCache->nCurRow = 1;
+  oDataCache->AtFirstRow();
   nRowPos = back + 1;
   nNewRowPos = nRowPos;
   MarkAll();

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "browse/tbrowse.h"
-#include "console/colour_spec.h"
 #include "console/console.h"
 #include "core/trace.h"
 
@@ -15,8 +13,8 @@ namespace {
 const Value kNil;
 }  // namespace
 
-TDataCache::TDataCache(TBrowse& browse)
-    : oCachedBrowse(browse), aCache(static_cast<size_t>(std::max(browse.rowCount, 0))) {}
+TDataCache::TDataCache(RowSource& source, int rows, int nCurRow)
+    : oCachedBrowse(source), aCache(static_cast<size_t>(std::max(rows, 0))), nCurRow(nCurRow) {}
 
 void TDataCache::EmptyRow(int nRow) noexcept {
   if (nRow < 1 || nRow > rows()) return;
@@ -33,43 +31,50 @@ bool TDataCache::HoldsRow(int nRow) const noexcept {
   return nRow >= 1 && nRow <= rows() && aCache[static_cast<size_t>(nRow - 1)].filled;
 }
 
-int TDataCache::CallSkip(int n) {
-  Value count = Value::Integer(n);
-  const Value moved = Eval(oCachedBrowse.skipBlock, std::span<Value>(&count, 1));
-  return moved.IsNumber() ? static_cast<int>(moved.Int()) : 0;
-}
-
 int TDataCache::dbSkip(int n) {
   Routine r("TDATACACHE:DBSKIP");
   const int count = rows();
-  int moved;
+  const int moved = oCachedBrowse.SkipRecords(n);
+  lastMove_ = RowsMove::kNone;
   if (n == 0) {
-    moved = CallSkip(0);
     FillRow(nCurRow);
     return moved;
   }
-  moved = CallSkip(n);
+  const bool inside = nCurRow + moved >= 1 && nCurRow + moved <= count;
   if (moved == 0) {
     if (n > 0) nLastRow = nCurRow;  // the data ends at the current row
   } else if (moved == n) {
-    if (nCurRow + moved >= 1 && nCurRow + moved <= count) {
+    if (inside) {
+      lastMove_ = RowsMove::kWithinWindow;
       nCurRow += moved;
     } else if (std::abs(moved) >= count) {
+      lastMove_ = RowsMove::kRefilled;
       nCurRow = moved > 0 ? count : 1;
       EmptyRows();
-    } else if (nCurRow == count) {
-      // One past the bottom edge: the rows move up with the screen.
-      std::rotate(aCache.begin(), aCache.begin() + 1, aCache.end());
-      EmptyRow(count);
     } else {
-      std::rotate(aCache.rbegin(), aCache.rbegin() + 1, aCache.rend());
-      EmptyRow(1);
-      if (nLastRow < count) ++nLastRow;
+      // Past an edge by less than a window: the current row stays and the rows move with
+      // the screen.
+      if (nCurRow == count) {
+        lastMove_ = RowsMove::kShiftedUp;
+        std::rotate(aCache.begin(), aCache.begin() + 1, aCache.end());
+        EmptyRow(count);
+      } else {
+        lastMove_ = RowsMove::kShiftedDown;
+        std::rotate(aCache.rbegin(), aCache.rbegin() + 1, aCache.rend());
+        EmptyRow(1);
+        if (nLastRow < count) ++nLastRow;
+      }
+      if (std::abs(moved) > 1) {
+        lastMove_ = RowsMove::kEmptied;  // only a one-line scroll keeps rows
+        EmptyRows();
+      }
     }
-  } else if (nCurRow + moved < 1 || nCurRow + moved > count) {
+  } else if (!inside) {
+    lastMove_ = RowsMove::kRefilled;
     nCurRow = moved > 0 ? count : 1;
     EmptyRows();
   } else {
+    lastMove_ = RowsMove::kWithinWindow;
     nCurRow += moved;
     EmptyRow(nCurRow);
   }
@@ -79,14 +84,14 @@ int TDataCache::dbSkip(int n) {
 
 void TDataCache::dbGoTop() {
   Routine r("TDATACACHE:DBGOTOP");
-  Eval(oCachedBrowse.goTopBlock);
+  oCachedBrowse.GoTopRecord();
   nCurRow = 1;
 }
 
 int TDataCache::dbGoBottom() {
   Routine r("TDATACACHE:DBGOBOTTOM");
-  Eval(oCachedBrowse.goBottomBlock);
-  const int moved = std::abs(CallSkip(-(rows() - 1)));
+  oCachedBrowse.GoBottomRecord();
+  const int moved = std::abs(oCachedBrowse.SkipRecords(-(rows() - 1)));
   nCurRow = 1;
   nLastRow = moved + 1;
   return moved;
@@ -95,34 +100,23 @@ int TDataCache::dbGoBottom() {
 void TDataCache::FillRow(int nRow) {
   Routine r("TDATACACHE:FILLROW");
   if (nRow < 1 || nRow > rows()) return;
-  TBrowse& browse = oCachedBrowse;
   Row& row = aCache[static_cast<size_t>(nRow - 1)];
   row.filled = false;
   row.cells.clear();
   const int cursor_row = clientes::Row();  // the console's, not the cache's Row
   const int cursor_col = Col();
-  const bool has_rect = std::any_of(aRect.begin(), aRect.end(),
-                                    [&](const PendingRectRow& p) { return p.row == nRow; });
-  int index = 0;
-  for (const ColumnLayout& info : browse.aColsInfo) {
-    ++index;
-    TDataCell& cell = row.cells.emplace_back();
-    if (!info.column) continue;
-    cell.xData = Eval(info.column->Block());
-    if (const Value& colour_block = info.column->ColorBlock(); !IsEmpty(colour_block)) {
-      Value data = cell.xData;
-      cell.aColor = DefColorOK(browse.colorSpecValue_,
-                               Eval(colour_block, std::span<Value>(&data, 1)), browse.cColorSpec);
-    }
-    if (has_rect) {
-      for (const PendingRectRow& p : aRect) {
-        if (p.row == nRow && index >= p.first && index <= p.last) cell.aColorRect = p.colours;
+  oCachedBrowse.ReadCells(row.cells);
+  if (clientes::Row() != cursor_row || Col() != cursor_col) SetPos(cursor_row, cursor_col);
+  const auto on_row = [&](const PendingRectRow& p) { return p.row == nRow; };
+  if (std::any_of(aRect.begin(), aRect.end(), on_row)) {
+    for (const PendingRectRow& p : aRect) {
+      if (!on_row(p)) continue;
+      for (int c = std::max(p.first, 1); c <= p.last && static_cast<size_t>(c) <= row.cells.size();
+           ++c) {
+        row.cells[static_cast<size_t>(c - 1)].aColorRect = p.colours;
       }
     }
-  }
-  if (clientes::Row() != cursor_row || Col() != cursor_col) SetPos(cursor_row, cursor_col);
-  if (has_rect) {
-    std::erase_if(aRect, [&](const PendingRectRow& p) { return p.row == nRow; });
+    std::erase_if(aRect, on_row);
   }
   row.filled = true;
 }

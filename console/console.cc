@@ -7,45 +7,91 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <new>
 #include <string>
 #include <utility>
 
-#include "console/character_width.h"
 #include "core/control_bytes.h"
+#include "core/process_state.h"
 #include "core/program_text.h"
 #include "core/raise.h"
 #include "core/settings.h"
 #include "core/trace.h"
 #include "core/utf8.h"
 #include "core/value.h"
+#include "unicode/screen_clusters.h"
 
 namespace clientes {
 
 namespace {
-// Cells col .. col + count - 1 of a row, those off the screen left out, each character
-// appended by 'append'.
+
+// Every sequence of marks the console has met, by id (0: none).
+struct MarkTable {
+  std::vector<std::u32string> by_id{std::u32string()};
+  std::map<std::u32string, uint16_t, std::less<>> ids;
+};
+
+MarkTable& Marks() noexcept {
+  static MarkTable table;
+  return table;
+}
+
+// Cells col .. col + count - 1 of a row, those off the screen and the right halves of wide
+// characters left out, each character appended by 'append', with its marks when 'marks'.
 std::string CellsText(const ScreenModel& s, int row, int col, int count,
-                      void (*append)(char32_t, std::string&)) {
+                      void (*append)(char32_t, std::string&), bool marks) {
   std::string text;
   if (row < 0 || row >= s.rows) return text;
-  for (int c = std::max(col, 0); c < std::min(col + count, s.cols); ++c)
-    append(s.At(row, c).ch, text);
+  for (int c = std::max(col, 0); c < std::min(col + count, s.cols); ++c) {
+    const Cell& cell = s.At(row, c);
+    if (cell.half == CellHalf::kRight) continue;
+    append(cell.ch, text);
+    if (marks) {
+      for (char32_t mark : CellMarks(cell.marks)) append(mark, text);
+    }
+  }
   return text;
 }
+
 }  // namespace
 
+uint16_t MarksId(std::u32string_view marks) noexcept {
+  if (marks.empty()) return 0;
+  MarkTable& table = Marks();
+  const auto found = table.ids.find(marks);
+  if (found != table.ids.end()) return found->second;
+  if (table.by_id.size() > std::numeric_limits<uint16_t>::max()) return 0;
+  try {
+    const auto id = static_cast<uint16_t>(table.by_id.size());
+    table.by_id.emplace_back(marks);
+    table.ids.emplace(std::u32string(marks), id);
+    return id;
+  } catch (const std::bad_alloc&) {  // out of memory: the cell shows its character alone
+    return 0;
+  }
+}
+
+std::u32string_view CellMarks(uint16_t id) noexcept {
+  const MarkTable& table = Marks();
+  return id < table.by_id.size() ? std::u32string_view(table.by_id[id]) : std::u32string_view();
+}
+
 std::string ScreenModel::Text(int row, int col, int count) const {
-  return CellsText(*this, row, col, count, AppendProgramChar);
+  return CellsText(*this, row, col, count, AppendProgramChar, false);
 }
 
 std::string ScreenModel::Utf8Text(int row, int col, int count) const {
-  return CellsText(*this, row, col, count, AppendUtf8);
+  return CellsText(*this, row, col, count, AppendUtf8, true);
 }
 
 namespace {
 
 struct Console {
+  // The terminal is given back whichever way the console goes: released, or made fresh.
+  ~Console() {
+    if (backend) backend->Release();
+  }
   std::unique_ptr<ConsoleBackend> backend;
   ScreenModel screen;
   ColourTable colours;
@@ -59,10 +105,15 @@ struct Console {
   int shown_cursor_row = 0, shown_cursor_col = 0, shown_cursor_shape = -1;
 };
 
-std::unique_ptr<Console>& TheConsole() noexcept {
-  static std::unique_ptr<Console> console;
-  return console;
-}
+// What the console keeps for the process (core/process_state.h).
+struct ConsoleState {
+  std::unique_ptr<Console> console;
+  bool cancelled = false;  // the cancel path was taken
+};
+
+ConsoleState& State() noexcept { return ProcessWide<ConsoleState>(); }
+
+std::unique_ptr<Console>& TheConsole() noexcept { return State().console; }
 
 Console* Current() noexcept { return TheConsole().get(); }
 
@@ -85,13 +136,67 @@ bool OnScreen(const ScreenModel& s, int row, int col) noexcept {
   return row >= 0 && row < s.rows && col >= 0 && col < s.cols;
 }
 
-// Every cell is written through here, which notes whether one changed.
-void SetCell(Console& c, int row, int col, Cell cell) noexcept {
+// Every cell is written through here, which notes whether one changed. It may leave half
+// of a wide character without its other half: MendHalves puts that right.
+void PutCell(Console& c, int row, int col, Cell cell) noexcept {
   if (!OnScreen(c.screen, row, col)) return;
   Cell& target = c.screen.At(row, col);
   if (target == cell) return;
   target = cell;
   c.cells_changed = true;
+}
+
+// Turns each half of a wide character in columns first..last of a row whose other half is
+// gone into a blank of its attribute.
+void MendHalves(Console& c, int row, int first, int last) noexcept {
+  ScreenModel& s = c.screen;
+  if (row < 0 || row >= s.rows) return;
+  for (int col = std::max(first, 0); col <= std::min(last, s.cols - 1); ++col) {
+    Cell& cell = s.At(row, col);
+    if (cell.half == CellHalf::kWhole) continue;
+    const bool paired = cell.half == CellHalf::kLeft
+                            ? col + 1 < s.cols && HalvesOfOne(cell, s.At(row, col + 1))
+                            : col > 0 && HalvesOfOne(s.At(row, col - 1), cell);
+    if (!paired) {
+      cell = Cell{U' ', cell.attr};
+      c.cells_changed = true;
+    }
+  }
+}
+
+// A cell of one character; a wide character it overwrites half of loses the other half.
+void SetCell(Console& c, int row, int col, Cell cell) noexcept {
+  if (!OnScreen(c.screen, row, col)) return;
+  const CellHalf old = c.screen.At(row, col).half;
+  PutCell(c, row, col, cell);
+  if (old != CellHalf::kWhole || cell.half != CellHalf::kWhole)
+    MendHalves(c, row, col - 1, col + 1);
+}
+
+// The two cells of a wide character from (row, col); where the right half would be off the
+// screen, the left one is a blank.
+void SetWideCell(Console& c, int row, int col, Cell cell) noexcept {
+  if (col < 0 || col + 1 >= c.screen.cols) {
+    SetCell(c, row, col, Cell{U' ', cell.attr});
+    SetCell(c, row, col + 1, Cell{U' ', cell.attr});
+    return;
+  }
+  cell.half = CellHalf::kLeft;
+  PutCell(c, row, col, cell);
+  cell.half = CellHalf::kRight;
+  PutCell(c, row, col + 1, cell);
+  MendHalves(c, row, col - 1, col + 2);
+}
+
+// The cells of one screen cluster from (row, col); answers how many it took.
+int SetCluster(Console& c, int row, int col, const ScreenClusters& cluster, uint8_t attr) noexcept {
+  const Cell cell{cluster.base(), attr, CellHalf::kWhole, MarksId(cluster.marks())};
+  if (cluster.cells() == 2) {
+    SetWideCell(c, row, col, cell);
+  } else if (cluster.cells() == 1) {
+    SetCell(c, row, col, cell);
+  }
+  return cluster.cells();
 }
 
 void MoveCursor(Console& c, int row, int col) noexcept {
@@ -116,18 +221,9 @@ uint8_t AttributeOf(const Console& c, std::string_view colour) noexcept {
   }
 }
 
-// The cell a character of outside text (or of program text in UTF-8) shows as: itself when
-// it takes one cell, else one "?".
-Cell ShownCell(char32_t ch, uint8_t attr) noexcept {
-  return Cell{CharacterWidth(ch) == 1 ? ch : U'?', attr};
-}
-
 void WriteUtf8At(Console& c, int row, int col, std::string_view utf8, uint8_t attr) noexcept {
-  for (; !utf8.empty(); ++col) {
-    const Utf8Char ch = DecodeUtf8(utf8);
-    utf8.remove_prefix(ch.length);
-    SetCell(c, row, col, ShownCell(ch.code_point, attr));
-  }
+  ScreenClusters clusters(utf8);
+  while (clusters.Next()) col += SetCluster(c, row, col, clusters, attr);
   MoveCursor(c, row, col);
 }
 
@@ -178,7 +274,8 @@ void ScrollRegion(Console& c, int top, int left, int bottom, int right, int rows
   for (int i = 0; i < height; ++i) {
     const int row = rows >= 0 ? top + i : bottom - i;
     if (row < 0 || row >= s.rows) continue;
-    for (int col = first_col; col <= last_col; ++col) SetCell(c, row, col, source(row, col));
+    for (int col = first_col; col <= last_col; ++col) PutCell(c, row, col, source(row, col));
+    MendHalves(c, row, first_col - 1, last_col + 1);
   }
 }
 
@@ -212,21 +309,35 @@ void WriteConsole(Console& c, std::string_view text) noexcept {
         if (col > 0) --col;
         break;
       default:
-        if (col >= s.cols) {
-          col = 0;
-          new_line();
-        }
-        if (utf8 && static_cast<unsigned char>(byte) >= 0x80) {
-          const Utf8Char ch = DecodeUtf8(text.substr(at));
-          SetCell(c, row, col, ShownCell(ch.code_point, attr));
-          at += ch.length - 1;
-        } else {
+        if (!utf8) {
+          if (col >= s.cols) {
+            col = 0;
+            new_line();
+          }
           SetCell(c, row, col, ProgramCell(byte, attr));
+          if (++col >= s.cols) {
+            col = 0;
+            new_line();
+          }
+          break;
         }
-        if (++col >= s.cols) {
-          col = 0;
-          new_line();
+        // UTF-8: the clusters up to the next character that moves the cursor; a wide one
+        // that does not fit the line goes whole to the next.
+        const size_t end = std::min(text.find_first_of("\a\r\n\b", at), text.size());
+        ScreenClusters clusters(text.substr(at, end - at));
+        while (clusters.Next()) {
+          if (clusters.cells() == 0) continue;
+          if (col + clusters.cells() > s.cols) {
+            col = 0;
+            new_line();
+          }
+          col += SetCluster(c, row, col, clusters, attr);
+          if (col >= s.cols) {
+            col = 0;
+            new_line();
+          }
         }
+        at = end - 1;
     }
   }
   MoveCursor(c, row, col);
@@ -238,11 +349,10 @@ void PutRegion(Console& c, int top, int left, int bottom, int right, size_t coun
                CellAt cell) noexcept {
   size_t i = 0;
   for (int row = top; row <= bottom && i < count; ++row) {
-    for (int col = left; col <= right && i < count; ++col) SetCell(c, row, col, cell(i++));
+    for (int col = left; col <= right && i < count; ++col) PutCell(c, row, col, cell(i++));
+    MendHalves(c, row, left - 1, right + 1);
   }
 }
-
-bool g_cancelled = false;
 
 [[noreturn]] void Cancel() {
   std::string report =
@@ -253,7 +363,7 @@ bool g_cancelled = false;
   // The screen stays as the program left it; the lines and then the shell go on below it.
   SetPos(MaxRow(), 0);
   OutErr(report);
-  g_cancelled = true;
+  State().cancelled = true;
   throw ProgramEnd{};
 }
 
@@ -329,10 +439,7 @@ void InstallConsole(std::unique_ptr<ConsoleBackend> backend) {
   Show(*Current());
 }
 
-void ReleaseConsole() noexcept {
-  std::unique_ptr<Console> c = std::move(TheConsole());
-  if (c) c->backend->Release();
-}
+void ReleaseConsole() noexcept { TheConsole().reset(); }
 
 bool ConsoleInstalled() noexcept { return Current() != nullptr; }
 
@@ -399,8 +506,10 @@ void DrawBox(int top, int left, int bottom, int right, const BoxFrame& frame,
   auto part = [&](size_t i) { return i < frame.count ? frame.parts[i] : U' '; };
   const uint8_t attr = AttributeOf(*c, colour);
   const bool utf8 = ProgramTextEncoding() == TextEncoding::kUtf8;
+  // In UTF-8 a frame character that does not take exactly one cell shows as "?".
   auto put = [&](int row, int col, char32_t ch) {
-    SetCell(*c, row, col, utf8 ? ShownCell(ch, attr) : Cell{ch, attr});
+    const bool one_cell = !utf8 || (AppearanceOf(ch) == Appearance::kSingle);
+    SetCell(*c, row, col, Cell{one_cell ? ch : U'?', attr});
   };
   const ScreenModel& s = c->screen;
   // Inner rows and columns, as far as they are on the screen.
@@ -600,7 +709,7 @@ int Inkey(double seconds, int mask) {
 int MRow() noexcept { return Current() ? Current()->mouse_row : 0; }
 int MCol() noexcept { return Current() ? Current()->mouse_col : 0; }
 
-bool Cancelled() noexcept { return g_cancelled; }
+bool Cancelled() noexcept { return State().cancelled; }
 
 void WaitForEvent() {
   if (Console* c = Current()) c->backend->WaitForEvent();

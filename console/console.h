@@ -1,12 +1,15 @@
-// The console: a screen of cells (one Unicode character and one attribute byte each), a
-// cursor with a shape, a colour table and a key queue. Rows and columns count from 0.
+// The console: a screen of cells (one character with its combining marks and one attribute
+// byte each; a character of double width takes two cells), a cursor with a shape, a colour
+// table and a key queue. Rows and columns count from 0.
 //
 // The program's own text is in the process's program text encoding (core/program_text.h).
-// In code page 850 the functions that take it map each byte to its character, and those
-// that give cells back as text map each character back to its byte ("?" for one the code
-// page lacks). Text from outside (the data files' text, which is Unicode) is drawn from
-// UTF-8 by the functions named so, where every character that takes one cell is held as
-// itself (console/character_width.h); program text in UTF-8 is drawn the same way.
+// In code page 850 the functions that take it map each byte to its character in a cell of
+// its own, and those that give cells back as text map each character back to its byte ("?"
+// for one the code page lacks). Text from outside (the data files' text, which is Unicode)
+// is drawn from UTF-8 by the functions named so, every character as a terminal shows it
+// (unicode/screen_clusters.h): in one cell, in two, or with the character before it;
+// program text in UTF-8 is drawn the same way. console/screen_text.h counts the cells a
+// text takes.
 //
 // All drawing goes to an in-memory screen model. Whenever the update depth (DispBegin /
 // DispEnd) is 0, the model reaches the backend, which shows only the cells that changed.
@@ -37,13 +40,34 @@
 
 namespace clientes {
 
+// Which part of a character a cell holds: all of it, or a half of a character of double
+// width. The left half is followed by the right half on the same row, both with the same
+// character, marks and attribute; the right half (a continuation) shows nothing of its own.
+// Writing over either half leaves the other one a blank.
+enum class CellHalf : uint8_t { kWhole, kLeft, kRight };
+
 struct Cell {
-  // A character that takes one cell; the cells of program text's control bytes hold those
-  // controls, which a backend draws as symbols.
+  // A character that takes its cells as the cell says; the cells of program text's control
+  // bytes hold those controls, which a backend draws as symbols.
   char32_t ch = U' ';
   uint8_t attr = 7;
+  CellHalf half = CellHalf::kWhole;
+  uint16_t marks = 0;  // the combining marks drawn with ch (CellMarks); 0 for none
   friend bool operator==(const Cell&, const Cell&) = default;
 };
+
+// Whether `right` is the right half of the wide character whose left half is `left`.
+inline bool HalvesOfOne(const Cell& left, const Cell& right) noexcept {
+  return left.half == CellHalf::kLeft && right.half == CellHalf::kRight && left.ch == right.ch &&
+         left.marks == right.marks && left.attr == right.attr;
+}
+
+// The combining marks a cell draws with its character. The console numbers each sequence of
+// marks it meets, from 1; after 65,535 different ones a new sequence gets 0, and its cells
+// show their characters alone.
+uint16_t MarksId(std::u32string_view marks) noexcept;
+// The marks of an id; none for 0 and for an id never given.
+std::u32string_view CellMarks(uint16_t id) noexcept;
 
 // The cell a byte of program text in code page 850 shows as.
 inline Cell ProgramCell(char byte, uint8_t attr) noexcept {
@@ -60,9 +84,10 @@ struct ScreenModel {
   int cursor_shape = 1;  // 0 hidden, 1 normal, 2 half, 3 full, 4 two thirds
   Cell& At(int row, int col) { return cells[static_cast<size_t>(row * cols + col)]; }
   const Cell& At(int row, int col) const { return cells[static_cast<size_t>(row * cols + col)]; }
-  // Cells col .. col + count - 1 of a row as program text, those off the screen left out.
+  // Cells col .. col + count - 1 of a row as program text, those off the screen left out
+  // (a character of double width once, for its left half; marks left out).
   std::string Text(int row, int col, int count) const;
-  // The same in UTF-8, every character as itself.
+  // The same in UTF-8, every character as itself with its marks.
   std::string Utf8Text(int row, int col, int count) const;
 };
 
@@ -148,10 +173,11 @@ void DispOut(std::string_view text, std::string_view colour) noexcept;
 void DispOutAt(int row, int col, std::string_view text) noexcept;
 void DispOutAt(int row, int col, std::string_view text, std::string_view colour) noexcept;
 
-// The same for UTF-8 text. A character that takes one cell is held as itself, in code page
-// 850 or not; one of double width, a combining or zero-width one and a control character
-// take one "?" cell each; each byte that is not UTF-8 is a U+FFFD (core/utf8.h). The cursor
-// ends after the cells written.
+// The same for UTF-8 text, as screen clusters (unicode/screen_clusters.h): a character in
+// one cell or two, with its combining marks; a zero-width character dropped; a control
+// character, and what has no glyph, one "?"; each byte that is not UTF-8 a U+FFFD. A
+// character of double width that would reach past the right edge leaves a blank there. The
+// cursor ends after the cells written.
 void DispOutUtf8(std::string_view utf8) noexcept;
 void DispOutUtf8(std::string_view utf8, std::string_view colour) noexcept;
 void DispOutAtUtf8(int row, int col, std::string_view utf8) noexcept;

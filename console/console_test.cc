@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/character_width.h"
 #include "core/code_page_850.h"
+#include "core/program_text.h"
 #include "core/raise.h"
 #include "core/settings.h"
 #include "core/trace.h"
@@ -267,20 +267,22 @@ TEST_F(ConsoleTest, ProgramTextIsCodePage850BothWays) {
   EXPECT_EQ(RowOf(0), all);
 }
 
-TEST_F(ConsoleTest, Utf8TextHoldsEveryCharacterThatTakesOneCell) {
+TEST_F(ConsoleTest, Utf8TextTakesTheCellsATerminalGivesIt) {
   struct Case {
     const char* name;
     std::string_view utf8;
-    std::u32string cells;
+    std::u32string cells;  // each cell's character; a wide one's right half repeats it
+    std::string shown;     // the row read back in UTF-8 from the first cell written
   };
   const Case cases[] = {
-      {"code page 850 letters", "Peña", U"Peña"},
-      {"letters outside code page 850", "Ωλ€", U"Ωλ€"},
-      {"double width as one question mark each", "a中文b", U"a??b"},
-      {"an emoji", "\xF0\x9F\x98\x80!", U"?!"},
-      {"a combining accent as a cell of its own", "e\xCC\x81", U"e?"},
-      {"zero width and control characters", "\xE2\x80\x8B\x01\t\xC2\x85", U"????"},
-      {"bytes that are not UTF-8", "a\xFF\xC3", U"a\uFFFD\uFFFD"},
+      {"code page 850 letters", "Peña", U"Peña", "Peña"},
+      {"letters outside code page 850", "Ωλ€", U"Ωλ€", "Ωλ€"},
+      {"double width in two cells each", "a中文b", U"a中中文文b", "a中文b"},
+      {"an emoji", "\xF0\x9F\x98\x80!", U"\U0001F600\U0001F600!", "\xF0\x9F\x98\x80!"},
+      {"a combining accent with its letter", "e\xCC\x81x", U"ex", "e\xCC\x81x"},
+      {"zero width dropped, controls as question marks", "\xE2\x80\x8B\x01\t\xC2\x85", U"???",
+       "???"},
+      {"bytes that are not UTF-8", "a\xFF\xC3", U"a\uFFFD\uFFFD", "a\uFFFD\uFFFD"},
   };
   for (const Case& c : cases) {
     Scroll();
@@ -289,16 +291,60 @@ TEST_F(ConsoleTest, Utf8TextHoldsEveryCharacterThatTakesOneCell) {
     for (size_t i = 0; i < c.cells.size(); ++i)
       cells.push_back(Screen().At(1, 2 + static_cast<int>(i)).ch);
     EXPECT_EQ(cells, c.cells) << c.name;
+    EXPECT_EQ(Screen().ScreenModel::Utf8Text(1, 2, static_cast<int>(c.cells.size())), c.shown)
+        << c.name;
     EXPECT_EQ(Screen().At(1, 2).attr, 113) << c.name;
     EXPECT_EQ(Col(), 2 + static_cast<int>(c.cells.size())) << c.name;
     EXPECT_EQ(Screen().At(1, 2 + static_cast<int>(c.cells.size())), (Cell{' ', 7})) << c.name;
   }
+  EXPECT_EQ(Screen().At(1, 3).half, CellHalf::kWhole);
+  DispOutAtUtf8(1, 2, "中e\xCC\x81");
+  EXPECT_EQ(Screen().At(1, 2).half, CellHalf::kLeft);
+  EXPECT_EQ(Screen().At(1, 3).half, CellHalf::kRight);
+  EXPECT_EQ(CellMarks(Screen().At(1, 4).marks), U"\u0301");
   // At the cursor, in entry 1, cut at the right edge.
   Scroll();
   SetPos(2, 7);
   DispOutUtf8("ΩΩΩΩ");
   EXPECT_EQ(backend->RowUtf8(2), "       ΩΩΩ");
   EXPECT_EQ(Screen().At(2, 7), (Cell{U'Ω', 7}));
+  // A wide character that would reach past the edge leaves a blank there.
+  DispOutAtUtf8(3, 8, "a中");
+  EXPECT_EQ(backend->RowUtf8(3), "        a ");
+}
+
+// Writing over half of a wide character, by any means, leaves the other half a blank, so
+// the screen never holds half a character.
+TEST_F(ConsoleTest, HalfAWideCharacterNeverStandsAlone) {
+  const auto row = [&](int r) { return backend->RowUtf8(r); };
+  DispOutAtUtf8(0, 0, "中文字");
+  DispOutAt(0, 1, "x");  // over the right half of 中
+  EXPECT_EQ(row(0), " x文字    ");
+  DispOutAt(0, 4, "y");  // over the left half of 字
+  EXPECT_EQ(row(0), " x文y     ");
+  DispOutAtUtf8(0, 1, "漢");  // a wide one over the halves of two others
+  EXPECT_EQ(row(0), " 漢 y     ");
+  EXPECT_EQ(Screen().At(0, 3), (Cell{U' ', 7}));
+  // A region whose edge cuts a wide character: scrolling and restoring keep no half.
+  DispOutAtUtf8(1, 0, "a中b中c");
+  Scroll(1, 2, 2, 9, -1);
+  EXPECT_EQ(row(1), "a         ");
+  EXPECT_EQ(row(2), "   b中c   ");
+  const std::vector<Cell> saved = SaveCells(2, 4, 2, 6);  // 中 and the c
+  RestCells(0, 0, 0, 2, saved);
+  EXPECT_EQ(row(0), "中c y     ");
+  RestCells(0, 2, 0, 2, std::vector<Cell>(saved.begin() + 1, saved.end()));  // a right half alone
+  EXPECT_EQ(row(0), "中  y     ");
+  // Line output of program text in UTF-8 wraps a wide character that does not fit the line
+  // whole.
+  UseProgramTextEncoding(TextEncoding::kUtf8);
+  Scroll();
+  SetPos(0, 8);
+  QQOut("a中b\r\ne\xCC\x81");
+  UseProgramTextEncoding(TextEncoding::kCodePage850);
+  EXPECT_EQ(row(0), "        a ");
+  EXPECT_EQ(row(1), "中b       ");
+  EXPECT_EQ(row(2), "e\xCC\x81         ");
 }
 
 // Where cells go back to program text a character the code page lacks becomes "?"; saved
@@ -312,33 +358,6 @@ TEST_F(ConsoleTest, CharactersOutsideTheCodePageReadBackAsQuestionMarksOrAsThems
   Scroll();
   RestCells(1, 1, 1, 3, cells);
   EXPECT_EQ(backend->RowUtf8(1), " añΩ      ");
-}
-
-TEST(CharacterWidth, AsAUtf8TerminalDrawsThemWhateverTheProgramsLocale) {
-  struct Case {
-    char32_t ch;
-    int width;
-  };
-  const Case cases[] = {
-      {U'a', 1},
-      {U'ñ', 1},
-      {U'─', 1},
-      {U'\u00A0', 1},
-      {U'Ω', 1},
-      {U'€', 1},
-      {U'\uFFFD', 1},
-      {U'中', 2},
-      {U'\U0001F600', 2},
-      {U'\u0301', 0},
-      {U'\u200B', 0},
-      {U'\x01', -1},
-      {U'\x7f', -1},
-      {U'\u0085', -1},
-      {char32_t{0xD800}, -1},
-      {char32_t{0x110000}, -1},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(CharacterWidth(c.ch), c.width) << std::hex << uint32_t{c.ch};
 }
 
 TEST_F(ConsoleTest, QOutMovesWrapsAndScrollsAtTheBottom) {

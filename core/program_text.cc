@@ -1,19 +1,24 @@
 #include "core/program_text.h"
 
 #include "core/code_page_850.h"
+#include "core/process_state.h"
 #include "core/utf8.h"
 
 namespace clientes {
 
 namespace {
-TextEncoding g_encoding = TextEncoding::kCodePage850;
+struct ChosenEncoding {
+  TextEncoding encoding = TextEncoding::kCodePage850;
+};
 
-bool Utf8() noexcept { return g_encoding == TextEncoding::kUtf8; }
+bool Utf8() noexcept { return ProgramTextEncoding() == TextEncoding::kUtf8; }
 }  // namespace
 
-TextEncoding ProgramTextEncoding() noexcept { return g_encoding; }
+TextEncoding ProgramTextEncoding() noexcept { return ProcessWide<ChosenEncoding>().encoding; }
 
-void UseProgramTextEncoding(TextEncoding encoding) noexcept { g_encoding = encoding; }
+void UseProgramTextEncoding(TextEncoding encoding) noexcept {
+  ProcessWide<ChosenEncoding>().encoding = encoding;
+}
 
 ProgramChar DecodeProgramChar(std::string_view text) noexcept {
   if (!Utf8()) return {kCodePage850[static_cast<unsigned char>(text[0])], 1};

@@ -22,7 +22,8 @@ namespace clientes {
 
 enum class TextEncoding { kCodePage850, kUtf8 };
 
-// The process's choice; kCodePage850 until UseProgramTextEncoding is called.
+// The process's choice (core/process_state.h); kCodePage850 until UseProgramTextEncoding is
+// called.
 TextEncoding ProgramTextEncoding() noexcept;
 // REQUIRES: called at the start, before any program text is made or shown.
 void UseProgramTextEncoding(TextEncoding encoding) noexcept;

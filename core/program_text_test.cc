@@ -2,16 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "core/process_state.h"
 #include "core/value_text.h"
 
 namespace clientes {
 namespace {
 
-// Runs a test body with the process's text in `encoding`, then back in code page 850.
+// Runs a test body with the process's text in `encoding`, then back in the start-up state.
 class InEncoding {
  public:
   explicit InEncoding(TextEncoding encoding) { UseProgramTextEncoding(encoding); }
-  ~InEncoding() { UseProgramTextEncoding(TextEncoding::kCodePage850); }
+  ~InEncoding() { ResetProcessState(); }
 };
 
 TEST(ProgramText, CodePage850CountsBytes) {

@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/process_state.h"
 #include "core/trace.h"
 
 namespace clientes {
 
 namespace {
-ErrorLauncher g_launcher{nullptr, nullptr};
+struct InstalledLauncher {
+  ErrorLauncher launcher{nullptr, nullptr};
+};
+ErrorLauncher& Launcher() noexcept { return ProcessWide<InstalledLauncher>().launcher; }
 
 [[noreturn]] void NoLauncher() {
   std::fputs("\nUnrecoverable error 9002: No ERRORBLOCK() for error\n", stderr);
@@ -16,19 +20,21 @@ ErrorLauncher g_launcher{nullptr, nullptr};
 }
 }  // namespace
 
-void InstallErrorLauncher(const ErrorLauncher& launcher) noexcept { g_launcher = launcher; }
+void InstallErrorLauncher(const ErrorLauncher& launcher) noexcept { Launcher() = launcher; }
 
 Value RaiseSubstitutable(RuntimeError error, std::source_location at) {
   TraceHere(at);
-  if (!g_launcher.launch_substitute) NoLauncher();
+  const ErrorLauncher& launcher = Launcher();
+  if (!launcher.launch_substitute) NoLauncher();
   error.permissions |= kCanSubstitute;
-  return g_launcher.launch_substitute(error);
+  return launcher.launch_substitute(error);
 }
 
 LaunchAnswer RaiseError(const RuntimeError& error, std::source_location at) {
   TraceHere(at);
-  if (!g_launcher.launch) NoLauncher();
-  return g_launcher.launch(error);
+  const ErrorLauncher& launcher = Launcher();
+  if (!launcher.launch) NoLauncher();
+  return launcher.launch(error);
 }
 
 }  // namespace clientes

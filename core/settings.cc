@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "core/process_state.h"
+
 namespace clientes {
 
 namespace {
@@ -9,8 +11,8 @@ Value L(bool b) { return Value::Logical(b); }
 Value N(int64_t n) { return Value::Integer(n); }
 Value C(const char* s) { return Value::String(s); }
 
-std::vector<Setting>& Table() {
-  static std::vector<Setting> table = {
+std::vector<Setting> StartSettings() {
+  return {
       {"ALTERNATE", L(false), true},
       {"ALTFILE", C(""), false},
       {"AUTOPEN", L(true), true},
@@ -82,37 +84,48 @@ std::vector<Setting>& Table() {
       {"VIDEOMODE", N(0), false},
       {"WRAP", L(false), true},
   };
-  return table;
 }
 
-Setting& Find(std::string_view name) {
-  for (Setting& s : Table()) {
-    if (s.name == name) return s;
+struct SettingsTable {
+  std::vector<Setting> settings = StartSettings();
+};
+
+std::vector<Setting>& Table() { return ProcessWide<SettingsTable>().settings; }
+
+size_t IndexOf(std::string_view name) {
+  const std::vector<Setting>& table = Table();
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (table[i].name == name) return i;
   }
   throw std::logic_error("unknown setting " + std::string(name));
 }
+
+// The typed readers serve hot paths (a number is made for every field read): each finds its
+// setting's place once, for the table's order never changes, and reads the value there.
+const Value& At(size_t index) { return Table()[index].value; }
 }  // namespace
 
 const std::vector<Setting>& Settings() { return Table(); }
-const Value& GetSetting(std::string_view name) { return Find(name).value; }
-void SetSetting(std::string_view name, Value value) { Find(name).value = std::move(value); }
+const Value& GetSetting(std::string_view name) { return Table()[IndexOf(name)].value; }
+void SetSetting(std::string_view name, Value value) {
+  Table()[IndexOf(name)].value = std::move(value);
+}
 
-// These settings never change during a run, and numbers are made on hot paths: read once.
 const std::string& DateFormatSetting() {
-  static const std::string& format = GetSetting("DATE FORMAT").Str();
-  return format;
+  static const size_t index = IndexOf("DATE FORMAT");
+  return At(index).Str();
 }
 int DecimalsSetting() {
-  static const int decimals = static_cast<int>(GetSetting("DECIMALS").Int());
-  return decimals;
+  static const size_t index = IndexOf("DECIMALS");
+  return static_cast<int>(At(index).Int());
 }
 bool FixedSetting() {
-  static const bool fixed = GetSetting("FIXED").Bool();
-  return fixed;
+  static const size_t index = IndexOf("FIXED");
+  return At(index).Bool();
 }
 const std::string& ColorSetting() {
-  static const std::string& color = GetSetting("COLOR").Str();
-  return color;
+  static const size_t index = IndexOf("COLOR");
+  return At(index).Str();
 }
 std::string ErrorLogName() { return (*GetSetting("ERRORLOG").Arr())[0].Str(); }
 bool ErrorLogAppend() { return (*GetSetting("ERRORLOG").Arr())[1].Bool(); }

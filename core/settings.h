@@ -1,6 +1,8 @@
-// The program settings: one program-wide table of named settings with their start values.
-// Nothing in this program changes them during a run except the cursor shape, which the
-// console keeps up to date here.
+// The program settings: one program-wide table of named settings with their start values
+// (core/process_state.h). The console keeps the cursor shape up to date here; tabla names
+// its own error log. A setting set takes effect at once: what reads it next (a number made,
+// a date shown) reads the new value, while a number made before keeps the decimals it was
+// made with.
 //
 // Thread safety: one process-wide table, not guarded: read and set it from the program's
 // thread only. Signal safety: none of it is async-signal-safe (values hold strings); no

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/process_state.h"
+
 namespace clientes {
 
 namespace {
@@ -12,10 +14,7 @@ struct Trace {
   std::vector<TraceFrame> frames;
   size_t active = 0;
 };
-Trace& TheTrace() noexcept {
-  static Trace trace;
-  return trace;
-}
+Trace& TheTrace() noexcept { return ProcessWide<Trace>(); }
 
 const TraceFrame* FrameAt(int level) noexcept {
   const Trace& t = TheTrace();
@@ -57,9 +56,9 @@ std::string ProcFile(int level) {
 
 const char* ModuleOf(const char* file_name) noexcept {
   // Compilers see absolute paths; reports show the path below the project's top folder.
-  static const char* const kFolders[] = {"/core/",       "/console/", "/browse/",
-                                         "/automation/", "/errors/",  "/app/",
-                                         "/platform/",   "/bench/",   "/demo/"};
+  static const char* const kFolders[] = {"/core/",   "/console/",  "/browse/", "/automation/",
+                                         "/errors/", "/report/",   "/entry/",  "/record_browse/",
+                                         "/app/",    "/platform/", "/bench/",  "/demo/"};
   const char* best = nullptr;
   for (const char* folder : kFolders) {
     const char* hit = nullptr;

@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "core/settings.h"
 #include "core/trace.h"
 
 namespace clientes {
@@ -55,12 +54,12 @@ Value Value::Integer(int64_t v) noexcept {
   return Value(Kind::kNumber, n);
 }
 
-Value Value::Float(double v) noexcept {
+Value Value::Float(double v, int decimals) noexcept {
   Number n;
   n.is_integer = false;
   n.floating = v;
   n.width = (v >= 1e10 || v <= -999999999.0) ? 20 : 10;
-  n.decimals = DecimalsSetting();
+  n.decimals = decimals;
   return Value(Kind::kNumber, n);
 }
 

@@ -87,9 +87,9 @@ class Value {
   static Value Memo(std::string bytes);
   // An integer: width 10, or 20 at -1,000,000,000 or less; decimals 0.
   static Value Integer(int64_t v) noexcept;
-  // A floating value: width 10, or 20 at 1e10 or more or -999,999,999 or less; decimals
-  // from the decimals setting.
-  static Value Float(double v) noexcept;
+  // A floating value: width 10, or 20 at 1e10 or more or -999,999,999 or less, and the
+  // decimals given (the program gives the decimals setting, core/settings.h).
+  static Value Float(double v, int decimals) noexcept;
   // A number with a width and decimals of the caller's choice.
   static Value MakeNumber(const Number& n) noexcept;
   static Value MakeDate(int64_t day, int32_t millis = 0) noexcept;

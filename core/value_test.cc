@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/settings.h"
 #include "core/trace.h"
 
 namespace clientes {
@@ -16,10 +17,14 @@ TEST(Value, NumberWidthsFollowTheValue) {
     int width;
     int decimals;
   } cases[] = {
-      {Value::Integer(42), 10, 0},          {Value::Integer(-999999999), 10, 0},
-      {Value::Integer(-1000000000), 20, 0}, {Value::Float(3.5), 10, 2},
-      {Value::Float(9999999999.0), 10, 2},  {Value::Float(1e10), 20, 2},
-      {Value::Float(-999999998.0), 10, 2},  {Value::Float(-999999999.0), 20, 2},
+      {Value::Integer(42), 10, 0},
+      {Value::Integer(-999999999), 10, 0},
+      {Value::Integer(-1000000000), 20, 0},
+      {Value::Float(3.5, DecimalsSetting()), 10, 2},
+      {Value::Float(9999999999.0, DecimalsSetting()), 10, 2},
+      {Value::Float(1e10, DecimalsSetting()), 20, 2},
+      {Value::Float(-999999998.0, DecimalsSetting()), 10, 2},
+      {Value::Float(-999999999.0, DecimalsSetting()), 20, 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.v.Num().width, c.width) << c.v.Dbl();
@@ -34,7 +39,7 @@ TEST(Value, IntTruncatesAndSaturates) {
   } cases[] = {
       {3.9, 3}, {-3.9, -3}, {1e300, INT64_MAX}, {-1e300, INT64_MIN}, {std::nan(""), 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(Value::Float(c.v).Int(), c.want) << c.v;
+  for (const Case& c : cases) EXPECT_EQ(Value::Float(c.v, 2).Int(), c.want) << c.v;
 }
 
 TEST(Value, EmptyAndNonEmptyText) {

@@ -30,15 +30,15 @@ TEST(ValueText, StrWithTheNumbersOwnWidth) {
       {Value::Integer(42), "        42"},
       {Value::Integer(-7), "        -7"},
       {Value::Integer(0), "         0"},
-      {Value::Float(3.5), "         3.50"},
-      {Value::Float(-0.5), "        -0.50"},
-      {Value::Float(-0.001), "         0.00"},  // rounds to zero: no sign
-      {Value::Float(2.675), "         2.68"},   // 2.67499999... in binary
-      {Value::Float(1.005), "         1.01"},
-      {Value::Float(-2.675), "        -2.68"},
-      {Value::Float(9.996), "        10.00"},  // the carry adds a digit
-      {Value::Float(0.125), "         0.13"},
-      {Value::Float(2e10), "         20000000000.00"},
+      {Value::Float(3.5, 2), "         3.50"},
+      {Value::Float(-0.5, 2), "        -0.50"},
+      {Value::Float(-0.001, 2), "         0.00"},  // rounds to zero: no sign
+      {Value::Float(2.675, 2), "         2.68"},   // 2.67499999... in binary
+      {Value::Float(1.005, 2), "         1.01"},
+      {Value::Float(-2.675, 2), "        -2.68"},
+      {Value::Float(9.996, 2), "        10.00"},  // the carry adds a digit
+      {Value::Float(0.125, 2), "         0.13"},
+      {Value::Float(2e10, 2), "         20000000000.00"},
       {Value::Integer(-9223372036854775807), "-9223372036854775807"},
       {Value::Integer(9223372036854775807), "**********"},  // width 10
       {Num(123456, 5, 0), "*****"},                         // digits do not fit
@@ -51,7 +51,7 @@ TEST(ValueText, StrWithTheNumbersOwnWidth) {
   for (const Case& c : cases) {
     EXPECT_EQ(Str(c.v), c.text) << c.v.Dbl();
   }
-  EXPECT_EQ(Str(Value::Float(2e10)).size(), 23u);
+  EXPECT_EQ(Str(Value::Float(2e10, 2)).size(), 23u);
 }
 
 TEST(ValueText, StrWithWidthAndDecimalsArguments) {
@@ -60,16 +60,16 @@ TEST(ValueText, StrWithWidthAndDecimalsArguments) {
     std::optional<int> width, decimals;
     std::string text;
   } cases[] = {
-      {Value::Float(3.5), 5, std::nullopt, "    4"},        // a width sets decimals to 0
+      {Value::Float(3.5, 2), 5, std::nullopt, "    4"},     // a width sets decimals to 0
       {Value::Integer(42), 0, std::nullopt, "        42"},  // below 1 counts as 10
       {Value::Integer(42), -3, std::nullopt, "        42"},
-      {Value::Float(3.14159), 8, 3, "   3.142"},  // decimals come off the width
-      {Value::Float(3.14159), 8, 0, "       3"},
-      {Value::Float(3.14159), 8, -2, "       3"},
-      {Value::Float(3.14159), std::nullopt, 3, "     3.142"},
+      {Value::Float(3.14159, 2), 8, 3, "   3.142"},  // decimals come off the width
+      {Value::Float(3.14159, 2), 8, 0, "       3"},
+      {Value::Float(3.14159, 2), 8, -2, "       3"},
+      {Value::Float(3.14159, 2), std::nullopt, 3, "     3.142"},
       {Value::Integer(42), 6, 2, " 42.00"},
       {Value::Integer(12345), 6, 2, "******"},
-      {Value::Float(3.5), 2, 1, ""},  // nothing left before the point
+      {Value::Float(3.5, 2), 2, 1, ""},  // nothing left before the point
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Str(c.v, c.width, c.decimals), c.text)
@@ -162,7 +162,7 @@ TEST_F(ValueTextRaise, TransformByKind) {
       {Value::String("abc "), Value::String(""), "abc "},
       {Value::Memo("memo"), Value(), "memo"},
       {Value::Integer(42), Value(), "        42"},
-      {Value::Float(3.5), Value::String(""), "         3.50"},
+      {Value::Float(3.5, 2), Value::String(""), "         3.50"},
       {Day(2008, 10, 13), Value::String(""), "10/13/08"},
       {Day(2008, 10, 13), Value::String("@D"), "10/13/08"},
       {Value::MakeDate(0), Value::String("@D"), "  /  /  "},
@@ -246,8 +246,8 @@ TEST_F(ValueTextRaise, LenValPerKind) {
   } cases[] = {
       {Value::Logical(true), none, none, 1},
       {Value::Integer(42), none, empty, 10},
-      {Value::Float(3.5), Value::String("N"), none, 13},
-      {Value::Float(2e10), none, none, 23},
+      {Value::Float(3.5, 2), Value::String("N"), none, 13},
+      {Value::Float(2e10, 2), none, none, 23},
       {Value::String("abc"), none, none, 3},
       {Value::String("abc"), Value::String("C"), Value::String("@D"), 3},
       {Day(2008, 10, 13), none, Value::String("@D"), 8},
@@ -282,7 +282,7 @@ TEST(ValueText, CStrPerKind) {
       {Value::Logical(true), ".T."},
       {Value::Logical(false), ".F."},
       {Value::Integer(42), "        42"},
-      {Value::Float(3.5), "         3.50"},
+      {Value::Float(3.5, 2), "         3.50"},
       {Value::MakeArray(Array{Value(), Value(), Value()}), "{ Array of 3 Items }"},
       {MakeBlock("MAIN", [](std::span<Value>) { return Value(); }), "{|| Block }"},
       {Value::MakeObject(std::make_shared<TFoo>()), "{ TFOO Object }"},

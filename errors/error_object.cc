@@ -6,6 +6,7 @@
 #include "core/raise.h"
 #include "core/trace.h"
 #include "core/value_text.h"
+#include "errors/error_state.h"
 
 namespace clientes {
 
@@ -54,8 +55,6 @@ MethodTable BuildMethods(std::index_sequence<I...>) {
                      {"_" + UpperName(kFields[I].name), &AssignField<I>}...,
                      {"NEW", &AnswerSelf}};
 }
-
-bool g_error_new_active = false;
 
 // Generic texts by code, 0 to 51; "" where a code has none.
 constexpr std::array<std::string_view, 52> kGenericTexts = {
@@ -151,11 +150,11 @@ ErrorRef AsError(const Value& v) noexcept {
   return v.IsObject() ? std::dynamic_pointer_cast<ErrorObject>(v.Obj()) : nullptr;
 }
 
-ErrorNewInProgress::ErrorNewInProgress() noexcept : outer_(g_error_new_active) {
-  g_error_new_active = true;
+ErrorNewInProgress::ErrorNewInProgress() noexcept : outer_(TheErrorState().error_new_active) {
+  TheErrorState().error_new_active = true;
 }
-ErrorNewInProgress::~ErrorNewInProgress() { g_error_new_active = outer_; }
-bool ErrorNewInProgress::Active() noexcept { return g_error_new_active; }
+ErrorNewInProgress::~ErrorNewInProgress() { TheErrorState().error_new_active = outer_; }
+bool ErrorNewInProgress::Active() noexcept { return TheErrorState().error_new_active; }
 
 ErrorRef ErrorNew(const ErrorNewArgs& given, std::source_location at) {
   TraceHere(at);

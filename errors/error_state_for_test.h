@@ -16,6 +16,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/process_state.h"
 #include "core/raise.h"
 #include "errors/launch.h"
 
@@ -48,18 +49,16 @@ class ScratchWorkingDirectory {
   std::filesystem::path home_, dir_;
 };
 
-// Each test starts from the start-up state with the launcher installed and no handler, in a
-// working directory of its own.
+// Each test starts from the process's start-up state (core/process_state.h) with the
+// launcher installed and no handler, in a working directory of its own, and leaves the
+// process as it found it.
 class ErrorStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetErrorState();
+    ResetProcessState();
     InstallErrorSystem();
   }
-  void TearDown() override {
-    ResetErrorState();
-    InstallErrorLauncher({nullptr, nullptr});
-  }
+  void TearDown() override { ResetProcessState(); }
   // Installs a handler that records the error object it gets and answers what 'answer' gives.
   void SetHandler(const std::function<Value(const ErrorRef&)>& answer) {
     ErrorBlock(MakeBlock("ERRORSYS", [this, answer](std::span<Value> args) {

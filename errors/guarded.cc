@@ -1,24 +1,23 @@
 #include "errors/guarded.h"
 
 #include "core/raise.h"
+#include "errors/error_state.h"
 
 namespace clientes {
 
 namespace {
 
-int g_regions = 0;
-
 class RegionScope {
  public:
-  RegionScope() noexcept { ++g_regions; }
-  ~RegionScope() { --g_regions; }
+  RegionScope() noexcept { ++TheErrorState().guarded_regions; }
+  ~RegionScope() { --TheErrorState().guarded_regions; }
   RegionScope(const RegionScope&) = delete;
   RegionScope& operator=(const RegionScope&) = delete;
 };
 
 }  // namespace
 
-bool InGuardedRegion() noexcept { return g_regions > 0; }
+bool InGuardedRegion() noexcept { return TheErrorState().guarded_regions > 0; }
 
 Value Guarded(const std::function<Value()>& body,
               const std::function<Value(const ErrorRef&)>& recover) {

@@ -5,6 +5,7 @@
 
 #include "core/settings.h"
 #include "core/trace.h"
+#include "errors/error_state.h"
 #include "errors/guarded.h"
 #include "errors/internal_error.h"
 
@@ -12,21 +13,12 @@ namespace clientes {
 
 namespace {
 
-struct ErrorState {
-  Value handler;
-  int depth = 0;
-  int exit_code = 0;
-  int64_t last_os_code = 0;
-  bool quit = false;
-};
-ErrorState g_state;
-
 // Keeps the launch depth right however the handler call ends: normally, by ProgramEnd from a
 // nested launch, or by SequenceBreak.
 class LaunchDepthScope {
  public:
-  LaunchDepthScope() noexcept { ++g_state.depth; }
-  ~LaunchDepthScope() { --g_state.depth; }
+  LaunchDepthScope() noexcept { ++TheErrorState().depth; }
+  ~LaunchDepthScope() { --TheErrorState().depth; }
   LaunchDepthScope(const LaunchDepthScope&) = delete;
   LaunchDepthScope& operator=(const LaunchDepthScope&) = delete;
 };
@@ -35,28 +27,28 @@ class LaunchDepthScope {
 // and returns the handler's result. Returns false, without calling the handler, when an end
 // request is pending.
 bool CallHandler(const ErrorRef& error, Value& result) {
-  if (g_state.quit) return false;
+  if (TheErrorState().quit) return false;
   // A guarded region stands in for the handler, so it cannot lack one; the loop limit
   // still holds inside it.
-  if (!InGuardedRegion() && !g_state.handler.IsCallback()) InternalError(9002);
-  if (g_state.depth >= ErrorLoopSetting()) InternalError(9003);
+  if (!InGuardedRegion() && !TheErrorState().handler.IsCallback()) InternalError(9002);
+  if (TheErrorState().depth >= ErrorLoopSetting()) InternalError(9003);
   if (InGuardedRegion()) throw SequenceBreak{Value::MakeObject(error)};
   {
     LaunchDepthScope in_handler;
-    g_state.last_os_code = NumberOf(error->OsCode);
+    TheErrorState().last_os_code = NumberOf(error->OsCode);
     Value argument = Value::MakeObject(error);
     // Called directly rather than through Eval: the running routine's line must stay at
     // the failing call, where the reports show it.
-    result = g_state.handler.Block()->Call(std::span<Value>(&argument, 1));
+    result = TheErrorState().handler.Block()->Call(std::span<Value>(&argument, 1));
   }
-  if (g_state.quit) throw ProgramEnd{};
+  if (TheErrorState().quit) throw ProgramEnd{};
   return true;
 }
 
 ErrorRef MakeRaisedError(const RuntimeError& raised) {
   std::string description =
       raised.description ? *raised.description : std::string(GenericErrorText(raised.gen_code));
-  if (g_state.quit) {
+  if (TheErrorState().quit) {
     InternalError(9000, "Error object cannot be made while the program is ending: %s '%s'",
                   raised.operation, description);
   }
@@ -94,24 +86,24 @@ LaunchAnswer LaunchRaised(const RuntimeError& raised) {
 
 void InstallErrorSystem() noexcept { InstallErrorLauncher({LaunchRaisedSubst, LaunchRaised}); }
 
-void ResetErrorState() noexcept { g_state = ErrorState{}; }
+void ResetErrorState() noexcept { TheErrorState() = ErrorState{}; }
 
-Value ErrorBlock() { return g_state.handler; }
+Value ErrorBlock() { return TheErrorState().handler; }
 
 Value ErrorBlock(const Value& handler) {
-  Value previous = g_state.handler;
-  if (handler.IsCallback()) g_state.handler = handler;
+  Value previous = TheErrorState().handler;
+  if (handler.IsCallback()) TheErrorState().handler = handler;
   return previous;
 }
 
-int ErrorLevel() noexcept { return g_state.exit_code; }
+int ErrorLevel() noexcept { return TheErrorState().exit_code; }
 
-int ErrorLevel(int code) noexcept { return std::exchange(g_state.exit_code, code); }
+int ErrorLevel(int code) noexcept { return std::exchange(TheErrorState().exit_code, code); }
 
-void RequestQuit() noexcept { g_state.quit = true; }
-bool QuitRequested() noexcept { return g_state.quit; }
-int LaunchDepth() noexcept { return g_state.depth; }
-int64_t LastOsErrorCode() noexcept { return g_state.last_os_code; }
+void RequestQuit() noexcept { TheErrorState().quit = true; }
+bool QuitRequested() noexcept { return TheErrorState().quit; }
+int LaunchDepth() noexcept { return TheErrorState().depth; }
+int64_t LastOsErrorCode() noexcept { return TheErrorState().last_os_code; }
 
 LaunchAnswer LaunchError(const ErrorRef& error) {
   Value answer;
@@ -164,7 +156,7 @@ Value Divide(const Value& a, const Value& b, std::source_location at) {
   if (x.is_integer && y.is_integer && !overflows && x.integer % y.integer == 0) {
     return Value::Integer(x.integer / y.integer);
   }
-  return Value::Float(x.AsDouble() / y.AsDouble());
+  return Value::Float(x.AsDouble() / y.AsDouble(), DecimalsSetting());
 }
 
 }  // namespace clientes

@@ -44,8 +44,9 @@ namespace clientes {
 // default handler.
 void InstallErrorSystem() noexcept;
 
-// Back to the start-up state: no handler, depth 0, exit code 0, last OS code 0, no end
-// request. For tests, which share one process.
+// The error state alone back to its start: no handler, depth 0, exit code 0, last OS code
+// 0, no end request; for a test that goes on with its console and the rest. Between tests,
+// ResetProcessState (core/process_state.h) puts back the whole process.
 void ResetErrorState() noexcept;
 
 // Returns the current handler (nil when none). With an argument: a callback becomes the

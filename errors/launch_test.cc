@@ -285,7 +285,7 @@ TEST_F(LaunchTest, DivideRaisesOnAZeroDivisorAndOnNonNumbers) {
     int gen, sub;
   };
   const Case cases[] = {{"integer zero", Value::Integer(1), Value::Integer(0), 5, 1340},
-                        {"floating zero", Value::Float(2.5), Value::Float(0.0), 5, 1340},
+                        {"floating zero", Value::Float(2.5, 2), Value::Float(0.0, 2), 5, 1340},
                         {"a string", Value::String("1"), Value::Integer(2), 1, 1084}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -1,6 +1,6 @@
 // The command line of tabla: "tabla FILE [TABLE]", "tabla --help", "tabla --version".
 //
-// Switches behind "//" (//NOALERT, errors/switches.h) may stand anywhere and are left to
+// Switches behind "//" (//NOALERT, report/switches.h) may stand anywhere and are left to
 // the error system. "--" ends the options, so a FILE may begin with "-". Pure text work.
 #ifndef CLIENTES_TABLA_ARGUMENTS_H_
 #define CLIENTES_TABLA_ARGUMENTS_H_

@@ -1,23 +1,23 @@
 #include "tabla/program.h"
 
 #include <cstdlib>
-#include <exception>
 #include <string>
 #include <vector>
 
-#include "app/entry_routine.h"
-#include "automation/ole_bridge.h"
 #include "automation/tole_auto.h"
+#include "core/control_bytes.h"
 #include "core/object.h"
+#include "core/program_arguments.h"
 #include "core/program_text.h"
-#include "core/raise.h"
 #include "core/settings.h"
 #include "core/trace.h"
-#include "errors/error_log.h"
+#include "entry/entry_routine.h"
 #include "errors/launch.h"
-#include "errors/switches.h"
-#include "errors/system_info.h"
+#include "platform/ado/register.h"
 #include "platform/terminal/terminal.h"
+#include "report/error_log.h"
+#include "report/switches.h"
+#include "report/system_info.h"
 #include "tabla/arguments.h"
 #include "tabla/field_display.h"
 #include "tabla/file_check.h"
@@ -37,7 +37,7 @@ std::string ConnectionStringFor(const std::string& path) {
 // The entry routine: the list of tables, or the one given, until the user ends.
 void TABLA(const std::string& file, const std::optional<std::string>& table) {
   Routine routine("TABLA");
-  try {
+  RunReportingExceptions([&] {
     Value connection = NewOleAuto({Value::String("adodb.connection")});
     Send(connection, "OPEN", {Value::String(ConnectionStringFor(file))});
     if (table) {
@@ -47,12 +47,7 @@ void TABLA(const std::string& file, const std::optional<std::string>& table) {
     }
     Scroll();
     SetPos(0, 0);
-  } catch (const std::exception& thrown) {
-    // As in clientes: a C++ exception from beneath the error road is reported with its text.
-    RuntimeError error;
-    error.description = thrown.what();
-    RaiseError(error);
-  }
+  });
 }
 
 }  // namespace
@@ -68,14 +63,15 @@ int RunTabla(int argc, char** argv) {
       OutStd(VersionText());
       return 0;
     case Arguments::Action::kRefused:
-      OutErr("tabla: " + arguments.refusal + "\n");
+      OutErr("tabla: " + WithoutControlBytes(arguments.refusal) + "\n");
       return 2;
     case Arguments::Action::kBrowse:
       break;
   }
   const CheckedFile checked = CheckFile(arguments.file, arguments.table);
   if (!checked.refusal.empty()) {
-    OutErr("tabla: " + checked.refusal + "\n");
+    // One line, whatever the path or the name it tells of holds.
+    OutErr("tabla: " + WithoutControlBytes(checked.refusal) + "\n");
     return 2;
   }
   SetProgramArguments(argc, argv);
@@ -93,11 +89,11 @@ int RunTablaOn(std::unique_ptr<ConsoleBackend> console, const std::string& file,
   if (log != nullptr && *log != '\0') {
     SetSetting("ERRORLOG", Value::MakeArray({Value::String(log), Value::Logical(false)}));
   }
-  // A cell shows at most this much of a text, or half as many bytes in hex; the value box
-  // reads more itself.
-  return RunEntryRoutine(std::move(console), {.run = [&] { TABLA(file, table); },
-                                              .release_values = {},
-                                              .delivered_field_length = kMaxTextWidth});
+  // A cell is given at most this much of a text, or as many bytes; the value box reads more
+  // itself.
+  RegisterDataAccessClasses({.delivered_field_length = kCellCharacters});
+  return RunEntryRoutine(std::move(console),
+                         {.run = [&] { TABLA(file, table); }, .release_values = {}});
 }
 
 }  // namespace clientes::tabla

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "console/console.h"
+#include "core/process_state.h"
+#include "core/program_arguments.h"
 #include "core/program_text.h"
-#include "errors/switches.h"
+#include "report/switches.h"
 #include "tabla/file_check.h"
 #include "testing/files/files_for_test.h"
 
@@ -44,7 +46,7 @@ class TablaProgram : public ::testing::Test {
                     "1 + i % 28), i * 1.5, CASE WHEN i = 3 THEN printf('%.200c', 'z') END FROM c;"
                     "CREATE VIEW caros AS SELECT nombre, saldo FROM gente WHERE saldo > 100;");
   }
-  void TearDown() override { UseProgramTextEncoding(TextEncoding::kCodePage850); }
+  void TearDown() override { ResetProcessState(); }
 
   // Runs tabla on the file with `keys`; the screens as each key was read.
   std::vector<std::vector<std::string>> Run(const std::vector<int>& keys,

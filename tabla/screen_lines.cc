@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "console/console.h"
-#include "core/program_text.h"
-#include "core/value_text.h"
+#include "console/screen_text.h"
 
 namespace clientes::tabla {
 
 void ShowLine(int row, std::string_view text, std::string_view colour) {
-  DispOutAt(row, 0, PadR(text, MaxCol() + 1), colour);
+  DispOutAt(row, 0, PadRCells(text, MaxCol() + 1), colour);
 }
 
 std::optional<std::string> ReadLine(int row, const std::string& prompt) {
@@ -17,15 +16,12 @@ std::optional<std::string> ReadLine(int row, const std::string& prompt) {
   const int old_cursor = SetCursor(1);
   for (;;) {
     // The end of a long text, so that what is typed stays in sight.
-    const int room = std::max(MaxCol() - static_cast<int>(CharacterCount(prompt)), 1);
-    const size_t count = CharacterCount(text);
+    const int room = std::max(MaxCol() - static_cast<int>(TextCells(prompt)), 1);
     const std::string_view shown =
-        std::string_view(text).substr(count > static_cast<size_t>(room - 1)
-                                          ? PrefixBytes(text, count - static_cast<size_t>(room - 1))
-                                          : 0);
+        std::string_view(text).substr(SuffixStartInCells(text, static_cast<size_t>(room - 1)));
     DispBegin();
     ShowLine(row, prompt + std::string(shown));
-    SetPos(row, static_cast<int>(CharacterCount(prompt) + CharacterCount(shown)));
+    SetPos(row, static_cast<int>(TextCells(prompt) + TextCells(shown)));
     DispEnd();
     const int key = Inkey(0, kMaskKeys);
     if (key == 0 || key == keys::kEsc) {
@@ -37,8 +33,7 @@ std::optional<std::string> ReadLine(int row, const std::string& prompt) {
       return text;
     }
     if (key == keys::kBackspace) {
-      const size_t characters = CharacterCount(text);
-      if (characters > 0) text.resize(PrefixBytes(text, characters - 1));
+      text.resize(LastCharacterStart(text));
       continue;
     }
     text += KeyCharacterText(key);
@@ -53,8 +48,9 @@ std::vector<std::string> WrapText(std::string_view text, int width) {
     const size_t end = text.find('\n', start);
     std::string line(text.substr(start, end == std::string_view::npos ? text.npos : end - start));
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    while (CharacterCount(line) > limit) {
-      const size_t cut = PrefixBytes(line, limit);
+    while (TextCells(line) > limit) {
+      size_t cut = PrefixBytesInCells(line, limit);
+      if (cut == 0) cut = PrefixBytesInCells(line, 2);  // one character a line, however wide
       const size_t blank = line.rfind(' ', cut);
       const size_t keep = blank == std::string::npos || blank == 0 ? cut : blank + 1;
       lines.push_back(line.substr(0, keep));
@@ -83,11 +79,12 @@ void ShowTextBox(const std::string& title, const std::vector<std::string>& lines
     DispBegin();
     DispBox(top, left, bottom, right, 2, kBoxColour);
     DispOutAt(top, left + 2,
-              " " + PadR(title, std::min(static_cast<int>(CharacterCount(title)), width - 2)) + " ",
+              " " + PadRCells(title, std::min(static_cast<int>(TextCells(title)), width - 2)) + " ",
               kBoxColour);
     for (int i = 0; i < height; ++i) {
       const size_t at = static_cast<size_t>(first + i);
-      DispOutAt(top + 1 + i, left + 2, PadR(at < lines.size() ? lines[at] : "", width), kBoxColour);
+      DispOutAt(top + 1 + i, left + 2, PadRCells(at < lines.size() ? lines[at] : "", width),
+                kBoxColour);
     }
     std::string footer = " Esc close ";
     if (last_first > 0) {
@@ -95,7 +92,7 @@ void ShowTextBox(const std::string& title, const std::vector<std::string>& lines
                std::to_string(std::min(first + height, static_cast<int>(lines.size()))) + " of " +
                std::to_string(lines.size()) + ", Esc close ";
     }
-    DispOutAt(bottom, right - 1 - static_cast<int>(CharacterCount(footer)), footer, kBoxColour);
+    DispOutAt(bottom, right - 1 - static_cast<int>(TextCells(footer)), footer, kBoxColour);
     DispEnd();
     const int key = Inkey(0, kMaskKeys);
     if (key == 0 || key == keys::kEsc || key == keys::kEnter) break;

@@ -8,11 +8,14 @@
 #include "browse/tbcolumn.h"
 #include "browse/tbrowse.h"
 #include "console/console.h"
+#include "console/screen_text.h"
 #include "core/object.h"
 #include "core/program_text.h"
 #include "core/trace.h"
+#include "record_browse/key_movement.h"
+#include "record_browse/recordset_source.h"
 #include "tabla/field_display.h"
-#include "tabla/recordset_source.h"
+#include "tabla/recordset_browse.h"
 #include "tabla/screen_lines.h"
 #include "tabla/table_view.h"
 
@@ -35,27 +38,33 @@ class TableChooser {
       for (Send(schema_, "MOVEFIRST"); !IsTrue(Send(schema_, "EOF")); Send(schema_, "MOVENEXT")) {
         const Value name = FieldValue(schema_, kTableName);
         if (name.IsString()) {
-          name_width = std::max(name_width, static_cast<int>(CharacterCount(name.Str())));
+          name_width = std::max(name_width, static_cast<int>(TextCells(name.Str())));
         }
       }
       Send(schema_, "MOVEFIRST");
     }
     browse_ = RecordsetBrowse(1, schema_, empty_);
-    const auto text = [](const Value& v) { return v; };
-    AddColumn(FieldColumn(schema_, kTableName, "Table", empty_, text),
-              std::min(name_width, kMaxTextWidth));
+    const RecordsetAt schema = RecordsetOf(schema_, empty_);
+    name_width = std::min(name_width, kMaxTextWidth);
+    AddColumn(FieldColumn("TABLA", "Table", schema, kTableName,
+                          [name_width](const Value& v) {
+                            return CellValue(v, ado::kVarWChar, name_width);
+                          }),
+              name_width);
     AddColumn(
-        FieldColumn(schema_, kTableType, "Kind", empty_,
+        FieldColumn("TABLA", "Kind", schema, kTableType,
                     [](const Value& v) {
                       return Value::String(v.IsString() && v.Str() == "VIEW" ? "view" : "table");
                     }),
         5);
-    AddColumn(FieldColumn(schema_, kFieldCount, "Fields", empty_,
+    AddColumn(FieldColumn("TABLA", "Fields", schema, kFieldCount,
                           [](const Value& v) { return CellValue(v, ado::kInteger, 6); }),
               6);
     Value records = Value::MakeObject(
         TBColumnNew(Value::String("Records"), MakeBlock("TABLA", [this](std::span<Value>) {
-                      return empty_ ? Value() : CellValue(RecordsOfCurrent(), ado::kBigInt, 12);
+                      // A count not known yet is blank.
+                      const Value records = empty_ ? Value() : RecordsOfCurrent();
+                      return records.IsNil() ? records : CellValue(records, ado::kBigInt, 12);
                     })));
     AddColumn(records, 12);
   }
@@ -78,26 +87,15 @@ class TableChooser {
         case 'q':
         case 'Q':
           return;
-        case keys::kUp:
-          Navigate(*browse_, &TBrowse::Up);
-          break;
-        case keys::kDown:
-          Navigate(*browse_, &TBrowse::Down);
-          break;
-        case keys::kPgUp:
-          Navigate(*browse_, &TBrowse::PageUp);
-          break;
-        case keys::kPgDn:
-          Navigate(*browse_, &TBrowse::PageDown);
-          break;
         case keys::kHome:
-        case keys::kCtrlHome:
-          Navigate(*browse_, &TBrowse::GoTop);
+          Move("GOTOP");
           break;
         case keys::kEnd:
-        case keys::kCtrlEnd:
-          Navigate(*browse_, &TBrowse::GoBottom);
+          Move("GOBOTTOM");
           break;
+        case keys::kLeft:
+        case keys::kRight:
+          break;  // the list moves by tables only
         case 'c':
         case 'C':
           CountCurrent();
@@ -106,12 +104,15 @@ class TableChooser {
           if (Open() == Leave::kEnd) return;
           break;
         default:
+          if (const char* movement = MovementOfKey(key)) Move(movement);
           break;
       }
     }
   }
 
  private:
+  void Move(const char* movement) { Navigate(Value::MakeObject(browse_), movement); }
+
   void AddColumn(const Value& column, int width) {
     static_cast<TBColumn&>(*column.Obj()).Width(Value::Integer(width));
     browse_->AddColumn(column);
@@ -140,7 +141,7 @@ class TableChooser {
     if (empty_) return;
     const std::string name = CurrentName();
     ShowLine(MaxRow(), " Counting the records of " + name + "...");
-    const Value recordset = OpenRecordset(connection_, WholeTableQueryOf(name));
+    const Value recordset = ReadOnlyRecordset(connection_, WholeTableQueryOf(name));
     const Value count = Send(recordset, "RECORDCOUNT");
     if (count.IsNumber()) counted_[name] = count.Int();
     browse_->RefreshCurrent();

@@ -8,13 +8,16 @@
 #include "automation/tole_auto.h"
 #include "browse/tbcolumn.h"
 #include "browse/tbrowse.h"
+#include "console/colour_spec.h"
 #include "console/console.h"
 #include "core/object.h"
 #include "core/program_text.h"
 #include "core/trace.h"
 #include "core/value_text.h"
+#include "record_browse/key_movement.h"
+#include "record_browse/recordset_source.h"
 #include "tabla/field_display.h"
-#include "tabla/recordset_source.h"
+#include "tabla/recordset_browse.h"
 #include "tabla/screen_lines.h"
 
 namespace clientes::tabla {
@@ -25,10 +28,21 @@ constexpr int32_t kBoxCharacters = 64 * 1024;
 constexpr int32_t kBoxBytes = 4 * 1024;
 constexpr int kHexPerLine = 16;
 
+// The colours of a mark in a cell (a null), normal and highlighted: dim.
+constexpr std::string_view kMarkColours = "N+/N,N+/W";
+
 struct FieldInfo {
   std::string name;
   int type = 0;
   int64_t defined_size = 0;
+};
+
+// What a column's cells are shown by: its field's type and its width, which grows to the
+// widest number its cells have needed.
+struct ColumnState {
+  int type = 0;
+  int width = 0;
+  int needed = 0;
 };
 
 // The record set's fields, as the table's columns.
@@ -61,21 +75,29 @@ class TableView {
  public:
   TableView(const Value& connection, const std::string& table, std::optional<int64_t> count)
       : table_(table), count_(count) {
-    recordset_ = OpenRecordset(connection, WholeTableQueryOf(table));
+    recordset_ = ReadOnlyRecordset(connection, WholeTableQueryOf(table));
     empty_ = IsEmptyRecordset(recordset_);
     if (!empty_) Send(recordset_, "MOVEFIRST");
     if (empty_) count_ = 0;
     fields_ = FieldsOf(recordset_);
     browse_ = RecordsetBrowse(0, recordset_, empty_);
+    const Value mark_colours = MarkColours();
     for (size_t k = 0; k < fields_.size(); ++k) {
       const FieldInfo& info = fields_[k];
-      const int width = ColumnWidth(info.type, info.defined_size, info.name);
-      const int type = info.type;
+      auto state = std::make_shared<ColumnState>();
+      state->type = info.type;
+      state->width = ColumnWidth(info.type, info.defined_size, info.name);
       Value column =
-          FieldColumn(recordset_, static_cast<int>(k), info.name, empty_,
-                      [type, width](const Value& v) { return CellValue(v, type, width); });
-      static_cast<TBColumn&>(*column.Obj()).Width(Value::Integer(width));
+          FieldColumn("TABLA", FittedText(info.name, state->width), RecordsetOf(recordset_, empty_),
+                      static_cast<int>(k), [state](const Value& v) {
+                        state->needed = std::max(state->needed, NeededWidth(v, state->type));
+                        return CellValue(v, state->type, state->width);
+                      });
+      TBColumn& shown = static_cast<TBColumn&>(*column.Obj());
+      shown.Width(Value::Integer(state->width));
+      shown.ColorBlock(mark_colours);
       browse_->AddColumn(column);
+      columns_.push_back(std::move(state));
     }
     if (!fields_.empty()) browse_->SetFreeze(1);
   }
@@ -83,6 +105,7 @@ class TableView {
   Leave Run() {
     for (;;) {
       browse_->ForceStable();
+      if (WidenColumns()) continue;
       AfterStable();
       const int key = Inkey(0, kMaskAll);
       if (key == 0) return Leave::kEnd;  // no key can come any more
@@ -96,27 +119,13 @@ class TableView {
   void HandleKey(int key) {
     message_.clear();
     switch (key) {
-      case keys::kUp:
-        return Navigate(*browse_, &TBrowse::Up);
-      case keys::kDown:
-        return Navigate(*browse_, &TBrowse::Down);
-      case keys::kPgUp:
-        return Navigate(*browse_, &TBrowse::PageUp);
-      case keys::kPgDn:
-        return Navigate(*browse_, &TBrowse::PageDown);
-      case keys::kLeft:
-        return Navigate(*browse_, &TBrowse::Left);
-      case keys::kRight:
-        return Navigate(*browse_, &TBrowse::Right);
-      case keys::kCtrlHome:
-        return Navigate(*browse_, &TBrowse::GoTop);
       case keys::kCtrlEnd:
         count_after_stable_ = true;
-        return Navigate(*browse_, &TBrowse::GoBottom);
+        break;  // and to the last record
       case keys::kHome:
-        return Navigate(*browse_, &TBrowse::PanHome);
+        return Move("PANHOME");
       case keys::kEnd:
-        return Navigate(*browse_, &TBrowse::PanEnd);
+        return Move("PANEND");
       case keys::kCtrlRight:
         return ScreenOfColumns(true);
       case keys::kCtrlLeft:
@@ -132,8 +141,41 @@ class TableView {
       case keys::kLeftButtonDown:
         return Click(MRow(), MCol());
       default:
-        return;
+        break;
     }
+    if (const char* movement = MovementOfKey(key)) Move(movement);
+  }
+
+  void Move(const char* movement) { Navigate(Value::MakeObject(browse_), movement); }
+
+  // The browse's colour pairs gain the dim ones of marks; a column's colour block gives them
+  // to a cell that shows a mark.
+  Value MarkColours() {
+    const int pairs = static_cast<int>(Color2Array(Value(), browse_->colorSpec()).size());
+    browse_->SetColorSpec(Value::String(browse_->colorSpec() + "," + std::string(kMarkColours)));
+    const Value marks = Value::MakeArray({Value::Integer(pairs + 1), Value::Integer(pairs + 2)});
+    const Value plain = Value::MakeArray({Value::Integer(1), Value::Integer(2)});
+    return MakeBlock("TABLA", [marks, plain](std::span<Value> args) {
+      return !args.empty() && IsMark(args[0]) ? marks : plain;
+    });
+  }
+
+  // A column whose cells needed more room than it has widens to show them whole, and the
+  // browse lays its columns out again; true when one did.
+  bool WidenColumns() {
+    bool widened = false;
+    for (size_t k = 0; k < columns_.size(); ++k) {
+      ColumnState& state = *columns_[k];
+      if (state.needed <= state.width) continue;
+      state.width = std::min(state.needed, kMaxNumberWidth);
+      const Value column = browse_->GetColumn(static_cast<int>(k) + 1);
+      TBColumn& shown = static_cast<TBColumn&>(*column.Obj());
+      shown.Width(Value::Integer(state.width));
+      shown.Heading(Value::String(FittedText(fields_[k].name, state.width)));
+      widened = true;
+    }
+    if (widened) browse_->Configure();
+    return widened;
   }
 
   // After each stabilisation: the hit flags are cleared, the count noted once it is known,
@@ -179,11 +221,11 @@ class TableView {
     const int frozen = browse_->freeze();
     const int left = browse_->leftVisible, last = browse_->rightVisible;
     if (right) {
-      if (last >= columns) return Navigate(*browse_, &TBrowse::PanEnd);
+      if (last >= columns) return Move("PANEND");
       browse_->SetColPos(Value::Integer(std::min(last + (last - left + 1), columns)));
       browse_->SetColPos(Value::Integer(last + 1));
     } else {
-      if (left <= frozen + 1) return Navigate(*browse_, &TBrowse::PanHome);
+      if (left <= frozen + 1) return Move("PANHOME");
       const int target = std::max(left - (last - left + 1), frozen + 1);
       browse_->SetColPos(Value::Integer(target));
     }
@@ -244,7 +286,8 @@ class TableView {
     const Value object = Send(recordset_, "FIELDS", {Value::Integer(browse_->colPos() - 1)});
     const Value size = Send(object, "ACTUALSIZE");
     const int64_t length = size.IsNumber() ? size.Int() : 0;
-    const std::string title = field->name + " (" + TypeName(field->type, field->defined_size) + ")";
+    const std::string title = FittedText(
+        field->name + " (" + TypeName(field->type, field->defined_size) + ")", TextBoxWidth() - 2);
     const Value value = Send(object, "VALUE");
     std::vector<std::string> lines;
     if (value.IsString() && value.ElementTag() != 0) {
@@ -264,13 +307,13 @@ class TableView {
     } else if (value.IsString() && length > 0) {
       const Value chunk =
           Send(object, "GETCHUNK", {Value::Integer(std::min<int64_t>(length, kBoxCharacters))});
-      lines = WrapText(chunk.IsString() ? chunk.Str() : "", TextBoxWidth());
+      lines = WrapText(WithVisibleControls(chunk.IsString() ? chunk.Str() : ""), TextBoxWidth());
       if (length > kBoxCharacters) {
         lines.push_back("(the first " + std::to_string(kBoxCharacters) + " of " +
                         std::to_string(length) + " characters)");
       }
     } else {
-      lines = WrapText(WholeValueText(value), TextBoxWidth());
+      lines = WrapText(WholeValueText(value, field->type), TextBoxWidth());
     }
     ShowTextBox(title, lines);
   }
@@ -280,6 +323,7 @@ class TableView {
   Value recordset_;
   bool empty_ = false;
   std::vector<FieldInfo> fields_;
+  std::vector<std::shared_ptr<ColumnState>> columns_;  // by field
   std::shared_ptr<TBrowse> browse_;
   bool count_after_stable_ = false;
   std::string search_;
@@ -293,13 +337,9 @@ std::string WholeTableQueryOf(const std::string& table) {
   return "SELECT * FROM " + Quoted(table, '"');
 }
 
-Value OpenRecordset(const Value& connection, const std::string& query) {
+Value ReadOnlyRecordset(const Value& connection, const std::string& query) {
   Value recordset = NewOleAuto({Value::String("adodb.recordset")});
-  Send(recordset, "_LOCKTYPE", {Value::Integer(1)});
-  Send(recordset, "_CURSORTYPE", {Value::Integer(1)});
-  Send(recordset, "ACTIVECONNECTION", {connection});
-  Send(recordset, "_SOURCE", {Value::String(query)});
-  Send(recordset, "OPEN");
+  OpenRecordset(recordset, connection, query, 1);
   return recordset;
 }
 

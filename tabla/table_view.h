@@ -30,7 +30,7 @@ Leave BrowseTable(const Value& connection, const std::string& table,
 std::string WholeTableQueryOf(const std::string& table);
 
 // A record set opened read-only on `query` over `connection`.
-Value OpenRecordset(const Value& connection, const std::string& query);
+Value ReadOnlyRecordset(const Value& connection, const std::string& query);
 
 }  // namespace clientes::tabla
 

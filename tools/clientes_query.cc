@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "automation/ole_bridge.h"
+#include "automation/tole_auto.h"
 #include "core/code_page_850.h"
 #include "core/object.h"
 #include "core/raise.h"
@@ -24,6 +25,7 @@
 #include "errors/error_object.h"
 #include "errors/launch.h"
 #include "platform/ado/register.h"
+#include "record_browse/recordset_source.h"
 
 namespace clientes {
 namespace {
@@ -95,18 +97,14 @@ void PrintRows(const std::string& connection_string, const std::string& query) {
   Value connection = CreateObject(Value::String("adodb.connection"));
   Send(connection, "OPEN", {Value::String(connection_string)});
   Value records = CreateObject(Value::String("adodb.recordset"));
-  Send(records, "_LOCKTYPE", {Value::Integer(3)});
-  Send(records, "_CURSORTYPE", {Value::Integer(1)});
-  Send(records, "ACTIVECONNECTION", {connection});
-  Send(records, "_SOURCE", {Value::String(query)});
-  Send(records, "OPEN");
+  OpenRecordset(records, connection, query, 3);
   const int64_t field_count = Send(Send(records, "FIELDS"), "COUNT").Int();
   if (Send(records, "EOF").Bool()) return;
   Send(records, "MOVEFIRST");
   while (!Send(records, "EOF").Bool()) {
     std::string line;
     for (int64_t k = 0; k < field_count; ++k) {
-      Value value = Send(Send(records, "FIELDS", {Value::Integer(k)}), "VALUE");
+      Value value = FieldValue(records, static_cast<int>(k));
       if (k > 0) line += '\t';
       line += value.Type();
       line += ':';

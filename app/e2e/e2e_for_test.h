@@ -1,6 +1,6 @@
 // What the end-to-end tests share: a temporary directory per test, the options that start
 // the real clientes in it, and the files it reads and writes. Readings of the screen are
-// in screen_reading.h.
+// in testing/terminal/screen_reading.h.
 //
 // The program's path comes from the build (CLIENTES_BINARY). Tests call
 // CLIENTES_SKIP_WITHOUT_TMUX() first.
@@ -14,16 +14,10 @@
 #include <string>
 
 #include "app/e2e/fixture_database.h"
-#include "app/e2e/screen_reading.h"
-#include "app/e2e/tmux_session.h"
 #include "testing/files/files_for_test.h"
-
-#define CLIENTES_SKIP_WITHOUT_TMUX()                                   \
-  do {                                                                 \
-    if (!::clientes::e2e::TmuxSession::Available()) {                  \
-      GTEST_SKIP() << "tmux is not installed: no terminal to test in"; \
-    }                                                                  \
-  } while (0)
+#include "testing/terminal/screen_reading.h"
+#include "testing/terminal/skip_without_tmux.h"
+#include "testing/terminal/tmux_session.h"
 
 namespace clientes::e2e {
 

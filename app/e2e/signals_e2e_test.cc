@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "app/e2e/e2e_for_test.h"
-#include "app/e2e/processes.h"
+#include "testing/terminal/processes.h"
 
 namespace clientes::e2e {
 namespace {

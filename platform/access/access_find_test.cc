@@ -60,6 +60,11 @@ TEST(AccessFind, TheReaderFindsARecordByAnyCharacterAndCountsTheSteps) {
   EXPECT_EQ(window.Ordinal(), 2);
   EXPECT_FALSE(window.Find(1, "nowhere", Direction::kForward, false));
   EXPECT_TRUE(window.Eof());
+  // From the end: letters beyond A to Z without regard to case as well: "Мир", "ääkkösiä".
+  ASSERT_TRUE(window.Find(1, "\xD0\x9C\xD0\x98\xD0\xA0", Direction::kBackward, false));  // "МИР"
+  EXPECT_EQ(window.Ordinal(), 3);
+  ASSERT_TRUE(window.Find(1, "ÄÄKKÖSIÄ", Direction::kBackward, false));
+  EXPECT_EQ(window.Ordinal(), 2);
 }
 
 }  // namespace

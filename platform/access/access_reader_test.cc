@@ -17,6 +17,7 @@
 
 #include "platform/access/access_engine.h"
 #include "platform/data/data_error.h"
+#include "platform/data/record_window.h"
 #include "testing/access/access_expected_for_test.h"
 #include "testing/files/files_for_test.h"
 
@@ -297,6 +298,36 @@ TEST(AccessEngine, AResultSetReadsItsTableByKey) {
   const RowBatch next = result->ReadRows({.from = &second, .include_from = true, .count = 1});
   ASSERT_EQ(next.rows.size(), 1u);
   EXPECT_EQ(next.rows[0].values[0], FieldValue(int32_t{3}));
+}
+
+// Names of tables and fields outside the Basic Multilingual Plane come as they are, and the
+// demo's own names are found by Unicode case.
+TEST(AccessEngine, NamesComeWholeAndFindFoldsUnicodeCase) {
+  testing::ScratchDir dir;
+  const fs::path source = dir / "names.db", path = dir / "names.mdb";
+  testing::RunSql(source,
+                  "CREATE TABLE \"emoji🦀 name\" (id INTEGER, \"ñ🦀;x\" VARCHAR(20));"
+                  "INSERT INTO \"emoji🦀 name\" VALUES (1, 'a😀b');");
+  const std::string command = std::string("'") + CLIENTES_SQLITE_TO_ACCESS + "' '" +
+                              source.string() + "' 'emoji🦀 name' '" + path.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::unique_ptr<Database> database = OpenAccessDatabase(path);
+  const std::vector<TableEntry> tables = database->Tables();
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].name, "emoji🦀 name");
+  std::unique_ptr<ResultSet> result = database->Query("SELECT * FROM [emoji🦀 name]");
+  ASSERT_EQ(result->Columns().size(), 2u);
+  EXPECT_EQ(result->Columns()[1].name, "ñ🦀;x");
+  EXPECT_EQ(result->ReadRows({.count = 1}).rows.at(0).values[1], FieldValue(std::string("a😀b")));
+
+  const fs::path demo = dir / "demo.mdb";
+  MakeAccessDemo(100, demo);
+  RecordWindow window(OpenAccessDatabase(demo)->Query("SELECT * FROM Clientes"), 0);
+  ASSERT_TRUE(window.Find(1, "álvarez", Direction::kForward, true));
+  EXPECT_EQ(std::get<std::string>(window.Value(1, 0)), "Nuria Álvarez");
+  ASSERT_TRUE(window.Find(1, "MUÑOZ", Direction::kForward, true));
+  EXPECT_EQ(std::get<std::string>(window.Value(1, 0)), "Raúl Muñoz");
+  EXPECT_FALSE(window.Find(1, "alvarez", Direction::kForward, false));
 }
 
 }  // namespace

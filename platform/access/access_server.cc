@@ -88,6 +88,21 @@ std::string CutShort(const std::string& what, const std::string& path) {
          " is damaged: it refers to pages past the end of the file, which has been cut short.";
 }
 
+// libmdb reads the names of a Jet 4 or ACE file (tables, fields) as UCS-2, which has no
+// characters outside the Basic Multilingual Plane ("emoji🦀" would come out "emoji??"); the
+// files hold UTF-16, which has them.
+void ReadNamesAsUtf16(MdbHandle* mdb) {
+#if MDBTOOLS_H_HAVE_ICONV_H
+  if (mdb->f->jet_version == MDB_VER_JET3) return;
+  const iconv_t utf16 = iconv_open("UTF-8", "UTF-16LE");
+  if (utf16 == reinterpret_cast<iconv_t>(-1)) return;  // the library's own reading stays
+  if (mdb->iconv_in != reinterpret_cast<iconv_t>(-1)) iconv_close(mdb->iconv_in);
+  mdb->iconv_in = utf16;
+#else
+  (void)mdb;
+#endif
+}
+
 std::vector<MdbCatalogEntry*> UserTables(MdbHandle* mdb) {
   std::vector<MdbCatalogEntry*> tables;
   for (unsigned i = 0; i < mdb->num_catalog; ++i) {
@@ -188,6 +203,7 @@ class Server {
                  " is damaged: it ends inside a page, so it has been cut short.";
       return;
     }
+    ReadNamesAsUtf16(mdb);
     mdb_set_bind_size(mdb, kBindSize);
     mdb_set_boolean_fmt_numbers(mdb);
     if (!mdb_read_catalog(mdb, MDB_TABLE) || !file->Intact()) {
@@ -367,13 +383,14 @@ class Server {
     const auto until = std::chrono::steady_clock::now() + kSearchSlice;
     FindOutcome outcome;
     uint64_t looked = 0;
+    const TextSearch search(find.text);
     Walk(table, find.forward, find.from, find.include_from, [&](const RowPosition& position) {
       if (!find.from || position != *find.from) ++outcome.steps;
       outcome.position = position;
       std::optional<std::vector<FieldValue>> values = table.fields->Values();
       if (!values) throw DamagedTable{};
       const std::optional<std::string> text = OwnText((*values)[find.column]);
-      if (text && HoldsText(*text, find.text)) {
+      if (text && search.FoundIn(*text)) {
         outcome.kind = FindOutcome::Kind::kFound;
         return false;
       }

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "platform/com/bstr.h"
-#include "platform/com/safearray.h"
+#include "platform/com/interfaces.h"
 #include "platform/com/text_conversion.h"
 
 namespace clientes {

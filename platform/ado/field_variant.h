@@ -4,7 +4,7 @@
 #ifndef CLIENTES_PLATFORM_ADO_FIELD_VARIANT_H_
 #define CLIENTES_PLATFORM_ADO_FIELD_VARIANT_H_
 
-#include "platform/com/variant.h"
+#include "platform/com/interfaces.h"
 #include "platform/data/field_value.h"
 
 namespace clientes {

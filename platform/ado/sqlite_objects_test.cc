@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <map>
 
-#include "platform/com/safearray.h"
+#include "platform/ado/register.h"
+#include "platform/com/interfaces.h"
 #include "platform/com/text_conversion.h"
 #include "testing/bridge/dispatch_for_test.h"
 #include "testing/files/files_for_test.h"

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/process_state.h"
 #include "platform/com/text_conversion.h"
 
 namespace clientes::com {
@@ -29,11 +30,9 @@ struct Registry {
   int initialisations = 0;
 };
 
-// Process-wide, never destroyed, so that objects released late (at exit) find it intact.
-Registry& TheRegistry() {
-  static Registry* registry = new Registry();
-  return *registry;
-}
+// Process-wide (core/process_state.h), and never destroyed, so that objects released late
+// (at exit) find it intact.
+Registry& TheRegistry() { return LastingProcessWide<Registry>(); }
 
 std::u16string UpperAscii(std::u16string_view text) {
   std::u16string upper(text);

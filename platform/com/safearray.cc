@@ -1,5 +1,4 @@
-#include "platform/com/safearray.h"
-
+// The SAFEARRAY functions of the COM data model (platform/com/interfaces.h).
 #include <cstdlib>
 #include <cstring>
 #include <limits>

@@ -1,7 +1,6 @@
-#include "platform/com/safearray.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/com/interfaces.h"
 #include "platform/com/tracked_object_for_test.h"
 
 namespace clientes::com {

@@ -1,11 +1,9 @@
-#include "platform/com/variant.h"
-
+// The VARIANT functions of the COM data model (platform/com/interfaces.h).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/com/interfaces.h"
-#include "platform/com/safearray.h"
 
 namespace clientes::com {
 namespace {

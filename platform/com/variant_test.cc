@@ -1,9 +1,7 @@
-#include "platform/com/variant.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/com/com_ptr.h"
-#include "platform/com/safearray.h"
+#include "platform/com/interfaces.h"
 #include "platform/com/tracked_object_for_test.h"
 
 namespace clientes::com {

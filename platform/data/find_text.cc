@@ -7,10 +7,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "unicode/case_fold.h"
+
 namespace clientes {
 namespace {
 
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 // The shortest decimal text that reads back as `value`.
 std::string NumberText(double value) {
@@ -95,11 +102,20 @@ std::string DecimalText(const Decimal& decimal) {
 
 }  // namespace
 
+TextSearch::TextSearch(std::string_view text) : folded_(CaseFolded(text)) {}
+
+bool TextSearch::FoundIn(std::string_view field_text) const {
+  if (folded_.empty()) return true;
+  // ASCII, the most of any text, folds a byte at a time, without a copy.
+  if (IsAscii(field_text)) {
+    return std::search(field_text.begin(), field_text.end(), folded_.begin(), folded_.end(),
+                       [](char a, char b) { return FoldAscii(a) == b; }) != field_text.end();
+  }
+  return CaseFolded(field_text).find(folded_) != std::string::npos;
+}
+
 bool HoldsText(std::string_view field_text, std::string_view text) {
-  if (text.empty()) return true;
-  const auto found = std::search(field_text.begin(), field_text.end(), text.begin(), text.end(),
-                                 [](char a, char b) { return FoldAscii(a) == FoldAscii(b); });
-  return found != field_text.end();
+  return TextSearch(text).FoundIn(field_text);
 }
 
 std::optional<std::string> OwnText(const FieldValue& value) {
@@ -119,15 +135,6 @@ std::optional<std::string> OwnText(const FieldValue& value) {
     std::optional<std::string> operator()(const Bytes&) const { return std::nullopt; }
   };
   return std::visit(Visitor{}, value);
-}
-
-std::string HoldsTextPattern(std::string_view text) {
-  std::string pattern = "%";
-  for (char c : text) {
-    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
-    pattern += c;
-  }
-  return pattern + "%";
 }
 
 }  // namespace clientes

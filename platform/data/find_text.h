@@ -1,6 +1,7 @@
 // What a search of the records looks for: a field that shows a text. A field shows a text
-// when its own text holds it, letters A to Z without regard to case (as SQLite's LIKE
-// compares them) and every other character as itself. A field's own text is a text's
+// when its own text holds it without regard to case, as Unicode folds case
+// (unicode/case_fold.h: "álvarez" is in "Nuria Álvarez", "MUÑOZ" in "Raúl Muñoz"); accents
+// and every other difference count. A field's own text is a text's
 // characters, a number in decimal (as short as it is exact), a date as "yyyy-mm-dd" with
 // " hh:mm:ss" after it when it has a time of day, a logical as 1 or 0; a null field and a
 // binary value show nothing.
@@ -17,15 +18,23 @@
 
 namespace clientes {
 
-// Whether `field_text` holds `text` (UTF-8 both) by the rule above.
+// A search for one text through many fields' texts (UTF-8 all), by the rule above: the text
+// is folded once.
+class TextSearch {
+ public:
+  explicit TextSearch(std::string_view text);
+  // Whether `field_text` holds the text.
+  bool FoundIn(std::string_view field_text) const;
+
+ private:
+  std::string folded_;
+};
+
+// Whether `field_text` holds `text`, for one field.
 bool HoldsText(std::string_view field_text, std::string_view text);
 
 // A field's own text; none for a null or binary value.
 std::optional<std::string> OwnText(const FieldValue& value);
-
-// The pattern of SQLite's LIKE that matches a text holding `text`, for "LIKE ? ESCAPE '\'":
-// "%", the text with "%", "_" and "\" escaped, "%".
-std::string HoldsTextPattern(std::string_view text);
 
 }  // namespace clientes
 

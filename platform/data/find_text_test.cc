@@ -17,7 +17,8 @@ TEST(FindText, AFieldShowsATextItsOwnTextHolds) {
   EXPECT_FALSE(HoldsText("Peña Nieto",
                          "PEÑA "
                          "X"));
-  EXPECT_FALSE(HoldsText("PEÑA", "peña"));  // only A to Z without regard to case
+  EXPECT_TRUE(HoldsText("PEÑA", "peña"));   // without regard to case, as Unicode folds it
+  EXPECT_FALSE(HoldsText("Pena", "peña"));  // an accent is not case
   EXPECT_EQ(OwnText(FieldValue(int32_t{-42})), "-42");
   EXPECT_EQ(OwnText(FieldValue(444.555)), "444.555");
   EXPECT_EQ(OwnText(FieldValue(Currency{35000})), "3.5");
@@ -26,7 +27,6 @@ TEST(FindText, AFieldShowsATextItsOwnTextHolds) {
   EXPECT_EQ(OwnText(FieldValue(Decimal{0, 12345, 2, true})), "-123.45");
   EXPECT_EQ(OwnText(FieldValue(std::monostate{})), std::nullopt);
   EXPECT_EQ(OwnText(FieldValue(Bytes{1, 2})), std::nullopt);
-  EXPECT_EQ(HoldsTextPattern("50%_a\\"), "%50\\%\\_a\\\\%");
 }
 
 TEST(FindCriteria, OnlyTheContainsFormIsUnderstood) {

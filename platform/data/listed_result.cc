@@ -50,10 +50,11 @@ class ListedResult : public ResultSet {
     const bool forward = request.direction == Direction::kForward;
     const int64_t from = request.from ? Index(*request.from) : (forward ? -1 : size);
     int64_t at = request.from && request.include_from ? from : from + (forward ? 1 : -1);
+    const TextSearch search(request.text);
     for (; at >= 0 && at < size; at += forward ? 1 : -1) {
       const std::optional<std::string> text =
           OwnText(rows_[static_cast<size_t>(at)][request.column]);
-      if (text && HoldsText(*text, request.text)) {
+      if (text && search.FoundIn(*text)) {
         return FoundRow{RowKey{{FieldValue(at + 1)}}, forward ? at - from : from - at};
       }
     }

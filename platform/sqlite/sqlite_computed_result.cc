@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "platform/data/data_error.h"
-#include "platform/data/find_text.h"
 #include "platform/data/stop_check.h"
+#include "platform/sqlite/sqlite_text_search.h"
 #include "platform/sqlite/sqlite_values.h"
 
 namespace clientes {
@@ -152,12 +152,12 @@ class ComputedResult : public ResultSet {
     const std::string& column = plan_.table_values[request.column];
     Statement find = reader_->Prepare(
         "SELECT m.rowid" + TermList(plan_.table_terms) + " FROM " + table_relation_ +
-        WhereClause({range, column + " LIKE ?2 ESCAPE '\\'", "typeof(" + column + ") <> 'blob'"}) +
+        WhereClause({range, std::string(kHoldsTextFunction) + "(" + column + ", ?2)"}) +
         " ORDER BY m.rowid" + (forward ? "" : " DESC") + " LIMIT 1");
     const int64_t from = request.from != nullptr ? OrdinalOf(*request.from) : 0;
     if (request.from != nullptr) sqlite3_bind_int64(find.get(), 1, from);
-    const std::string like = HoldsTextPattern(request.text);
-    sqlite3_bind_text(find.get(), 2, like.data(), static_cast<int>(like.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(find.get(), 2, request.text.data(), static_cast<int>(request.text.size()),
+                      SQLITE_TRANSIENT);
     StatementRun run(find.get());
     const int code = sqlite3_step(find.get());
     if (code == SQLITE_DONE) return std::nullopt;

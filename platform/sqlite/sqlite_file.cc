@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/data/data_error.h"
+#include "platform/sqlite/sqlite_text_search.h"
 
 namespace clientes {
 namespace {
@@ -221,6 +222,9 @@ int SqliteFile::Open(const std::string& name) {
   // The file's views and triggers may not call functions with side effects.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_progress_handler(db_, kProgressSteps, &SqliteFile::PastDeadline, this);
+  code = RegisterTextSearch(db_);
+  if (code != SQLITE_OK) return code;
+  // The time limit of the first operation (a sibling's operations have none).
   deadline_ = std::chrono::steady_clock::now() + kOperationTimeLimit;
   // Reading the schema proves the file is a readable database, and meets a lock now.
   code = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);

@@ -95,6 +95,50 @@ TEST_P(FindInShapes, TheWindowLandsOnTheRecordFoundWithItsOrdinal) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FindInShapes, ::testing::Values("t", "k", "plain", "sorted"));
 
+// Letters are found without regard to case as Unicode folds it, in every shape of result
+// (the engine's own search and the search through the rows alike); the text is taken as it
+// stands, "%" and "_" included, and accents count.
+class FindByUnicodeCase : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    path_ = dir_ / "u.db";
+    RunSql(path_,
+           "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT);"
+           "INSERT INTO t VALUES (1, 'Ana'), (2, x'C391414E4455'), (3, 'Nuria Álvarez'), "
+           "(4, 'Raúl Muñoz'), (5, 'Ñandú'), (6, 'Straße'), (7, 'Jose' || char(769)), "
+           "(8, '50%_a'), (9, 'ΣΊΣΥΦΟΣ'), (10, NULL);"
+           "CREATE TABLE k (id INTEGER PRIMARY KEY, name TEXT) WITHOUT ROWID;"
+           "INSERT INTO k SELECT * FROM t;"
+           "CREATE VIEW plain AS SELECT id, name FROM t;"
+           "CREATE VIEW sorted AS SELECT * FROM t ORDER BY id;");
+    db_ = OpenSqliteDatabase(path_);
+  }
+  ScratchDir dir_;
+  std::filesystem::path path_;
+  std::unique_ptr<Database> db_;
+};
+
+TEST_P(FindByUnicodeCase, FindsEveryLetterWhateverItsCase) {
+  struct Case {
+    const char* text;
+    int found;  // the record's id; 0: none
+  };
+  const Case cases[] = {
+      {"álvarez", 3}, {"MUÑOZ", 4},   {"ñandú", 5}, {"STRASSE", 6}, {"JOSÉ", 7}, {"%_A", 8},
+      {"σίσυφος", 9}, {"alvarez", 0}, {"%", 8},     {"_", 8},       {"\\", 0},   {"ÑANDU", 0},
+  };
+  for (const Case& c : cases) {
+    RecordWindow window(db_->Query(std::string("SELECT * FROM ") + GetParam()), 0);
+    const bool found = window.Find(1, c.text, Direction::kForward, true);
+    EXPECT_EQ(found, c.found != 0) << c.text;
+    if (found) {
+      EXPECT_EQ(std::get<int32_t>(window.Value(0, 0)), c.found) << c.text;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FindByUnicodeCase, ::testing::Values("t", "k", "plain", "sorted"));
+
 TEST(TableList, AnSqliteFileListsItsTablesAndViewsInSchemaOrder) {
   ScratchDir dir;
   RunSql(dir / "t.db",

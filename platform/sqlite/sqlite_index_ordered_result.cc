@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/data/data_error.h"
-#include "platform/data/find_text.h"
+#include "platform/sqlite/sqlite_text_search.h"
 #include "platform/sqlite/sqlite_values.h"
 
 namespace clientes {
@@ -81,7 +81,7 @@ class IndexOrderedResult : public ResultSet {
   std::optional<FoundRow> FindRow(const FindRequest& request) override {
     file_->StartClock();
     const std::string& column = plan_.values[request.column];
-    const std::string holds = column + " LIKE ?1 ESCAPE '\\' AND typeof(" + column + ") <> 'blob'";
+    const std::string holds = std::string(kHoldsTextFunction) + "(" + column + ", ?1)";
     std::vector<FieldValue> from;
     std::string beyond;
     if (request.from != nullptr) {
@@ -93,8 +93,8 @@ class IndexOrderedResult : public ResultSet {
                                     OrderClause(terms_, request.direction) + " LIMIT 1");
     BindConditions(find.get(), plan_.bound);
     BindBeyond(find.get(), from, 2);
-    const std::string like = HoldsTextPattern(request.text);
-    sqlite3_bind_text(find.get(), 1, like.data(), static_cast<int>(like.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(find.get(), 1, request.text.data(), static_cast<int>(request.text.size()),
+                      SQLITE_TRANSIENT);
     FoundRow found;
     {
       StatementRun run(find.get());

@@ -8,6 +8,7 @@
 #include "platform/data/data_error.h"
 #include "platform/data/find_text.h"
 #include "platform/sqlite/sqlite_reshape.h"
+#include "platform/sqlite/sqlite_text_search.h"
 #include "platform/sqlite/sqlite_values.h"
 
 namespace clientes {
@@ -159,18 +160,16 @@ class KeyedResult : public ResultSet {
       where = KeyCompare(std::string(greater ? ">" : "<") + (request.include_from ? "=" : ""), 1) +
               " AND ";
     }
-    const int pattern = request.from != nullptr ? keys + 1 : 1;
+    const int text_parameter = request.from != nullptr ? keys + 1 : 1;
     if (!source_.filter.sql.empty()) where += source_.filter.sql + " AND ";
-    Statement find =
-        file_->Prepare("SELECT " + KeyList() + " FROM " + source_.from + " WHERE " + where +
-                       source_.columns[request.column] + " LIKE ?" + std::to_string(pattern) +
-                       " ESCAPE '\\' AND typeof(" + source_.columns[request.column] +
-                       ") <> 'blob' ORDER BY " + Order(forward) + " LIMIT 1");
+    Statement find = file_->Prepare(
+        "SELECT " + KeyList() + " FROM " + source_.from + " WHERE " + where + kHoldsTextFunction +
+        "(" + source_.columns[request.column] + ", ?" + std::to_string(text_parameter) +
+        ") ORDER BY " + Order(forward) + " LIMIT 1");
     BindConditions(find.get(), source_.filter);
     if (request.from != nullptr) BindKey(find.get(), *request.from, 0);
-    const std::string like = HoldsTextPattern(request.text);
-    sqlite3_bind_text(find.get(), pattern, like.data(), static_cast<int>(like.size()),
-                      SQLITE_TRANSIENT);
+    sqlite3_bind_text(find.get(), text_parameter, request.text.data(),
+                      static_cast<int>(request.text.size()), SQLITE_TRANSIENT);
     FoundRow found;
     {
       StatementRun run(find.get());

@@ -367,7 +367,7 @@ TEST(ReshapedSqlite, AConditionInSqlIsCheckedAndTheUsersTextNeverBecomesSql) {
   const auto count = [&](const RowCondition& condition) {
     return t->Reshape({.conditions = {condition}})->Count();
   };
-  // Quotes, LIKE's own characters and SQL in the text are only text.
+  // Quotes, LIKE's characters and SQL in the text are only text.
   EXPECT_EQ(count({.kind = RowCondition::Kind::kHolds, .column = 1, .text = "o'b"}), 1);
   EXPECT_EQ(count({.kind = RowCondition::Kind::kHolds, .column = 1, .text = "%"}), 1);
   EXPECT_EQ(count({.kind = RowCondition::Kind::kHolds, .column = 1, .text = "_"}), 1);

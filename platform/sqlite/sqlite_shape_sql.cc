@@ -1,6 +1,6 @@
 #include "platform/sqlite/sqlite_shape_sql.h"
 
-#include "platform/data/find_text.h"
+#include "platform/sqlite/sqlite_text_search.h"
 #include "platform/sqlite/sqlite_values.h"
 
 namespace clientes {
@@ -91,10 +91,10 @@ SqlConditions ConditionsSql(const std::vector<RowCondition>& conditions,
     std::string part;
     switch (condition.kind) {
       case RowCondition::Kind::kHolds: {
-        // As the keyed results' FindRow looks for a text.
-        const std::string& column = columns[condition.column];
-        part = column + " LIKE " + next + " ESCAPE '\\' AND typeof(" + column + ") <> 'blob'";
-        sql.values.emplace_back(HoldsTextPattern(condition.text));
+        // As FindRow looks for a text.
+        part =
+            std::string(kHoldsTextFunction) + "(" + columns[condition.column] + ", " + next + ")";
+        sql.values.emplace_back(condition.text);
         break;
       }
       case RowCondition::Kind::kEquals:

@@ -122,13 +122,13 @@ class StreamedResult : public ResultSet {
   std::optional<FoundRow> FindRow(const FindRequest& request) override {
     file_->StartClock();
     const int column = static_cast<int>(request.column);
+    const TextSearch search(request.text);
     const auto holds = [&](sqlite3_stmt* statement) {
       if (sqlite3_column_type(statement, column) == SQLITE_BLOB) return false;
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
       return text != nullptr &&
-             HoldsText(std::string_view(
-                           text, static_cast<size_t>(sqlite3_column_bytes(statement, column))),
-                       request.text);
+             search.FoundIn(std::string_view(
+                 text, static_cast<size_t>(sqlite3_column_bytes(statement, column))));
     };
     std::optional<int64_t> found;
     if (request.direction == Direction::kForward) {

@@ -3,11 +3,14 @@
 // addressing and relative moves (by one cell, by a count, to a row or a column), carriage
 // return, backspace, line feed and reverse index, scroll regions and scrolling by counts,
 // line insert and delete, character insert (a blank, or insert mode), clearing, the 16
-// colours with bold and blink, and the character set shifts. Text is UTF-8. Automatic
-// margins are on until "\x1b[?7l" turns them off; while on, a character written in the last
-// column wraps the cursor to the next line at once (scrolling at the bottom), as on the
-// strictest terminals. Any other control byte, a C1 control character (U+0080 to
-// U+009F) and a byte that is not UTF-8 fail the running test.
+// colours with bold and blink, and the character set shifts. Text is UTF-8, each character
+// taking the cells unicode/screen_clusters.h gives it: a wide character two (writing over
+// either half blanks the other, as xterm does), a combining mark none (it joins the cell
+// written last). Automatic margins are on until "\x1b[?7l" turns them off; while on, a
+// character written in the last column wraps the cursor to the next line at once (scrolling
+// at the bottom), as on the strictest terminals. Any other control byte, a C1 control
+// character (U+0080 to U+009F), a character that shows nothing (zero width), a wide character
+// written in the last column and a byte that is not UTF-8 fail the running test.
 #ifndef CLIENTES_PLATFORM_TERMINAL_FAKE_TERMINAL_H_
 #define CLIENTES_PLATFORM_TERMINAL_FAKE_TERMINAL_H_
 
@@ -20,15 +23,19 @@
 #include <vector>
 
 #include "core/utf8.h"
+#include "unicode/screen_clusters.h"
 
 namespace clientes {
 
 class FakeTerminal {
  public:
+  enum class Part { kWhole, kLeft, kRight };  // of a wide character
   struct Cell {
     char32_t ch = U' ';
     int fg = -1, bg = -1;  // -1: the terminal's default
     bool bold = false, blink = false;
+    Part part = Part::kWhole;
+    std::u32string marks = {};
     bool operator==(const Cell&) const = default;
   };
   FakeTerminal(int rows, int cols)
@@ -70,17 +77,48 @@ class FakeTerminal {
         << "raw control character U+" << std::hex << uint32_t{decoded.code_point};
     const char32_t ch = decoded.code_point;
     const size_t length = decoded.length;
-    if (row_ < rows_ && col_ < cols_) {
-      if (insert_) InsertBlanks(1);
-      cells_[static_cast<size_t>(row_ * cols_ + col_)] = {ch, fg_, bg_, bold_, blink_};
+    const Appearance appearance = AppearanceOf(ch);
+    EXPECT_NE(appearance, Appearance::kDropped) << "zero-width U+" << std::hex << uint32_t{ch};
+    if (appearance == Appearance::kMark) {
+      EXPECT_GE(last_, 0) << "a mark before any character";
+      if (last_ >= 0) cells_[static_cast<size_t>(last_)].marks.push_back(ch);
+      return i + length;
     }
-    if (col_ < cols_ - 1) {
-      ++col_;
-    } else if (margins_) {
-      col_ = 0;
-      LineFeed();
+    const int width = appearance == Appearance::kDouble ? 2 : 1;
+    if (row_ < rows_ && col_ < cols_) {
+      EXPECT_LE(col_ + width, cols_) << "a wide character in the last column";
+      if (insert_) InsertBlanks(width);
+      for (int k = col_; k < std::min(col_ + width, cols_); ++k) Unpair(k);
+      const Part first = width == 2 ? Part::kLeft : Part::kWhole;
+      cells_[static_cast<size_t>(row_ * cols_ + col_)] = {ch, fg_, bg_, bold_, blink_, first, {}};
+      if (width == 2 && col_ + 1 < cols_) {
+        cells_[static_cast<size_t>(row_ * cols_ + col_ + 1)] = {ch,     fg_,          bg_, bold_,
+                                                                blink_, Part::kRight, {}};
+      }
+      last_ = row_ * cols_ + col_;
+    }
+    for (int k = 0; k < width; ++k) {
+      if (col_ < cols_ - 1) {
+        ++col_;
+      } else if (margins_) {
+        col_ = 0;
+        LineFeed();
+      }
     }
     return i + length;
+  }
+
+  // Column k of the cursor's row is written over: the other half of a wide character it
+  // holds half of becomes a blank.
+  void Unpair(int k) {
+    Cell& cell = cells_[static_cast<size_t>(row_ * cols_ + k)];
+    if (cell.part == Part::kLeft && k + 1 < cols_) {
+      cells_[static_cast<size_t>(row_ * cols_ + k + 1)] = Cell{U' ', -1, bg_};
+    }
+    if (cell.part == Part::kRight && k > 0) {
+      cells_[static_cast<size_t>(row_ * cols_ + k - 1)] = Cell{U' ', -1, bg_};
+    }
+    cell.part = Part::kWhole;
   }
 
   size_t Escape(const std::string& s, size_t i) {
@@ -238,6 +276,7 @@ class FakeTerminal {
   int fg_ = -1, bg_ = -1;
   bool bold_ = false, blink_ = false;
   bool margins_ = true, insert_ = false;
+  int last_ = -1;  // the cell written last, which a combining mark joins
   std::vector<Cell> cells_;
 };
 

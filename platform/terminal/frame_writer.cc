@@ -9,6 +9,7 @@
 #include "core/code_page_850.h"
 #include "core/utf8.h"
 #include "platform/terminal/shown_character.h"
+#include "unicode/screen_clusters.h"
 
 namespace clientes {
 
@@ -47,7 +48,10 @@ int AnsiColour(int colour) {
 size_t RowHash(const Cell* row, int cols) {
   uint64_t hash = 0xCBF29CE484222325;  // FNV-1a over each cell's character and attribute
   for (int c = 0; c < cols; ++c) {
-    hash = (hash ^ (uint64_t{row[c].ch} << 8 | row[c].attr)) * 0x100000001B3;
+    const Cell& cell = row[c];
+    hash = (hash ^ (uint64_t{cell.ch} << 8 | cell.attr | uint64_t{cell.marks} << 40 |
+                    uint64_t{static_cast<uint8_t>(cell.half)} << 56)) *
+           0x100000001B3;
   }
   return static_cast<size_t>(hash);
 }
@@ -92,13 +96,23 @@ FrameWriter::FrameWriter(const TerminalCaps& caps, bool utf8)
     foreground_[static_cast<size_t>(colour)] = caps.Foreground(AnsiColour(colour));
     background_[static_cast<size_t>(colour)] = caps.Background(AnsiColour(colour));
   }
-  for (size_t byte = 0; byte < 256; ++byte) glyphs_[byte] = MakeGlyph(kCodePage850[byte]);
+  for (size_t byte = 0; byte < 256; ++byte) glyphs_[byte] = MakeGlyph(Cell{kCodePage850[byte]});
 }
 
-FrameWriter::Glyph FrameWriter::MakeGlyph(char32_t ch) const {
+FrameWriter::Glyph FrameWriter::MakeGlyph(const Cell& cell) const {
   Glyph glyph;
+  const char32_t ch = cell.ch;
+  if (cell.half == CellHalf::kRight) return glyph;
+  // A left half stays one only where the terminal can draw it (MakeDrawable).
+  const char32_t shown = cell.half == CellHalf::kLeft ? ch : ShownCharacter(ch);
   if (utf8_) {
-    AppendUtf8(ShownCharacter(ch), glyph.text);
+    AppendUtf8(shown, glyph.text);
+    // Marks go with the character they were written with, never with a stand-in.
+    if (shown == ch) {
+      for (char32_t mark : CellMarks(cell.marks)) {
+        if (AppearanceOf(mark) == Appearance::kMark) AppendUtf8(mark, glyph.text);
+      }
+    }
   } else if (ch >= 0x20 && ch < 0x7F) {
     glyph.text.assign(1, static_cast<char>(ch));
   } else if (const char letter = LineLetter(ch)) {
@@ -111,10 +125,48 @@ FrameWriter::Glyph FrameWriter::MakeGlyph(char32_t ch) const {
   return glyph;
 }
 
-const FrameWriter::Glyph& FrameWriter::GlyphOf(char32_t ch) {
-  if (const std::optional<uint8_t> byte = CodePage850Byte(ch)) return glyphs_[*byte];
-  other_ = MakeGlyph(ch);
+const FrameWriter::Glyph& FrameWriter::GlyphOf(const Cell& cell) {
+  if (cell.half == CellHalf::kWhole && cell.marks == 0) {
+    if (const std::optional<uint8_t> byte = CodePage850Byte(cell.ch)) return glyphs_[*byte];
+  }
+  other_ = MakeGlyph(cell);
   return other_;
+}
+
+bool FrameWriter::MakeDrawable(const ScreenModel& screen, int rows, int cols, int term_rows,
+                               int term_cols) {
+  if (std::all_of(screen.cells.begin(), screen.cells.end(),
+                  [](const Cell& cell) { return cell.half == CellHalf::kWhole; })) {
+    return false;
+  }
+  drawable_ = screen;
+  const bool corner_scrolls = caps_.rmam.empty();
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < screen.cols; ++c) {
+      Cell& cell = drawable_.At(r, c);
+      if (cell.half == CellHalf::kRight) {  // without its left half
+        cell = Cell{U' ', cell.attr};
+        continue;
+      }
+      if (cell.half != CellHalf::kLeft) continue;
+      const bool paired = c + 1 < screen.cols && HalvesOfOne(cell, screen.At(r, c + 1));
+      // The bottom right cell drawn by inserting is written in the cell before it first:
+      // neither may be half of a wide character.
+      const bool drawn = paired && utf8_ && AppearanceOf(cell.ch) == Appearance::kDouble &&
+                         c + 1 < cols &&
+                         !(corner_scrolls && r == term_rows - 1 && c + 1 >= term_cols - 2);
+      if (!paired) {
+        cell.half = CellHalf::kWhole;  // shown as a "?" (ShownCharacter)
+      } else if (!drawn) {
+        cell.half = CellHalf::kWhole;
+        drawable_.At(r, c + 1) = Cell{U' ', cell.attr};
+        ++c;
+      } else {
+        ++c;
+      }
+    }
+  }
+  return true;
 }
 
 void FrameWriter::Start(int rows, int cols, std::string& out) {
@@ -144,9 +196,11 @@ void FrameWriter::ReachCell(const ScreenModel& screen, int row, int col, std::st
     SetStyle(screen.At(row, col), trial_);
     const size_t move = motion_.Cost(row, cursor_col_, row, col) + trial_.size();
     pen_ = before;
-    if (static_cast<size_t>(col - cursor_col_) < move) {  // each cell costs a byte at least
+    // Each cell costs a byte at least; the redrawing starts at a cell of its own.
+    if (static_cast<size_t>(col - cursor_col_) < move &&
+        screen.At(row, cursor_col_).half != CellHalf::kRight) {
       trial_.clear();
-      for (int c = cursor_col_; c < col; ++c) DrawCell(screen.At(row, c), trial_);
+      for (int c = cursor_col_; c < col;) c += DrawCell(screen.At(row, c), trial_);
       SetStyle(screen.At(row, col), trial_);
       if (trial_.size() < move) {
         out += trial_;
@@ -179,10 +233,13 @@ void FrameWriter::DrawCornerByInserting(const ScreenModel& screen, int row, int 
   cursor_row_ = cursor_col_ = -1;  // in the last column, where terminals differ
 }
 
-void FrameWriter::DrawCell(const Cell& cell, std::string& out) { out += SetStyle(cell, out).text; }
+int FrameWriter::DrawCell(const Cell& cell, std::string& out) {
+  out += SetStyle(cell, out).text;
+  return cell.half == CellHalf::kLeft ? 2 : 1;
+}
 
 const FrameWriter::Glyph& FrameWriter::SetStyle(const Cell& cell, std::string& out) {
-  const Glyph& glyph = GlyphOf(cell.ch);
+  const Glyph& glyph = GlyphOf(cell);
   SetAttribute(cell.attr, out);
   if (!caps_.smacs.empty()) SetLineDrawing(glyph.line_drawing, out);
   return glyph;
@@ -337,10 +394,11 @@ void FrameWriter::ScrollMovedRows(const ScreenModel& screen, int rows, int term_
   std::fill(row_begin(uncovered), row_begin(uncovered + lines), Cell{});
 }
 
-void FrameWriter::Render(const ScreenModel& screen, int term_rows, int term_cols,
-                         std::string& out) {
-  const int rows = std::min(screen.rows, term_rows);
-  const int cols = std::min(screen.cols, term_cols);
+void FrameWriter::Render(const ScreenModel& model, int term_rows, int term_cols, std::string& out) {
+  const int rows = std::min(model.rows, term_rows);
+  const int cols = std::min(model.cols, term_cols);
+  const ScreenModel& screen =
+      MakeDrawable(model, rows, cols, term_rows, term_cols) ? drawable_ : model;
   if (!cleared_ || screen.rows != frame_rows_ || screen.cols != frame_cols_) {
     Start(screen.rows, screen.cols, out);
   } else {
@@ -352,15 +410,18 @@ void FrameWriter::Render(const ScreenModel& screen, int term_rows, int term_cols
     const bool known = row_known_[static_cast<size_t>(r)];
     for (int c = 0; c < cols; ++c) {
       const Cell& cell = screen.At(r, c);
-      Cell& shown = shown_[static_cast<size_t>(r * frame_cols_ + c)];
-      if (known && shown == cell) continue;
+      if (known && shown_[static_cast<size_t>(r * frame_cols_ + c)] == cell) continue;
+      if (cell.half == CellHalf::kRight) --c;  // drawn with its left half
       if (corner_scrolls && r == term_rows - 1 && c == term_cols - 1) {
         DrawCornerByInserting(screen, r, c, out);
         continue;
       }
       ReachCell(screen, r, c, out);
-      DrawCell(cell, out);
-      shown = cell;
+      const int drawn = DrawCell(screen.At(r, c), out);
+      for (int k = c; k < c + drawn; ++k) {
+        shown_[static_cast<size_t>(r * frame_cols_ + k)] = screen.At(r, k);
+      }
+      c += drawn - 1;
       cursor_col_ = c + 1 < term_cols ? c + 1 : -1;
       // At the last column the cursor stays put with margins off; with them on it may
       // wait to wrap or have wrapped already, by terminal.

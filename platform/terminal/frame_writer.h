@@ -11,10 +11,13 @@
 //
 // No character reaches the terminal as a control: in a UTF-8 locale each cell is sent as the
 // UTF-8 text of its ShownCharacter (shown_character.h: a character that does not take one
-// cell shows as "?"); elsewhere lines come from the terminal's line-drawing set and every
-// other character outside ASCII shows as "?". Attribute bytes give the 16 colours (bright
-// foreground and background included; with 8 colours the bright halves become bold and
-// blink).
+// cell shows as "?") followed by its combining marks, and the two cells of a character of
+// double width as that character once; elsewhere lines come from the terminal's
+// line-drawing set and every other character outside ASCII shows as "?". A wide character
+// the terminal cannot be given both cells for (it is not UTF-8, the second cell lies past
+// its last column, or it would cover the bottom right cell that must be drawn by inserting or
+// the cell before that) shows as "?" and a blank. Attribute bytes give the 16 colours (bright
+// foreground and background included; with 8 colours the bright halves become bold and blink).
 #ifndef CLIENTES_PLATFORM_TERMINAL_FRAME_WRITER_H_
 #define CLIENTES_PLATFORM_TERMINAL_FRAME_WRITER_H_
 
@@ -47,6 +50,10 @@ class FrameWriter {
     std::string text;
     bool line_drawing = false;  // drawn from the terminal's alternate character set
   };
+  // Whether 'screen' holds wide characters; then drawable_ is a copy of it in which every
+  // one the terminal cannot be given both cells for is a "?" and a blank (and a half
+  // without its other half a blank).
+  bool MakeDrawable(const ScreenModel& screen, int rows, int cols, int term_rows, int term_cols);
   // The terminal's attributes as far as known; -1 unknown.
   struct Pen {
     int fg = -1, bg = -1, bold = -1, blink = -1, reverse = -1, line_drawing = -1;
@@ -61,11 +68,13 @@ class FrameWriter {
   // column left, then pushed into place by inserting the cell before it, so the screen never
   // scrolls. Left undrawn on a terminal that cannot insert.
   void DrawCornerByInserting(const ScreenModel& screen, int row, int col, std::string& out);
-  // How a character is drawn: from the table when it is in code page 850 (the program's
-  // own text), else worked out afresh.
-  const Glyph& GlyphOf(char32_t ch);
-  Glyph MakeGlyph(char32_t ch) const;
-  void DrawCell(const Cell& cell, std::string& out);
+  // How a cell is drawn: from the table when it holds a character of code page 850 alone
+  // (the program's own text), else worked out afresh. A right half draws nothing: its left
+  // half is drawn across both cells.
+  const Glyph& GlyphOf(const Cell& cell);
+  Glyph MakeGlyph(const Cell& cell) const;
+  // Draws the cell (a left half across two columns); answers the columns it took.
+  int DrawCell(const Cell& cell, std::string& out);
   // Sets the cell's attribute and character set; returns its glyph.
   const Glyph& SetStyle(const Cell& cell, std::string& out);
   void SetAttribute(uint8_t attr, std::string& out);
@@ -81,6 +90,7 @@ class FrameWriter {
   std::array<std::string, 16> foreground_, background_;  // by attribute colour number
   bool cleared_ = false;
   int frame_rows_ = 0, frame_cols_ = 0;
+  ScreenModel drawable_;         // see MakeDrawable
   std::vector<Cell> shown_;      // what the terminal shows, in the frame's layout
   std::vector<bool> row_known_;  // rows whose cells the terminal shows as in shown_
   std::vector<size_t> new_hash_, old_hash_;

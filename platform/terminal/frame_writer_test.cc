@@ -8,6 +8,7 @@
 
 #include "platform/terminal/fake_terminal.h"
 #include "platform/terminal/shown_character.h"
+#include "unicode/screen_clusters.h"
 
 namespace clientes {
 namespace {
@@ -40,30 +41,89 @@ Colours ColoursOf(const TerminalCaps& caps) {
                             : Colours::kNone;
 }
 
+// What a UTF-8 terminal shows for the cells of 'm': the character (as ShownCharacter gives
+// it), the part of a wide character and the marks of each. A wide character shows across its
+// two cells when the writer can give it them (not, where the bottom right cell is drawn by
+// inserting, across that cell or the one before it); otherwise as "?" and a blank.
+struct Expected {
+  char32_t ch;
+  FakeTerminal::Part part;
+  std::u32string marks;
+};
+Expected ExpectedAt(const ScreenModel& m, int r, int c, bool corner_by_inserting) {
+  const Cell& cell = m.At(r, c);
+  const auto marks = [](const Cell& with) {
+    std::u32string kept;
+    for (char32_t mark : CellMarks(with.marks)) {
+      if (AppearanceOf(mark) == Appearance::kMark) kept.push_back(mark);
+    }
+    return kept;
+  };
+  const auto drawn = [&](int left) {
+    return left + 1 < m.cols && HalvesOfOne(m.At(r, left), m.At(r, left + 1)) &&
+           AppearanceOf(m.At(r, left).ch) == Appearance::kDouble &&
+           !(corner_by_inserting && r == m.rows - 1 && left + 1 >= m.cols - 2);
+  };
+  using Part = FakeTerminal::Part;
+  if (cell.half == CellHalf::kLeft && drawn(c)) return {cell.ch, Part::kLeft, marks(cell)};
+  if (cell.half == CellHalf::kRight && c > 0 && HalvesOfOne(m.At(r, c - 1), cell)) {
+    if (drawn(c - 1)) return {cell.ch, Part::kRight, {}};
+    return {U' ', Part::kWhole, {}};
+  }
+  if (cell.half == CellHalf::kRight) return {U' ', Part::kWhole, {}};
+  const char32_t shown = ShownCharacter(cell.ch);
+  return {shown, Part::kWhole, shown == cell.ch ? marks(cell) : std::u32string()};
+}
+
 // Whether 'term' shows every cell of 'm'.
-::testing::AssertionResult Shows(const FakeTerminal& term, const ScreenModel& m, Colours colours) {
+::testing::AssertionResult Shows(const FakeTerminal& term, const ScreenModel& m, Colours colours,
+                                 bool corner_by_inserting = false) {
   for (int r = 0; r < m.rows; ++r) {
     for (int c = 0; c < m.cols; ++c) {
       const Cell& cell = m.At(r, c);
       const int fg = cell.attr & 15, bg = cell.attr >> 4;
+      const Expected shown = ExpectedAt(m, r, c, corner_by_inserting);
       FakeTerminal::Cell expected = term.At(r, c);
-      expected.ch = ShownCharacter(cell.ch);
       if (colours == Colours::kSixteen) {
         expected.fg = Ansi(fg);
         expected.bg = Ansi(bg);
       } else if (colours == Colours::kEight) {
-        expected = {ShownCharacter(cell.ch), Ansi(fg & 7), Ansi(bg & 7), (fg & 8) != 0,
-                    (bg & 8) != 0};
+        expected = {shown.ch, Ansi(fg & 7), Ansi(bg & 7), (fg & 8) != 0, (bg & 8) != 0};
       }
+      expected.ch = shown.ch;
+      expected.part = shown.part;
+      expected.marks = shown.marks;
       if (term.At(r, c) != expected) {
         return ::testing::AssertionFailure()
                << "row " << r << " col " << c << ": character U+" << std::hex
-               << static_cast<uint32_t>(term.At(r, c).ch) << std::dec << " fg " << term.At(r, c).fg
+               << static_cast<uint32_t>(term.At(r, c).ch) << " expected U+"
+               << static_cast<uint32_t>(shown.ch) << std::dec << " fg " << term.At(r, c).fg
                << " bg " << term.At(r, c).bg << ", attribute " << int(cell.attr) << " expected";
       }
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+// Puts a cell into 'm' as the console does: half of a wide character it writes over leaves
+// the other half a blank.
+void Put(ScreenModel& m, int r, int c, Cell cell) {
+  const auto unpair = [&](int k) {
+    if (k < 0 || k >= m.cols) return;
+    const Cell old = m.At(r, k);
+    if (old.half == CellHalf::kLeft && k + 1 < m.cols) m.At(r, k + 1) = Cell{U' ', old.attr};
+    if (old.half == CellHalf::kRight && k > 0) m.At(r, k - 1) = Cell{U' ', old.attr};
+  };
+  unpair(c);
+  if (cell.half == CellHalf::kLeft) {
+    if (c + 1 >= m.cols) return;
+    unpair(c + 1);
+    m.At(r, c) = cell;
+    cell.half = CellHalf::kRight;
+    m.At(r, c + 1) = cell;
+    return;
+  }
+  m.At(r, c) = cell;
 }
 
 // A terminal as the session leaves it at start: automatic margins off where the terminal
@@ -183,12 +243,27 @@ void RandomFrames(const std::string& name) {
   std::mt19937 random(7);
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   const uint8_t some_attrs[] = {0x07, 0x07, 0x70, 0x1F, 0x9E};
+  const char32_t wide[] = {U'中', U'\U0001F600', U'Ａ'};
+  const uint16_t acute = MarksId(U"\u0301"), two_marks = MarksId(U"\u0323\u0302");
+  const bool corner_by_inserting = caps->rmam.empty();
   for (int step = 0; step < 400; ++step) {
-    switch (pick(4)) {
+    switch (pick(5)) {
       case 0:  // a few cells, any byte, any attribute
         for (int k = pick(5); k >= 0; --k) {
-          m.At(pick(25), pick(80)) =
-              ProgramCell(static_cast<char>(pick(256)), static_cast<uint8_t>(pick(256)));
+          Put(m, pick(25), pick(80),
+              ProgramCell(static_cast<char>(pick(256)), static_cast<uint8_t>(pick(256))));
+        }
+        break;
+      case 4:  // wide characters and letters with marks, anywhere (the corner too)
+        for (int k = pick(6); k >= 0; --k) {
+          const uint8_t attr = some_attrs[pick(5)];
+          const int r = pick(3) == 0 ? 24 : pick(25), c = pick(3) == 0 ? 76 + pick(4) : pick(80);
+          if (pick(2) == 0) {
+            Put(m, r, c,
+                Cell{wide[pick(3)], attr, CellHalf::kLeft, pick(4) == 0 ? acute : uint16_t{0}});
+          } else {
+            Put(m, r, c, Cell{U'e', attr, CellHalf::kWhole, pick(2) == 0 ? acute : two_marks});
+          }
         }
         break;
       case 1:  // whole rows
@@ -198,7 +273,7 @@ void RandomFrames(const std::string& name) {
       case 2: {  // cells of one row a few apart, so that gaps are redrawn or moved over
         const int row = pick(25);
         for (int c = pick(6); c < 80; c += 1 + pick(6)) {
-          m.At(row, c) = ProgramCell("ab\xA4\xC4"[pick(4)], some_attrs[pick(5)]);
+          Put(m, row, c, ProgramCell("ab\xA4\xC4"[pick(4)], some_attrs[pick(5)]));
         }
         break;
       }
@@ -220,7 +295,7 @@ void RandomFrames(const std::string& name) {
     std::string out;
     writer.Render(m, 25, 80, out);
     term.Feed(out);
-    ASSERT_TRUE(Shows(term, m, ColoursOf(*caps))) << name << ", step " << step;
+    ASSERT_TRUE(Shows(term, m, ColoursOf(*caps), corner_by_inserting)) << name << ", step " << step;
     if (m.cursor_shape != 0) {
       ASSERT_EQ(term.row(), m.cursor_row) << name << ", step " << step;
       ASSERT_EQ(term.col(), m.cursor_col) << name << ", step " << step;
@@ -340,6 +415,59 @@ TEST_F(FrameWriterTest, CharactersOutsideTheCodePage) {
   writer.Render(lines, 25, 80, out);
   EXPECT_NE(out.find(caps->smacs + "l" + caps->rmacs + "?"), std::string::npos)
       << ::testing::PrintToString(out);
+}
+
+// A wide character is sent once for its two cells, a letter's marks right after it; what
+// is drawn over half of a wide character is drawn with the other half blank.
+TEST_F(FrameWriterTest, WideCharactersTakeTwoCellsAndMarksJoinTheirLetter) {
+  ScreenModel m = Blank(25, 80);
+  Put(m, 0, 0, Cell{U'a', 7});
+  Put(m, 0, 1, Cell{U'中', 7, CellHalf::kLeft});
+  Put(m, 0, 3, Cell{U'b', 7});
+  Put(m, 0, 4, Cell{U'e', 7, CellHalf::kWhole, MarksId(U"\u0301")});
+  Put(m, 0, 78, Cell{U'\U0001F600', 0x1F, CellHalf::kLeft});
+  FrameWriter writer(*caps, true);
+  FakeTerminal term = Started(*caps, 25, 80);
+  const std::string first = Render(writer, m, term);
+  EXPECT_NE(first.find("a中be\u0301"), std::string::npos) << ::testing::PrintToString(first);
+  EXPECT_TRUE(Shows(term, m, Colours::kSixteen));
+  Put(m, 0, 2, Cell{U'x', 7});  // over the right half
+  Put(m, 0, 79, Cell{U'y', 7});
+  const std::string second = Render(writer, m, term);
+  EXPECT_TRUE(Shows(term, m, Colours::kSixteen)) << ::testing::PrintToString(second);
+  EXPECT_EQ(term.At(0, 1).ch, U' ');
+  EXPECT_EQ(term.At(0, 78).ch, U' ');
+
+  // A terminal narrower than the screen, one not in UTF-8, one that draws its bottom right
+  // cell by inserting: "?" and a blank.
+  ScreenModel wide = Blank(25, 80);
+  Put(wide, 0, 78, Cell{U'中', 7, CellHalf::kLeft});
+  Put(wide, 1, 0, Cell{U'中', 7, CellHalf::kLeft});
+  Put(wide, 24, 78, Cell{U'中', 7, CellHalf::kLeft});
+  std::string out;
+  FrameWriter narrow(*caps, true);
+  FakeTerminal small = Started(*caps, 25, 79);
+  narrow.Render(wide, 25, 79, out);
+  small.Feed(out);
+  EXPECT_EQ(small.At(0, 78).ch, U'?');
+  EXPECT_EQ(small.At(1, 0).part, FakeTerminal::Part::kLeft);
+  out.clear();
+  FrameWriter ascii(*caps, false);
+  ascii.Render(wide, 25, 80, out);
+  EXPECT_NE(out.find("? "), std::string::npos);
+  for (unsigned char b : out) EXPECT_LT(b, 0x80);
+  std::string error;
+  if (std::unique_ptr<TerminalCaps> tmux = TerminalCaps::Load("tmux-256color", &error)) {
+    ASSERT_TRUE(tmux->rmam.empty());
+    FrameWriter inserting(*tmux, true);
+    FakeTerminal screen = Started(*tmux, 25, 80);
+    out.clear();
+    inserting.Render(wide, 25, 80, out);
+    screen.Feed(out);
+    EXPECT_TRUE(Shows(screen, wide, Colours::kSixteen, true));
+    EXPECT_EQ(screen.At(24, 78).ch, U'?');
+    EXPECT_EQ(screen.At(0, 78).part, FakeTerminal::Part::kLeft);
+  }
 }
 
 TEST_F(FrameWriterTest, EightColourTerminalsShowBrightColoursAsBoldAndBlink) {

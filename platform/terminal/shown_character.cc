@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "console/character_width.h"
+#include "unicode/screen_clusters.h"
 
 namespace clientes {
 
@@ -20,7 +20,7 @@ char32_t ShownCharacter(char32_t ch) noexcept {
   if (ch < kControlSymbols.size()) return kControlSymbols[ch];
   if (ch == U'\x7f') return U'⌂';
   if (ch == U'\u00AD') return U'‐';
-  return CharacterWidth(ch) == 1 ? ch : U'?';
+  return AppearanceOf(ch) == Appearance::kSingle ? ch : U'?';
 }
 
 }  // namespace clientes

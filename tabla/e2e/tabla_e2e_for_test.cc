@@ -1,42 +1,21 @@
 #include "tabla/e2e/tabla_e2e_for_test.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "console/character_width.h"
 #include "core/utf8.h"
+#include "unicode/screen_clusters.h"
 
 namespace clientes::tabla::e2e {
 namespace {
 
 constexpr const char* kVerticalBar = "\xE2\x94\x82";  // │
 constexpr const char* kCross = "\xE2\x94\xBC";        // ┼
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 // RFC 4180 with mdb-export's reading of it: a quoted field is text, an empty unquoted one
 // a null.
@@ -82,12 +61,6 @@ std::vector<std::vector<Field>> ParseCsv(const std::string& csv) {
   return rows;
 }
 
-std::string Trim(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // The cells of one row between the boundaries (separator columns) given.
 std::vector<std::string> Cut(const std::vector<clientes::e2e::StyledCell>& cells,
                              const std::vector<int>& separators) {
@@ -99,7 +72,7 @@ std::vector<std::string> Cut(const std::vector<clientes::e2e::StyledCell>& cells
     for (int c = start; c < end && c < static_cast<int>(cells.size()); ++c) {
       text += cells[static_cast<size_t>(c)].glyph;
     }
-    parts.push_back(Trim(text));
+    parts.push_back(Trimmed(text));
     start = end + 1;
   }
   return parts;
@@ -115,21 +88,30 @@ std::vector<int> Separators(const Snapshot& screen) {
   return columns;
 }
 
-// A text as tabla's cells show it: every character that takes one cell as itself, any
-// other as "?", cut to `width` characters.
+// A text as tabla's cells show it: each control character as its picture, every other
+// character as the terminal shows it (unicode/screen_clusters.h: what takes no cell is
+// left out), cut to `width` cells with "…" at its end.
 std::string AsShown(const std::string& text, int width) {
-  std::string shown;
-  int count = 0;
-  for (std::string_view rest = text; !rest.empty() && count < width; ++count) {
-    const Utf8Char ch = DecodeUtf8(rest);
-    rest.remove_prefix(ch.length);
-    if (CharacterWidth(ch.code_point) == 1) {
-      AppendUtf8(ch.code_point, shown);
+  std::string pictured;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      AppendUtf8(byte == 0x7F ? U'\u2421' : static_cast<char32_t>(0x2400 + byte), pictured);
     } else {
-      shown += '?';
+      pictured += c;
     }
   }
-  return shown;
+  const bool cut = Utf8Cells(pictured) > static_cast<size_t>(width);
+  const std::string_view kept = std::string_view(pictured).substr(
+      0, cut ? Utf8PrefixBytes(pictured, width - 1) : pictured.size());
+  std::string shown;
+  ScreenClusters clusters(kept);
+  while (clusters.Next()) {
+    if (clusters.cells() == 0) continue;
+    AppendUtf8(clusters.base(), shown);
+    for (char32_t mark : clusters.marks()) AppendUtf8(mark, shown);
+  }
+  return cut ? shown + "…" : shown;
 }
 
 bool IsNumber(const std::string& text, double* value) {
@@ -152,7 +134,7 @@ TmuxOptions TablaWith(std::vector<std::string> arguments, const std::filesystem:
 
 std::vector<std::string> MdbTables(const std::filesystem::path& file) {
   std::vector<std::string> names;
-  std::istringstream lines(Output("mdb-tables -1 " + Quote(file.string())));
+  std::istringstream lines(clientes::e2e::RunProgram({"mdb-tables", "-1", file.string()}).out);
   std::string line;
   while (std::getline(lines, line)) {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
@@ -173,8 +155,9 @@ Table TableOfCsv(const std::string& csv) {
 }  // namespace
 
 Table MdbExport(const std::filesystem::path& file, const std::string& table) {
-  return TableOfCsv(Output("mdb-export -b hex -T '%Y-%m-%d %H:%M:%S' " + Quote(file.string()) +
-                           " " + Quote(table)));
+  return TableOfCsv(clientes::e2e::RunProgram({"mdb-export", "-b", "hex", "-T", "%Y-%m-%d %H:%M:%S",
+                                               file.string(), table})
+                        .out);
 }
 
 Table CsvTable(const std::filesystem::path& csv) {
@@ -259,15 +242,23 @@ bool ShowsField(const std::string& shown, const Field& expected, int width, std:
            ": " + reason;
     return false;
   };
-  if (!expected) return shown.empty() || fail("a null is blank");
+  if (!expected) return shown == "⌀" || fail("a null is the null mark");
   const std::string& text = *expected;
+  // Binary data: x'...' with the first bytes in hex, cut with "…".
+  if (shown.rfind("x'", 0) == 0) {
+    std::string hex = shown.substr(2);
+    if (hex.size() >= 3 && hex.compare(hex.size() - 3, 3, "…") == 0) {
+      hex.resize(hex.size() - 3);
+    } else if (!hex.empty() && hex.back() == '\'') {
+      hex.pop_back();
+      if (hex != text) return fail("other binary data");
+    }
+    return text.rfind(hex, 0) == 0 || fail("other binary data");
+  }
   double a = 0, b = 0;
   if (IsNumber(text, &b) && text.find_first_not_of("0123456789.-+eE") == std::string::npos) {
     if (shown == "T" || shown == "F") {
       return (shown == "T") == (b != 0) || fail("a logical");
-    }
-    if (!shown.empty() && shown.find_first_not_of('*') == std::string::npos) {
-      return true;  // too wide for its column
     }
     if (!IsNumber(shown, &a)) return fail("not a number");
     return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)) || fail("another number");
@@ -277,49 +268,13 @@ bool ShowsField(const std::string& shown, const Field& expected, int width, std:
     const std::string want = text.substr(11) == "00:00:00" ? text.substr(0, 10) : text;
     return shown == want || fail("another date");
   }
-  const std::string want = Trim(AsShown(text, width));
-  if (shown == want) return true;
-  // Binary data in hex shows its first bytes.
-  if (!shown.empty() && text.rfind(shown, 0) == 0) return true;
-  return fail("another text");
+  return shown == Trimmed(AsShown(text, width)) || fail("another text");
 }
 
 Outcome RunTabla(const std::vector<std::string>& arguments) {
-  char out_name[] = "/tmp/tabla-out-XXXXXX";
-  char err_name[] = "/tmp/tabla-err-XXXXXX";
-  const int out_fd = mkstemp(out_name);
-  const int err_fd = mkstemp(err_name);
-  Outcome outcome;
-  if (out_fd < 0 || err_fd < 0) {
-    outcome.exit_code = -1;
-    outcome.err = "no temporary files for tabla's output";
-    return outcome;
-  }
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(out_fd, 1);
-    dup2(err_fd, 2);
-    if (const int null_fd = open("/dev/null", O_RDONLY); null_fd >= 0) dup2(null_fd, 0);
-    std::vector<char*> argv{const_cast<char*>(TABLA_BINARY)};
-    for (const std::string& arg : arguments) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(TABLA_BINARY, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  const auto read = [](const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  outcome.out = read(out_name);
-  outcome.err = read(err_name);
-  close(out_fd);
-  close(err_fd);
-  unlink(out_name);
-  unlink(err_name);
-  return outcome;
+  std::vector<std::string> argv = {TABLA_BINARY};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return clientes::e2e::RunProgram(argv);
 }
 
 }  // namespace clientes::tabla::e2e

@@ -9,13 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "app/e2e/tmux_session.h"
+#include "testing/terminal/processes.h"
+#include "testing/terminal/screen_reading.h"
+#include "testing/terminal/tmux_session.h"
 
 namespace clientes::tabla::e2e {
 
 using clientes::e2e::Snapshot;
 using clientes::e2e::TmuxOptions;
 using clientes::e2e::TmuxSession;
+using clientes::e2e::Trimmed;
 
 // Options that start tabla with `arguments` in `directory` on an 80 by 25 terminal.
 TmuxOptions TablaWith(std::vector<std::string> arguments, const std::filesystem::path& directory);
@@ -48,17 +51,15 @@ std::vector<std::string> ScreenHeadings(const Snapshot& screen);
 std::vector<int> ScreenWidths(const Snapshot& screen);
 
 // Whether tabla's cell `shown` (in a column `width` wide) shows the field `expected` as it
-// should: a null blank, a text as itself cut to the width (a character that takes no single
-// cell as "?"), a number of the same value, a date with its time only when it has one, 1 and
-// 0 as T and F, binary data by its first bytes in hex. `why` says how they differ.
+// should: a null as "⌀", a text as itself (a control character as its picture) cut to the
+// width with "…", a number of the same value, whole, a date with its time only when it has
+// one, 1 and 0 as T and F, binary data as x'...' with its first bytes in hex. `why` says how
+// they differ.
 bool ShowsField(const std::string& shown, const Field& expected, int width, std::string* why);
 
 // Runs tabla outside any terminal with `arguments`; its exit code, and what it wrote to its
 // standard output and error output.
-struct Outcome {
-  int exit_code = -1;
-  std::string out, err;
-};
+using Outcome = clientes::e2e::ProgramRun;
 Outcome RunTabla(const std::vector<std::string>& arguments);
 
 }  // namespace clientes::tabla::e2e

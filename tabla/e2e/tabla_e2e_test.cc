@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tabla/e2e/tabla_e2e_for_test.h"
 #include "testing/files/files_for_test.h"
+#include "testing/terminal/skip_without_tmux.h"
 
 namespace clientes::tabla::e2e {
 namespace {
@@ -19,18 +22,7 @@ namespace fs = std::filesystem;
 using clientes::testing::RunSql;
 using clientes::testing::ScratchDir;
 
-#define TABLA_SKIP_WITHOUT_TMUX()                                           \
-  do {                                                                      \
-    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed"; \
-  } while (0)
-
 constexpr int kStatusRow = 24;
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  const size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? "" : text.substr(first);
-}
 
 // The list of tables: name and field count of each entry on rows 3...
 struct Listed {
@@ -113,7 +105,7 @@ Table ExpectedTable(const fs::path& file, const std::string& table) {
 }
 
 TEST(TablaAccess, EveryFixtureListsItsTablesAndShowsEachTablesFirstScreen) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   const fs::path folder = AccessFolder();
   ScratchDir dir;
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -168,7 +160,7 @@ void MakeShapes(const fs::path& file) {
 }
 
 TEST(TablaSqlite, EveryShapeIsListedInSchemaOrderAndShowsItsFirstScreen) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   ScratchDir dir;
   const fs::path file = dir / "formas.db";
   MakeShapes(file);
@@ -240,7 +232,7 @@ class TablaKeys : public ::testing::Test {
 };
 
 TEST_F(TablaKeys, ColumnsRecordsFindTheValueBoxAndTheWaysOut) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   TmuxSession tmux(TablaWith({file_.string(), "ancha"}, dir_.path()));
   ASSERT_TRUE(tmux.Started());
   Snapshot screen;
@@ -302,7 +294,7 @@ TEST_F(TablaKeys, ColumnsRecordsFindTheValueBoxAndTheWaysOut) {
 
 // The keys on an Access table: the search is the reader's, in the file's own Unicode text.
 TEST(TablaAccessKeys, FindTheValueBoxTheLastRecordAndTheEnd) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   const fs::path file = AccessFolder() / "jet4-unicode-compressed.mdb";
   ScratchDir dir;
   TmuxSession tmux(TablaWith({file.string(), "Table"}, dir.path()));
@@ -326,12 +318,165 @@ TEST(TablaAccessKeys, FindTheValueBoxTheLastRecordAndTheEnd) {
   tmux.SendKeys({"Escape"});
   ASSERT_TRUE(
       tmux.WaitUntil([](const Snapshot& s) { return !s.Contains("Unicode (Text"); }, &screen));
+  // The Japanese record: each character in its two cells, in the cell and in the box.
+  EXPECT_TRUE(screen.Contains("│漢字仮名交じり文")) << screen.Dump();
+  tmux.SendKeys({"Down", "Down", "Enter"});
+  ASSERT_TRUE(tmux.WaitForText("║ 漢字仮名交じり文 ", &screen)) << screen.Dump();
+  tmux.SendKeys({"Escape"});
+  ASSERT_TRUE(
+      tmux.WaitUntil([](const Snapshot& s) { return !s.Contains("Unicode (Text"); }, &screen));
   tmux.SendKeys({"C-End"});
   ASSERT_TRUE(status("record 8 of 8")) << screen.Dump();
   tmux.SendKeys({"C-Home"});
   ASSERT_TRUE(status("record 1 of 8")) << screen.Dump();
   tmux.SendKeys({"q"});
   EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+// Every value as it is: whole numbers however long, reals in their shortest form, binary
+// data marked, a null unlike an empty text, a cut text marked, controls as pictures, wide
+// characters and combining marks, and a field's name as its heading whatever it holds.
+TEST(TablaValues, EveryValueShowsAsItIs) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = dir / "valores.db";
+  RunSql(file,
+         "CREATE TABLE valores (id INTEGER, txt VARCHAR(5), r REAL, \"a;b\" VARCHAR(14), b);"
+         "INSERT INTO valores VALUES"
+         " (9007199254740993, 'toolongvalue', 5e-324, '漢字テスト中文', x'04'),"
+         " (-9223372036854775808, '', 1e-300, 'a😀b', '04'),"
+         " (3, NULL, 1e-20, 'ＡＢＣ', x''),"
+         " (4, 'A' || char(1) || 'B', 1e300, 'e' || char(769) || 'x', 4),"
+         " (5, 'x' || char(8203) || 'y', 0.1, 'p' || char(10) || 'q', NULL);");
+  TmuxSession tmux(TablaWith({file.string(), "valores"}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(WaitForStatus(tmux, "record 1 ", &screen)) << screen.Dump();
+  const std::vector<std::vector<std::string>> expected = {
+      {"9007199254740993", "tool…", "5e-324", "漢字テスト中文", "x'04'"},
+      {"-9223372036854775808", "", "1e-300", "a😀b", "04"},
+      {"3", "⌀", "1e-20", "ＡＢＣ", "x''"},
+      {"4", "A␁B", "1e+300", "e\xCC\x81x", "4"},
+      {"5", "xy", "0.1", "p␊q", "⌀"},
+  };
+  const auto columns = [](const std::vector<std::vector<std::string>>& rows,
+                          const std::vector<size_t>& which) {
+    std::vector<std::vector<std::string>> picked;
+    for (const std::vector<std::string>& row : rows) {
+      picked.emplace_back();
+      for (size_t k : which) picked.back().push_back(k < row.size() ? row[k] : "(none)");
+    }
+    return picked;
+  };
+  const std::vector<std::string> headings = ScreenHeadings(screen);
+  ASSERT_GE(headings.size(), 4u) << screen.Dump();
+  EXPECT_EQ(std::vector<std::string>(headings.begin(), headings.begin() + 4),
+            (std::vector<std::string>{"id", "txt", "r", "a;b"}))
+      << screen.Dump();
+  EXPECT_EQ(columns(ScreenCells(screen), {0, 1, 2, 3}), columns(expected, {0, 1, 2, 3}))
+      << screen.Dump();
+  // Numbers right-aligned; the null mark dim.
+  EXPECT_EQ(screen.rows[2].rfind("    9007199254740993\xE2\x94\x82", 0), 0u) << screen.Dump();
+  const auto dim = [&](int row, const std::string& mark) {
+    for (const clientes::e2e::StyledCell& cell : screen.cells[static_cast<size_t>(row)]) {
+      if (cell.glyph == mark) return cell.fg == 8;
+    }
+    return false;
+  };
+  EXPECT_TRUE(dim(4, "⌀")) << "the null mark is dim";
+  EXPECT_FALSE(dim(2, "9")) << "a value is not";
+  // The untyped field, beside the one before it: binary data, a text, a number.
+  tmux.SendKeys({"End"});
+  ASSERT_TRUE(WaitForStatus(tmux, "b: ", &screen)) << screen.Dump();
+  EXPECT_EQ(ScreenHeadings(screen), (std::vector<std::string>{"id", "a;b", "b"})) << screen.Dump();
+  EXPECT_EQ(ScreenCells(screen), columns(expected, {0, 3, 4})) << screen.Dump();
+  EXPECT_NE(screen.rows[5].find("   4"), std::string::npos) << screen.Dump();
+  tmux.SendKeys({"Left"});
+  // A field named "a;b": its name whole in the status line; its value whole in the box.
+  ASSERT_TRUE(WaitForStatus(tmux, "a;b: Text (14)", &screen)) << screen.Dump();
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForText("a;b (Text (14))", &screen)) << screen.Dump();
+  EXPECT_TRUE(screen.Contains("║ 漢字テスト中文 ")) << screen.Dump();
+  tmux.SendKeys({"Escape"});
+  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return !s.Contains("a;b (Text"); }, &screen));
+  tmux.SendKeys({"Down", "Down", "Down", "Down", "Enter"});
+  ASSERT_TRUE(tmux.WaitForText("║ p ", &screen)) << screen.Dump();
+  EXPECT_TRUE(screen.Contains("║ q ")) << "a line feed breaks the line in the box\n"
+                                       << screen.Dump();
+  tmux.SendKeys({"Escape"});
+  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return !s.Contains("a;b (Text"); }, &screen));
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+// A table's name outside the Basic Multilingual Plane in the list and the status line, as
+// the file names it; a refusal is one line whatever the path holds.
+TEST(TablaNames, EveryCharacterOfANameShowsAndARefusalIsOneLine) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path source = dir / "nombres.db", file = dir / "nombres.mdb";
+  RunSql(source,
+         "CREATE TABLE \"emoji🦀 name\" (id INTEGER, \"ñ;x\" VARCHAR(20));"
+         "INSERT INTO \"emoji🦀 name\" VALUES (1, 'a😀b');");
+  const std::string command = std::string("'") + CLIENTES_SQLITE_TO_ACCESS + "' '" +
+                              source.string() + "' 'emoji🦀 name' '" + file.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  TmuxSession tmux(TablaWith({file.string()}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(tmux.WaitUntil(ShowsList, &screen)) << screen.Dump();
+  const std::vector<Listed> listed = ListedTables(screen);
+  ASSERT_EQ(listed.size(), 1u) << screen.Dump();
+  EXPECT_EQ(listed[0].name, "emoji🦀 name");
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(
+      tmux.WaitUntil([](const Snapshot& s) { return ShowsTable(s, "emoji🦀 name"); }, &screen))
+      << screen.Dump();
+  EXPECT_EQ(ScreenHeadings(screen), (std::vector<std::string>{"id", "ñ;x"})) << screen.Dump();
+  EXPECT_EQ(ScreenCells(screen), (std::vector<std::vector<std::string>>{{"1", "a😀b"}}))
+      << screen.Dump();
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+
+  const Outcome refused = RunTabla({(dir / "no\nsuch.db").string()});
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+  EXPECT_NE(refused.err.find("no?such.db"), std::string::npos) << refused.err;
+}
+
+// The demo's own names, found without regard to case as Unicode folds it, in its SQLite and
+// its Access form: the engine searches, the text a bound parameter.
+TEST(TablaFind, TheDemosNamesAreFoundByUnicodeCase) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  for (const char* form : {"", "--access "}) {
+    SCOPED_TRACE(*form ? "Access" : "SQLite");
+    const fs::path file = dir / (*form ? "taller.accdb" : "taller.db");
+    const std::string command = std::string("CLIENTES_SQLITE_TO_ACCESS='") +
+                                CLIENTES_SQLITE_TO_ACCESS + "' " + CLIENTES_MAKE_DEMO + " " + form +
+                                "100 '" + file.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    TmuxSession tmux(TablaWith({file.string(), "Clientes"}, dir.path()));
+    ASSERT_TRUE(tmux.Started());
+    Snapshot screen;
+    ASSERT_TRUE(WaitForStatus(tmux, "record 1 ", &screen)) << screen.Dump();
+    tmux.SendKeys({"Right"});
+    ASSERT_TRUE(WaitForStatus(tmux, "Nombre:", &screen)) << screen.Dump();
+    const auto find = [&](const std::string& text, const std::string& status) {
+      tmux.SendKeys({"/"});
+      if (!WaitForStatus(tmux, "Find in Nombre:", &screen)) return false;
+      tmux.SendText(text);
+      tmux.SendKeys({"Enter"});
+      return WaitForStatus(tmux, status, &screen);
+    };
+    EXPECT_TRUE(find("álvarez", "record 10 ")) << screen.Dump();
+    EXPECT_TRUE(screen.Contains("Nuria Álvarez")) << screen.Dump();
+    EXPECT_TRUE(find("MUÑOZ", "record 15 ")) << screen.Dump();
+    EXPECT_TRUE(find("alvarez", "\"alvarez\" not found below")) << screen.Dump();
+    EXPECT_TRUE(find("'%_", "\"'%_\" not found below")) << screen.Dump();
+    tmux.SendKeys({"q"});
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+  }
 }
 
 TEST(TablaCommandLine, HelpVersionAndEachWrongArgumentEndBeforeTheScreenIsTaken) {
@@ -373,7 +518,7 @@ TEST(TablaCommandLine, HelpVersionAndEachWrongArgumentEndBeforeTheScreenIsTaken)
 }
 
 TEST(TablaFailures, AnErrorIsReportedAndEndsWithOneAndTheLogGoesOnlyWhereTablaLogSays) {
-  TABLA_SKIP_WITHOUT_TMUX();
+  CLIENTES_SKIP_WITHOUT_TMUX();
   ScratchDir dir;
   const fs::path file = dir / "roto.db";
   RunSql(file, "CREATE TABLE b (x); CREATE VIEW rota AS SELECT * FROM b; DROP TABLE b;");

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "platform/ado/register.h"
+#include "platform/com/interfaces.h"
 #include "platform/com/registry.h"
-#include "platform/com/safearray.h"
 #include "platform/com/text_conversion.h"
 
 namespace clientes::testing {
