@@ -143,7 +143,16 @@ class KeyedResult : public ResultSet {
 
   std::unique_ptr<ResultSet> Reshape(const ResultShape& shape) override {
     if (!source_.filter.sql.empty()) return ResultSet::Reshape(shape);
-    return ReshapeSqliteResult(file_, source_, columns_, shape);
+    if (!source_.columns.empty() && shape.order.empty() && !shape.group) {
+      // A filter alone: read by the key as this result is, only the rows that meet it.
+      file_->StartClock();
+      CheckConditions(*file_, source_.from, shape.conditions);
+      KeyedSource filtered = source_;
+      filtered.filter = ConditionsSql(shape.conditions, source_.columns);
+      return OpenKeyedResult(file_, std::move(filtered), columns_);
+    }
+    return ReshapeSqliteResult(file_, {source_.from, source_.key, source_.columns}, columns_,
+                               shape);
   }
 
   bool Changed() override { return watch_.Changed(); }

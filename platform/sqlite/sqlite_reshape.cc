@@ -55,7 +55,8 @@ std::vector<std::string> TableColumns(size_t count) {
   return columns;
 }
 
-std::unique_ptr<ResultSet> Group(const std::shared_ptr<SqliteFile>& file, const KeyedSource& source,
+std::unique_ptr<ResultSet> Group(const std::shared_ptr<SqliteFile>& file,
+                                 const ReshapeSource& source,
                                  const std::vector<ColumnInfo>& columns,
                                  const std::vector<std::string>& shown, const SqlConditions& where,
                                  size_t group) {
@@ -75,8 +76,8 @@ std::unique_ptr<ResultSet> Group(const std::shared_ptr<SqliteFile>& file, const 
   return OpenComputedResult(file, std::move(plan));
 }
 
-std::unique_ptr<ResultSet> Sort(const std::shared_ptr<SqliteFile>& file, const KeyedSource& source,
-                                const std::vector<ColumnInfo>& columns,
+std::unique_ptr<ResultSet> Sort(const std::shared_ptr<SqliteFile>& file,
+                                const ReshapeSource& source, const std::vector<ColumnInfo>& columns,
                                 const std::vector<std::string>& shown, const SqlConditions& where,
                                 const std::vector<SortKey>& order) {
   const std::string relation = source.from + " AS src";
@@ -109,7 +110,8 @@ std::unique_ptr<ResultSet> Sort(const std::shared_ptr<SqliteFile>& file, const K
   }
   // Rows of equal values go by the key, in the direction of the last column sorted by.
   plan.terms = sorted;
-  for (const std::string& part : key) plan.terms.push_back({part, order.back().descending});
+  const bool down = !order.empty() && order.back().descending;
+  for (const std::string& part : key) plan.terms.push_back({part, down});
   plan.build_order = plan.terms;
   plan.kept = key;
   std::string join;
@@ -125,8 +127,15 @@ std::unique_ptr<ResultSet> Sort(const std::shared_ptr<SqliteFile>& file, const K
 
 }  // namespace
 
+void CheckConditions(const SqliteFile& file, const std::string& from,
+                     const std::vector<RowCondition>& conditions) {
+  for (const RowCondition& condition : conditions) {
+    if (condition.kind == RowCondition::Kind::kEngine) CheckCondition(file, from, condition.text);
+  }
+}
+
 std::unique_ptr<ResultSet> ReshapeSqliteResult(const std::shared_ptr<SqliteFile>& file,
-                                               const KeyedSource& source,
+                                               const ReshapeSource& source,
                                                const std::vector<ColumnInfo>& columns,
                                                const ResultShape& shape) {
   if (source.columns.empty()) {
@@ -134,19 +143,13 @@ std::unique_ptr<ResultSet> ReshapeSqliteResult(const std::shared_ptr<SqliteFile>
         "This record set has fields of the same name, so it cannot be sorted or filtered.");
   }
   file->StartClock();
-  for (const RowCondition& condition : shape.conditions) {
-    if (condition.kind == RowCondition::Kind::kEngine) {
-      CheckCondition(*file, source.from, condition.text);
-    }
-  }
+  CheckConditions(*file, source.from, shape.conditions);
   const std::vector<std::string> shown = Prefixed("src.", source.columns);
   const SqlConditions where = ConditionsSql(shape.conditions, shown);
   if (shape.group) return Group(file, source, columns, shown, where, *shape.group);
-  if (!shape.order.empty()) return Sort(file, source, columns, shown, where, shape.order);
-  if (!source.key.empty()) {
-    KeyedSource filtered = source;
-    filtered.filter = ConditionsSql(shape.conditions, source.columns);
-    return OpenKeyedResult(file, std::move(filtered), columns);
+  // A filter alone on a source with a key keeps the order of the key.
+  if (!shape.order.empty() || !source.key.empty()) {
+    return Sort(file, source, columns, shown, where, shape.order);
   }
   // A query without a key: its rows that meet the conditions, in its own order.
   ComputedPlan plan;

@@ -225,7 +225,7 @@ class StreamedResult : public ResultSet {
   Statement wrapped_;    // ... LIMIT ?1 OFFSET ?2 around it, when it can be wrapped
   Statement counted_;    // count(*) around it
   std::vector<ColumnInfo> columns_;
-  KeyedSource reshaped_;  // the query as a source without a key
+  ReshapeSource reshaped_;  // the query as a source without a key
   ChangeWatch watch_;
   std::optional<int64_t> count_;
   std::string count_state_;  // the file's state when count_ was read
