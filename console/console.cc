@@ -354,7 +354,9 @@ void PutRegion(Console& c, int top, int left, int bottom, int right, size_t coun
   }
 }
 
-[[noreturn]] void Cancel() {
+}  // namespace
+
+void TakeCancelPath() {
   std::string report =
       "\nCancelled at: " + ProcName(0) + " (" + std::to_string(ProcLine(0)) + ")\n";
   for (int level = 1; !ProcName(level).empty(); ++level) {
@@ -366,6 +368,8 @@ void PutRegion(Console& c, int top, int left, int bottom, int right, size_t coun
   State().cancelled = true;
   throw ProgramEnd{};
 }
+
+namespace {
 
 bool Wanted(const InputEvent& event, int mask) noexcept {
   if (event.code == keys::kLeftButtonDown) return (mask & kMaskLeftDown) != 0;
@@ -386,7 +390,7 @@ int NextCode(Console& c, int timeout_ms, int mask) {
     }
     std::optional<InputEvent> event = c.backend->ReadEvent(wait_ms, want_mouse);
     if (!event) return 0;  // the backend waited as long as it was asked to
-    if (event->code == keys::kAltC || event->code == keys::kCancelRequest) Cancel();
+    if (event->code == keys::kAltC || event->code == keys::kCancelRequest) TakeCancelPath();
     if (event->code == keys::kLeftButtonDown) {
       c.mouse_row = event->row;
       c.mouse_col = event->col;

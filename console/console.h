@@ -107,6 +107,11 @@ inline constexpr int kCancelRequest = -1000;
 // Typed characters beyond ASCII, when the program's text is UTF-8: this plus the code point
 // (see CharacterKeyCode).
 inline constexpr int kUnicodeBase = 0x200000;
+// A letter typed with Ctrl, for a program that reads those apart from the codes they share
+// with movement keys (Ctrl+S is Left, Ctrl+C PgDn): this plus the upper-case letter (see
+// ConsoleBackend::ReadControlLettersApart). Ctrl+H, Ctrl+I and Ctrl+M stay Backspace, Tab
+// and Enter.
+inline constexpr int kControlLetter = 0x300000;
 }  // namespace keys
 
 // The key code of a typed character: as the program's text holds it, its byte in code page
@@ -145,6 +150,10 @@ class ConsoleBackend {
   // False when the display cannot show colours (attributes then show as reverse video and
   // bold at most).
   virtual bool ShowsColours() const noexcept { return true; }
+  // From now on, reads a letter typed with Ctrl as keys::kControlLetter plus the letter
+  // rather than as the code it shares with a movement key. A backend whose keys come as
+  // codes already (a script) has nothing to do.
+  virtual void ReadControlLettersApart() {}
 };
 
 // Takes over the console with 'backend' (takes ownership). The screen has the backend's
@@ -239,6 +248,9 @@ void OutErr(std::string_view text) noexcept;
 // with exit code 1.
 int Inkey();
 int Inkey(double seconds, int mask = kMaskKeys);
+// Takes the cancel path as Inkey does, for a program that read Alt+C or a cancel request from
+// the backend itself (while a long operation it could stop was running).
+[[noreturn]] void TakeCancelPath();
 int MRow() noexcept;
 int MCol() noexcept;
 // True once the cancel path has been taken.

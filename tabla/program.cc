@@ -21,7 +21,9 @@
 #include "tabla/arguments.h"
 #include "tabla/field_display.h"
 #include "tabla/file_check.h"
+#include "tabla/stop_watch.h"
 #include "tabla/table_chooser.h"
+#include "tabla/table_output.h"
 #include "tabla/table_view.h"
 
 namespace clientes::tabla {
@@ -66,6 +68,8 @@ int RunTabla(int argc, char** argv) {
       OutErr("tabla: " + WithoutControlBytes(arguments.refusal) + "\n");
       return 2;
     case Arguments::Action::kBrowse:
+    case Arguments::Action::kCsv:
+    case Arguments::Action::kList:
       break;
   }
   const CheckedFile checked = CheckFile(arguments.file, arguments.table);
@@ -74,6 +78,10 @@ int RunTabla(int argc, char** argv) {
     OutErr("tabla: " + WithoutControlBytes(checked.refusal) + "\n");
     return 2;
   }
+  if (arguments.action == Arguments::Action::kCsv) {
+    return WriteTableAsCsv(checked.path, *checked.table);
+  }
+  if (arguments.action == Arguments::Action::kList) return ListTables(checked.path);
   SetProgramArguments(argc, argv);
   return RunOnTerminal("tabla", [&](std::unique_ptr<ConsoleBackend> terminal) {
     return RunTablaOn(std::move(terminal), checked.path.string(), checked.table);
@@ -91,7 +99,11 @@ int RunTablaOn(std::unique_ptr<ConsoleBackend> console, const std::string& file,
   }
   // A cell is given at most this much of a text, or as many bytes; the value box reads more
   // itself.
-  RegisterDataAccessClasses({.delivered_field_length = kCellCharacters});
+  // Ctrl+C and Ctrl+S are keys of their own, not PgDn and Left as in clientes; Esc or Ctrl+C
+  // stops a long operation the user started (stop_watch.h).
+  console->ReadControlLettersApart();
+  RegisterDataAccessClasses(
+      {.delivered_field_length = kCellCharacters, .stop_requested = StopRequested});
   return RunEntryRoutine(std::move(console),
                          {.run = [&] { TABLA(file, table); }, .release_values = {}});
 }

@@ -24,6 +24,8 @@ RecordsetAt RecordsetOf(const Value& recordset, bool empty);
 // `recordset` (AttachRecordset); its columns are left-aligned, drawn between line
 // separators under a heading separator.
 std::shared_ptr<TBrowse> RecordsetBrowse(int top, const Value& recordset, bool empty);
+// The same, finding the record set where `recordset` says at every call.
+std::shared_ptr<TBrowse> RecordsetBrowse(int top, const RecordsetAt& recordset);
 
 // Whether a record set has no records (it is both before its first and after its last).
 bool IsEmptyRecordset(const Value& recordset);

@@ -14,11 +14,17 @@
 #include "core/program_text.h"
 #include "core/trace.h"
 #include "core/value_text.h"
+#include "errors/error_object.h"
+#include "errors/guarded.h"
 #include "record_browse/key_movement.h"
 #include "record_browse/recordset_source.h"
+#include "tabla/csv_save.h"
 #include "tabla/field_display.h"
+#include "tabla/frequency_sheet.h"
 #include "tabla/recordset_browse.h"
 #include "tabla/screen_lines.h"
+#include "tabla/stop_watch.h"
+#include "tabla/table_shape.h"
 
 namespace clientes::tabla {
 namespace {
@@ -30,6 +36,12 @@ constexpr int kHexPerLine = 16;
 
 // The colours of a mark in a cell (a null), normal and highlighted: dim.
 constexpr std::string_view kMarkColours = "N+/N,N+/W";
+
+// How long the user is idle before the records of a sort or a filter are counted.
+constexpr double kIdleSeconds = 0.3;
+
+// The letters tabla reads apart when typed with Ctrl (program.cc).
+constexpr int kCtrlS = keys::kControlLetter + 'S';
 
 struct FieldInfo {
   std::string name;
@@ -80,19 +92,24 @@ class TableView {
     if (!empty_) Send(recordset_, "MOVEFIRST");
     if (empty_) count_ = 0;
     fields_ = FieldsOf(recordset_);
-    browse_ = RecordsetBrowse(0, recordset_, empty_);
+    std::vector<std::string> names;
+    for (const FieldInfo& field : fields_) names.push_back(field.name);
+    shape_ = std::make_unique<TableShape>(recordset_, std::move(names));
+    // A filter may leave no records, and another bring them back: the browse asks each time.
+    const RecordsetAt at = [this]() -> const Value* { return empty_ ? nullptr : &recordset_; };
+    browse_ = RecordsetBrowse(0, at);
     const Value mark_colours = MarkColours();
     for (size_t k = 0; k < fields_.size(); ++k) {
       const FieldInfo& info = fields_[k];
       auto state = std::make_shared<ColumnState>();
       state->type = info.type;
       state->width = ColumnWidth(info.type, info.defined_size, info.name);
-      Value column =
-          FieldColumn("TABLA", FittedText(info.name, state->width), RecordsetOf(recordset_, empty_),
-                      static_cast<int>(k), [state](const Value& v) {
-                        state->needed = std::max(state->needed, NeededWidth(v, state->type));
-                        return CellValue(v, state->type, state->width);
-                      });
+      Value column = FieldColumn("TABLA", FittedText(info.name, state->width), at,
+                                 static_cast<int>(k), [state](const Value& v) {
+                                   state->needed =
+                                       std::max(state->needed, NeededWidth(v, state->type));
+                                   return CellValue(v, state->type, state->width);
+                                 });
       TBColumn& shown = static_cast<TBColumn&>(*column.Obj());
       shown.Width(Value::Integer(state->width));
       shown.ColorBlock(mark_colours);
@@ -107,11 +124,22 @@ class TableView {
       browse_->ForceStable();
       if (WidenColumns()) continue;
       AfterStable();
-      const int key = Inkey(0, kMaskAll);
+      int key = 0;
+      if (count_wanted_) {
+        // The records of a sort or a filter are counted while the user does nothing.
+        key = NextKey(kIdleSeconds, kMaskAll);
+        if (key == 0) {
+          CountWhileIdle();
+          continue;
+        }
+      } else {
+        key = NextKey(0, kMaskAll);
+      }
       if (key == 0) return Leave::kEnd;  // no key can come any more
       if (key == keys::kEsc) return Leave::kBack;
       if (key == 'q' || key == 'Q') return Leave::kEnd;
       HandleKey(key);
+      if (end_) return Leave::kEnd;
     }
   }
 
@@ -140,6 +168,23 @@ class TableView {
         return ShowValue();
       case keys::kLeftButtonDown:
         return Click(MRow(), MCol());
+      case '[':
+      case ']':
+        return SortByCurrent(key == ']');
+      case '\\':
+        return Reshaped(shape_->ClearSort(&message_));
+      case '|':
+        return AskAndFilter();
+      case '"':
+        return FilterEqualToCurrent();
+      case 'w':
+        return AskAndFilterWhere();
+      case keys::kBackspace:
+        return Reshaped(shape_->RemoveFilter(&message_));
+      case 'F':
+        return ShowFrequencies();
+      case kCtrlS:
+        return SaveAsCsv();
       default:
         break;
     }
@@ -193,6 +238,102 @@ class TableView {
     browse_->Hilite();  // the cursor back on the current cell
   }
 
+  // After a sort or a filter: the records start again at the first and are counted when the
+  // user is idle.
+  void Reshaped(bool changed) {
+    if (!changed) return;
+    empty_ = IsEmptyRecordset(recordset_);
+    count_.reset();
+    count_wanted_ = !empty_;
+    if (empty_) count_ = 0;
+    Move("GOTOP");
+    browse_->RefreshAll();
+  }
+
+  void SortByCurrent(bool descending) {
+    if (CurrentField() == nullptr) return;
+    ShowLine(MaxRow(), " Sorting... (Esc stops)");
+    Reshaped(shape_->Sort(static_cast<size_t>(browse_->colPos() - 1), descending, &message_));
+  }
+
+  void AskAndFilter() {
+    const FieldInfo* field = CurrentField();
+    if (field == nullptr || empty_) return;
+    const std::optional<std::string> text =
+        ReadLine(MaxRow(), " Keep the records whose " + field->name + " holds: ");
+    if (!text || text->empty()) return;
+    ShowLine(MaxRow(), " Filtering... (Esc stops)");
+    Reshaped(shape_->FilterHolding(static_cast<size_t>(browse_->colPos() - 1), *text, &message_));
+  }
+
+  void FilterEqualToCurrent() {
+    if (CurrentField() == nullptr || empty_) return;
+    ShowLine(MaxRow(), " Filtering... (Esc stops)");
+    Reshaped(shape_->FilterEqual(static_cast<size_t>(browse_->colPos() - 1), Value(), &message_));
+  }
+
+  void AskAndFilterWhere() {
+    const std::optional<std::string> condition =
+        ReadLine(MaxRow(), " Keep the records where (SQL): ");
+    if (!condition || condition->empty()) return;
+    ShowLine(MaxRow(), " Filtering... (Esc stops)");
+    Reshaped(shape_->FilterWhere(*condition, &message_));
+  }
+
+  // The records counted while the user is idle; any key stops it and is then read.
+  void CountWhileIdle() {
+    count_wanted_ = false;
+    StoppableOperation stoppable(/*any_key=*/true);
+    bool failed = false;
+    const Value count = Guarded([&] { return Send(recordset_, "RECORDCOUNT"); },
+                                [&](const ErrorRef&) {
+                                  failed = true;
+                                  return Value();
+                                });
+    if (stoppable.stopped()) {
+      count_wanted_ = true;  // again when the user is idle again
+    } else if (!failed && count.IsNumber()) {
+      count_ = count.Int();
+    }
+  }
+
+  // F: the current field's values counted, in a sheet of their own; Enter there keeps the
+  // records of the value chosen.
+  void ShowFrequencies() {
+    const FieldInfo* field = CurrentField();
+    if (field == nullptr) return;
+    const auto column = static_cast<size_t>(browse_->colPos() - 1);
+    ShowLine(MaxRow(), " Counting the values of " + field->name + "... (Esc stops)");
+    const Value groups = shape_->Frequencies(column, &message_);
+    if (groups.IsNil()) return;
+    if (!count_) {
+      StoppableOperation stoppable;
+      const Value count = Guarded([&] { return Send(recordset_, "RECORDCOUNT"); },
+                                  [](const ErrorRef&) { return Value(); });
+      if (count.IsNumber()) count_ = count.Int();
+    }
+    const SheetLeave leave = BrowseFrequencies(groups, table_, field->name, field->type,
+                                               field->defined_size, count_.value_or(0));
+    browse_->Invalidate();
+    if (leave == SheetLeave::kEnd) end_ = true;
+    if (leave == SheetLeave::kKeepValue) {
+      ShowLine(MaxRow(), " Filtering... (Esc stops)");
+      Reshaped(shape_->FilterEqual(column, groups, &message_));
+    }
+  }
+
+  // The fields shown, in the order shown.
+  std::vector<int> ShownFields() const {
+    std::vector<int> shown;
+    for (size_t k = 0; k < fields_.size(); ++k) shown.push_back(static_cast<int>(k));
+    return shown;
+  }
+
+  void SaveAsCsv() {
+    if (fields_.empty()) return;
+    message_ = SaveShownAsCsv(recordset_, ShownFields());
+  }
+
   std::string StatusText() const {
     std::string text = " " + table_ + "  \xE2\x94\x82 ";
     if (empty_) {
@@ -205,6 +346,9 @@ class TableView {
       text += "  \xE2\x94\x82 " + field->name + ": " + TypeName(field->type, field->defined_size);
     }
     if (!message_.empty()) text += "  \xE2\x94\x82 " + message_;
+    if (const std::string shape = shape_->StatusText(); !shape.empty()) {
+      text += "  \xE2\x94\x82 " + shape;
+    }
     return text;
   }
 
@@ -325,7 +469,10 @@ class TableView {
   std::vector<FieldInfo> fields_;
   std::vector<std::shared_ptr<ColumnState>> columns_;  // by field
   std::shared_ptr<TBrowse> browse_;
+  std::unique_ptr<TableShape> shape_;
   bool count_after_stable_ = false;
+  bool count_wanted_ = false;  // the records of a sort or a filter are to be counted
+  bool end_ = false;           // the user ended from a sheet over the table
   std::string search_;
   std::string message_;
 };

@@ -124,6 +124,12 @@ KeyParser::Result KeyParser::Parse(std::string_view input, bool final) const {
     case 0x1C:
       return Key(1, keys::kCancelRequest);  // Ctrl+\ stands in for Ctrl+Break
     default:
+      // Control characters keep their codes (Ctrl+C reads as 3, Enter as 13), unless the
+      // letters are read apart.
+      if (control_letters_apart_ && first >= 1 && first <= 26 && first != 8 && first != 9 &&
+          first != 13) {
+        return Key(1, keys::kControlLetter + 'A' + first - 1);
+      }
       return Key(1, first);
   }
 }
@@ -182,7 +188,6 @@ KeyParser::Result KeyParser::ParseText(std::string_view input, bool final) const
     ch = decoded.code_point;
     length = decoded.length;
   }
-  // Control characters keep their codes (Ctrl+C reads as 3, Enter as 13).
   if (ch < 0x20 || ch == 0x7F) return Key(length, static_cast<int>(ch));
   const std::optional<int> code = CharacterKeyCode(ch);
   if (!code) return Nothing(length);

@@ -47,11 +47,17 @@ class KeyParser {
   // so a lone Esc is the Esc key and a cut sequence is dropped.
   Result Parse(std::string_view input, bool final) const;
 
+  // A letter typed with Ctrl reads as keys::kControlLetter plus the letter (Ctrl+H, Ctrl+I
+  // and Ctrl+M still as Backspace, Tab and Enter); the keys that send escape sequences keep
+  // their codes.
+  void ReadControlLettersApart() { control_letters_apart_ = true; }
+
  private:
   Result ParseEscape(std::string_view input, bool final) const;
   Result ParseText(std::string_view input, bool final) const;
 
   bool utf8_;
+  bool control_letters_apart_ = false;
   std::vector<KeySequence> sequences_;  // all start with Esc
 };
 

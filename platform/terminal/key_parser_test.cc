@@ -101,6 +101,15 @@ TEST(KeyParser, TranslatesWhatTerminalsSend) {
   for (const KeyCase& c : cases) EXPECT_EQ(Codes(ParseAll(parser, c.bytes)), c.codes) << c.name;
 }
 
+TEST(KeyParser, ReadsLettersTypedWithCtrlApartWhenAsked) {
+  KeyParser parser(true);
+  parser.ReadControlLettersApart();
+  EXPECT_EQ(Codes(ParseAll(parser, "\x13\x03\x1a\x08\x09\x0d\x1b[D\x1b[6~")),
+            (std::vector<int>{keys::kControlLetter + 'S', keys::kControlLetter + 'C',
+                                     keys::kControlLetter + 'Z', keys::kBackspace, keys::kTab,
+                                     keys::kEnter, keys::kLeft, keys::kPgDn}));
+}
+
 TEST(KeyParser, WaitsForTheRestOfASequence) {
   const KeyParser parser(true);
   for (std::string start : {"\x1b", "\x1b[", "\x1b[1", "\x1b[1;5", "\x1bO", "\x1b[<0;3", "\x1b[M ",

@@ -97,6 +97,7 @@ class TerminalBackend final : public ConsoleBackend {
   }
 
   bool ShowsColours() const noexcept override { return writer_.ShowsColours(); }
+  void ReadControlLettersApart() override { parser_.ReadControlLettersApart(); }
 
  private:
   // After a resize or a stop the terminal's content is unknown: the whole screen is drawn

@@ -1,0 +1,52 @@
+#include "tabla/table_output.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "core/control_bytes.h"
+#include "platform/ado/open_database.h"
+#include "platform/data/csv_export.h"
+#include "platform/data/data_error.h"
+#include "tabla/table_view.h"
+
+namespace clientes::tabla {
+namespace {
+
+int Refuse(const DataError& failure) {
+  const std::string line = "tabla: " + WithoutControlBytes(failure.what()) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  return 1;
+}
+
+}  // namespace
+
+int WriteTableAsCsv(const std::filesystem::path& file, const std::string& table) {
+  try {
+    const std::unique_ptr<Database> database = OpenDatabase(file);
+    const std::unique_ptr<ResultSet> result = database->Query(WholeTableQueryOf(table));
+    std::vector<size_t> columns;
+    for (size_t i = 0; i < result->Columns().size(); ++i) columns.push_back(i);
+    WriteCsv(*result, columns, STDOUT_FILENO);
+    return 0;
+  } catch (const DataError& failure) {
+    return Refuse(failure);
+  }
+}
+
+int ListTables(const std::filesystem::path& file) {
+  try {
+    std::string names;
+    for (const TableEntry& entry : OpenDatabase(file)->Tables()) {
+      names += WithoutControlBytes(entry.name) + "\n";
+    }
+    if (std::fwrite(names.data(), 1, names.size(), stdout) != names.size()) return 1;
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  } catch (const DataError& failure) {
+    return Refuse(failure);
+  }
+}
+
+}  // namespace clientes::tabla
