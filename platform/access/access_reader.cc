@@ -28,10 +28,13 @@ Decoded Taken(std::optional<Decoded>& taken) {
 
 }  // namespace
 
-AccessReader::AccessReader(const std::filesystem::path& path, const ReaderLimits& limits)
-    : process_(path, limits, [file = path.string()](int requests, int answers) {
-        ServeAccessFile(file, requests, answers);
-      }) {}
+AccessReader::AccessReader(const std::filesystem::path& path, const ReaderLimits& limits,
+                           StopCheck stop)
+    : process_(path, limits,
+               [file = path.string()](int requests, int answers) {
+                 ServeAccessFile(file, requests, answers);
+               }),
+      stop_(std::move(stop)) {}
 
 std::vector<std::string> AccessReader::Tables() {
   std::optional<std::vector<std::string>> names;
@@ -53,34 +56,73 @@ AccessTable AccessReader::Open(const std::string& name) {
 
 std::vector<ReaderRow> AccessReader::RowsAfter(const AccessTable& table,
                                                const RowsRequest& request) {
-  return Rows(FrameKind::kAskRowsAfter, table, request);
+  return Rows(FrameKind::kAskRowsAfter, table.number, table.columns.size(), request,
+              request.filter != 0 ? &stop_ : nullptr);
 }
 
 std::vector<ReaderRow> AccessReader::RowsBefore(const AccessTable& table,
                                                 const RowsRequest& request) {
-  return Rows(FrameKind::kAskRowsBefore, table, request);
+  return Rows(FrameKind::kAskRowsBefore, table.number, table.columns.size(), request,
+              request.filter != 0 ? &stop_ : nullptr);
 }
 
-std::vector<ReaderRow> AccessReader::Rows(FrameKind kind, const AccessTable& table,
-                                          const RowsRequest& request) {
+std::vector<ReaderRow> AccessReader::ViewRowsAfter(uint32_t view, size_t columns,
+                                                   const RowsRequest& request) {
+  return Rows(FrameKind::kAskViewRowsAfter, view, columns, request, nullptr);
+}
+
+std::vector<ReaderRow> AccessReader::ViewRowsBefore(uint32_t view, size_t columns,
+                                                    const RowsRequest& request) {
+  return Rows(FrameKind::kAskViewRowsBefore, view, columns, request, nullptr);
+}
+
+std::vector<ReaderRow> AccessReader::Rows(FrameKind kind, uint32_t number, size_t columns,
+                                          const RowsRequest& request, StopCheck* stop) {
   std::vector<ReaderRow> rows;
-  process_.Ask(AskRowsFrame(kind, table.number, request), [&](const Frame& frame) {
-    if (frame.kind != FrameKind::kRow || rows.size() >= request.count) NotUnderstood();
-    rows.push_back(DecodeRow(frame.payload, table.columns.size()));
-  });
+  process_.Ask(
+      AskRowsFrame(kind, number, request),
+      [&](const Frame& frame) {
+        if (frame.kind != FrameKind::kRow || rows.size() >= request.count) NotUnderstood();
+        rows.push_back(DecodeRow(frame.payload, columns));
+      },
+      stop);
   return rows;
 }
 
-int64_t AccessReader::Count(const AccessTable& table) {
+int64_t AccessReader::Count(const AccessTable& table, uint32_t filter) {
   std::optional<int64_t> count;
-  process_.Ask(AskCountFrame(table.number), TakeOne(FrameKind::kCount, count, DecodeCount));
+  process_.Ask(AskCountFrame(table.number, filter), TakeOne(FrameKind::kCount, count, DecodeCount),
+               &stop_);
   return Taken(count);
 }
 
 FindOutcome AccessReader::Find(const AccessTable& table, const FindInTable& find) {
   std::optional<FindOutcome> outcome;
-  process_.Ask(AskFindFrame(table.number, find), TakeOne(FrameKind::kFound, outcome, DecodeFound));
+  process_.Ask(AskFindFrame(table.number, find), TakeOne(FrameKind::kFound, outcome, DecodeFound),
+               &stop_);
   return Taken(outcome);
+}
+
+ReshapedView AccessReader::Reshape(const ReshapeRequest& request) {
+  std::optional<ReshapedView> view;
+  process_.Ask(AskReshapeFrame(request), TakeOne(FrameKind::kReshaped, view, DecodeReshaped),
+               &stop_);
+  return Taken(view);
+}
+
+FindOutcome AccessReader::FindInView(uint32_t view, const FindInTable& find) {
+  std::optional<FindOutcome> outcome;
+  process_.Ask(AskFindFrame(view, find, FrameKind::kAskViewFind),
+               TakeOne(FrameKind::kFound, outcome, DecodeFound), &stop_);
+  return Taken(outcome);
+}
+
+void AccessReader::DropView(uint32_t view) noexcept {
+  try {
+    process_.Ask(AskDropViewFrame(view), [](const Frame&) { NotUnderstood(); });
+  } catch (...) {
+    // The reader failed, and has forgotten the view with everything else.
+  }
 }
 
 }  // namespace clientes

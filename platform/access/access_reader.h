@@ -21,6 +21,7 @@
 #include "platform/access/reader_frames.h"
 #include "platform/access/reader_process.h"
 #include "platform/data/field_value.h"
+#include "platform/data/stop_check.h"
 
 namespace clientes {
 
@@ -33,8 +34,11 @@ struct AccessTable {
 
 class AccessReader {
  public:
-  // Starts the reader of the Access file at `path`; nothing of the file is read yet.
-  explicit AccessReader(const std::filesystem::path& path, const ReaderLimits& limits = {});
+  // Starts the reader of the Access file at `path`; nothing of the file is read yet. The user
+  // may stop the answers that can take long (`stop`): a count, a search, a reshape, the rows
+  // of a filter.
+  explicit AccessReader(const std::filesystem::path& path, const ReaderLimits& limits = {},
+                        StopCheck stop = {});
 
   // The names of the file's user tables, in the catalogue's order.
   std::vector<std::string> Tables();
@@ -46,18 +50,31 @@ class AccessReader {
   // The records `request` asks for before its position (from the last record when it has
   // none), nearest first; fewer than asked only when the table starts.
   std::vector<ReaderRow> RowsBefore(const AccessTable& table, const RowsRequest& request);
-  // The table's records, counted through all its pages.
-  int64_t Count(const AccessTable& table);
+  // The table's records (those of the filter view `filter` - 1, when it is not 0), counted
+  // through all its pages.
+  int64_t Count(const AccessTable& table, uint32_t filter = 0);
   // One answer of a search (the reader looks as far as one answer's time allows).
   FindOutcome Find(const AccessTable& table, const FindInTable& find);
+
+  // A view of the table: a filter, an order or a grouping (reader_frames.h). Throws
+  // DataStopped when the user stopped computing it.
+  ReshapedView Reshape(const ReshapeRequest& request);
+  // The rows of a view in an order (`columns` a row), from the place request.from->row.
+  std::vector<ReaderRow> ViewRowsAfter(uint32_t view, size_t columns, const RowsRequest& request);
+  std::vector<ReaderRow> ViewRowsBefore(uint32_t view, size_t columns, const RowsRequest& request);
+  FindOutcome FindInView(uint32_t view, const FindInTable& find);
+  // Lets the reader forget the view. Never throws: a reader that failed has forgotten it.
+  void DropView(uint32_t view) noexcept;
 
   // The reader process's id while it runs (for tests that end it from outside).
   pid_t child() const { return process_.child(); }
 
  private:
-  std::vector<ReaderRow> Rows(FrameKind kind, const AccessTable& table, const RowsRequest& request);
+  std::vector<ReaderRow> Rows(FrameKind kind, uint32_t number, size_t columns,
+                              const RowsRequest& request, StopCheck* stop);
 
   ReaderProcess process_;
+  StopCheck stop_;
 };
 
 }  // namespace clientes

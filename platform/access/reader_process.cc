@@ -238,7 +238,7 @@ std::string ReaderProcess::EndedEarly(std::chrono::steady_clock::time_point dead
 }
 
 void ReaderProcess::Ask(const std::string& request,
-                        const std::function<void(const Frame&)>& on_frame) {
+                        const std::function<void(const Frame&)>& on_frame, StopCheck* stop) {
   if (failure_) throw DataError(*failure_);
   auto deadline = std::chrono::steady_clock::now() + limits_.time;
   std::error_code no_size;
@@ -246,6 +246,7 @@ void ReaderProcess::Ask(const std::string& request,
   if (!WriteRequest(requests_, request)) Fail(EndedEarly(deadline));
   FrameSplitter splitter;
   size_t delivered = 0;
+  bool stop_sent = false;
   char buffer[65536];
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -254,8 +255,17 @@ void ReaderProcess::Ask(const std::string& request,
       Fail("Reading the Access file " + Quoted(file_.string()) + " took longer than " +
            SecondsText(limits_.time) + "; the file is damaged or too large.");
     }
+    if (stop != nullptr && !stop_sent && stop->Requested()) {
+      stop_sent = true;
+      if (!WriteRequest(requests_, AskStopFrame())) Fail(EndedEarly(deadline));
+    }
+    // While the user may stop the answer, the keyboard is looked at now and then.
+    const int wait =
+        stop != nullptr && !stop_sent
+            ? static_cast<int>(std::min<int64_t>(left.count(), StopCheck::kPollInterval.count()))
+            : static_cast<int>(left.count());
     pollfd waiting{answers_, POLLIN, 0};
-    if (poll(&waiting, 1, static_cast<int>(left.count())) <= 0) continue;
+    if (poll(&waiting, 1, wait) <= 0) continue;
     const ssize_t n = read(answers_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) Fail(EndedEarly(deadline));
@@ -267,6 +277,18 @@ void ReaderProcess::Ask(const std::string& request,
     splitter.Append(std::string_view(buffer, static_cast<size_t>(n)));
     while (std::optional<Frame> frame =
                RunAnswerStep([&] { return splitter.Next(limits_.bytes); })) {
+      if (frame->kind == FrameKind::kWorking) {
+        // Only an answer the user may stop computes so long.
+        if (stop == nullptr) Fail("The Access reader sent data that could not be understood.");
+        deadline = std::chrono::steady_clock::now() + limits_.time;
+        continue;
+      }
+      if (frame->kind == FrameKind::kStopped) {
+        if (stop == nullptr || !stop_sent || !splitter.Empty()) {
+          Fail("The Access reader sent data that could not be understood.");
+        }
+        throw DataStopped();
+      }
       if (frame->kind == FrameKind::kProgress) {
         // A walk that goes on reading new pages has as long again for what follows.
         if (!progress.Advances(RunAnswerStep([&] { return DecodeProgress(frame->payload); }))) {

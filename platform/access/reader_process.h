@@ -14,6 +14,10 @@
 // error frame ends one answer with a DataError of its text, and the reader goes on serving.
 // A long answer that reports its progress (reader_frames.h) gets limits.time again from each
 // page it reports reaching, so a count over a large table is not taken for a damaged file.
+// An answer the user may stop is asked with a StopCheck: while it runs, a stop the user asks
+// for is sent to the reader (kAskStop), whose answer then ends with kStopped (DataStopped
+// here); it also gets limits.time again from each kWorking, for as the reader computes, the
+// user may still stop it.
 #ifndef CLIENTES_PLATFORM_ACCESS_READER_PROCESS_H_
 #define CLIENTES_PLATFORM_ACCESS_READER_PROCESS_H_
 
@@ -27,6 +31,7 @@
 #include <string>
 
 #include "platform/access/reader_frames.h"
+#include "platform/data/stop_check.h"
 
 namespace clientes {
 
@@ -61,8 +66,10 @@ class ReaderProcess {
 
   // Sends one request frame and hands each frame of its answer other than the end and error
   // frames to on_frame, in order. on_frame may throw DataError to give up, which ends the
-  // child as a failure does. Throws DataError as the header says.
-  void Ask(const std::string& request, const std::function<void(const Frame&)>& on_frame);
+  // child as a failure does. With `stop`, the user may stop the answer (see above). Throws
+  // DataError as the header says, and DataStopped when the user stopped it.
+  void Ask(const std::string& request, const std::function<void(const Frame&)>& on_frame,
+           StopCheck* stop = nullptr);
 
   // The child's process id while it runs (for tests that end it from outside).
   pid_t child() const { return child_; }
