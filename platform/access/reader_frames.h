@@ -75,7 +75,7 @@ enum class FrameKind : uint8_t {
   kAskReshape = 'r',
   kAskViewRowsAfter = 'p',
   kAskViewRowsBefore = 'q',
-  kAskViewFind = 'g',
+  kAskViewFind = 'k',
   kAskDropView = 'd',
   kAskStop = 'x',
 };
