@@ -39,7 +39,7 @@ class FrequencySheet {
       Send(groups_, "MOVEFIRST");
       largest_ = CountOf(FieldValue(groups_, 1));
     }
-    browse_ = RecordsetBrowse(1, groups_, empty_);
+    browse_ = RecordsetBrowse(0, groups_, empty_);
     const RecordsetAt at = RecordsetOf(groups_, empty_);
     const int value_width = ColumnWidth(type, defined_size, name);
     AddColumn(FieldColumn(
@@ -72,7 +72,6 @@ class FrequencySheet {
   SheetLeave Run() {
     for (;;) {
       DispBegin();
-      ShowLine(0, " " + table_ + "  \xE2\x94\x82 the values of " + name_ + ", counted");
       browse_->ForceStable();
       // The number of values is known once the last one has been met.
       if (browse_->HitBottom() && !empty_) values_ = Position(groups_);
@@ -117,7 +116,7 @@ class FrequencySheet {
   }
 
   std::string StatusText() const {
-    std::string text = " " + name_ + "  \xE2\x94\x82 ";
+    std::string text = " " + table_ + ": " + name_ + ", counted  \xE2\x94\x82 ";
     if (empty_) return text + "no values  \xE2\x94\x82 Esc back";
     text += "value " + std::to_string(Position(groups_));
     if (values_ > 0) text += " of " + std::to_string(values_);

@@ -4,8 +4,11 @@
 // number first and equal numbers by value. The engine counts (the record set's
 // Frequencies) and the sheet reads its rows a window at a time, as a table is read.
 //
-// Up, Down, PgUp, PgDn, Home and End (Ctrl+Home, Ctrl+End) move through the values; Enter
-// goes back to the table to keep the records of the current value, Esc goes back, q ends.
+// It is laid out as a table is: the headings at the top, the status line at the bottom (the
+// table and field counted, "value n", "of N" once the last one has been seen, the records
+// counted). Up, Down, PgUp, PgDn, Home and End (Ctrl+Home, Ctrl+End) move through the values;
+// Enter goes back to the table to keep the records of the current value, Esc goes back, q
+// ends.
 #ifndef CLIENTES_TABLA_FREQUENCY_SHEET_H_
 #define CLIENTES_TABLA_FREQUENCY_SHEET_H_
 

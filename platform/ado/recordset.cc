@@ -307,7 +307,11 @@ Recordset::Recordset(size_t delivered_length, std::function<bool()> stop_request
            }},
       {.name = "Sort",
        .dispid = kSort,
-       .get = [this](DispatchCall& call) { return call.ReturnString(com::Utf8ToUtf16(sort_)); },
+       .get =
+           [this](DispatchCall& call) {
+             if (call.ArgCount() > 0) return RefuseArguments(call);
+             return call.ReturnString(com::Utf8ToUtf16(sort_));
+           },
        .put =
            [this](DispatchCall& call) {
              std::string text;
@@ -321,6 +325,7 @@ Recordset::Recordset(size_t delivered_length, std::function<bool()> stop_request
        .dispid = kFilter,
        .get =
            [this](DispatchCall& call) {
+             if (call.ArgCount() > 0) return RefuseArguments(call);
              std::string text;
              for (const std::string& condition : condition_texts_) {
                text += (text.empty() ? "" : " AND ") + condition;

@@ -66,6 +66,13 @@ TEST_F(Reshaping, SortOrdersByEachFieldInTurnAndGoesBack) {
   const Outcome bad = Put(set_, "Sort", S("nobody DESC"));
   EXPECT_EQ(bad.hr, DISP_E_EXCEPTION);
   EXPECT_NE(bad.description.find("nobody"), std::string::npos) << bad.description;
+  // The bridge, after a refused assignment, reads the property with the value: the refusal
+  // again, never the sort in force as if the assignment had been taken.
+  const Outcome again = Invoke(set_, "Sort", DISPATCH_PROPERTYGET, {S("nobody DESC")});
+  EXPECT_EQ(again.hr, DISP_E_EXCEPTION);
+  EXPECT_NE(again.description.find("nobody"), std::string::npos) << again.description;
+  EXPECT_EQ(VariantText(Send(set_, "Sort").value), "BSTR ");
+  EXPECT_EQ(Invoke(set_, "Sort", DISPATCH_PROPERTYGET, {S("x")}).hr, DISP_E_BADPARAMCOUNT);
   EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 4, 5}));  // as it was
 }
 
