@@ -8,6 +8,7 @@
 //   filter_first_ms    | TEXT Enter on FILTER_FIELD: the first screen of the filter
 //   frequency_first_ms F on COUNT_FIELD: the first screen of the frequency sheet
 //   peak_rss_mb        the program's peak resident memory (VmHWM) after all of them
+//   reader_peak_rss_mb that of the reader process of an Access file (its child), when it has one
 // FIELD, FILTER_FIELD and COUNT_FIELD are reached with RIGHTS, FILTER_RIGHTS and COUNT_RIGHTS
 // presses of Right from the first field.
 // Usage: bench_shape TABLA FILE TABLE FIELD RIGHTS FILTER_FIELD FILTER_RIGHTS TEXT COUNT_FIELD
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,15 @@ long RecordOf(const Snapshot& s) {
   const std::string status = Status(s);
   const size_t at = status.find("record ");
   return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 7);
+}
+
+// The peak resident memory of the children of `pid` (the Access reader), or none.
+std::optional<double> ChildrenPeakMegabytes(int pid) {
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/children");
+  std::optional<double> peak;
+  for (int child; children >> child;) peak = std::max(peak.value_or(0), PeakRssMegabytes(child));
+  return peak;
 }
 
 double Since(std::chrono::steady_clock::time_point start) {
@@ -156,6 +167,9 @@ bool Run(char** argv) {
   if (frequency < 0) return Fail("the frequency sheet", session.screen());
   std::printf("frequency_first_ms %.0f\n", frequency);
   std::printf("peak_rss_mb %.1f\n", PeakRssMegabytes(*pid));
+  if (const std::optional<double> reader = ChildrenPeakMegabytes(*pid)) {
+    std::printf("reader_peak_rss_mb %.1f\n", *reader);
+  }
   tmux.SendKeys({"q"});
   if (tmux.WaitForExit() != 0) return Fail("the end after q", tmux.Capture());
   return true;

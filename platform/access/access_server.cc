@@ -143,6 +143,20 @@ bool Cut(FieldValue& value, uint64_t longest) {
   return length(value) < before;
 }
 
+// Only some columns of a table bound while it lives.
+class BoundOnly {
+ public:
+  BoundOnly(TableFields& fields, const std::vector<bool>& wanted) : fields_(fields) {
+    fields_.BindOnly(wanted);
+  }
+  ~BoundOnly() { fields_.Bind(true); }
+  BoundOnly(const BoundOnly&) = delete;
+  BoundOnly& operator=(const BoundOnly&) = delete;
+
+ private:
+  TableFields& fields_;
+};
+
 // The columns of a table unbound while it lives.
 class Unbound {
  public:
@@ -161,6 +175,7 @@ class Unbound {
 struct View {
   const OpenTable* table = nullptr;
   RecordFilter filter;
+  std::vector<bool> filtered;  // by column: the filter looks at it
   bool ordered = false;                // positions hold the order
   std::vector<RowPosition> positions;  // of an order, by place
   bool grouped = false;
@@ -416,6 +431,18 @@ class Server {
     return std::move(*values);
   }
 
+  // Only the values of the columns `wanted` says (the others null).
+  std::vector<FieldValue> Values(const OpenTable& table, const std::vector<bool>& wanted) {
+    std::vector<FieldValue> values(wanted.size());
+    for (size_t i = 0; i < wanted.size(); ++i) {
+      if (!wanted[i]) continue;
+      std::optional<FieldValue> value = table.fields->Value(i);
+      if (!value) throw DamagedTable{};
+      values[i] = std::move(*value);
+    }
+    return values;
+  }
+
   // The filter view `filter` names for `table` (RowsRequest::filter); nullptr for none.
   const View* Filter(const OpenTable& table, uint32_t filter) const {
     if (filter == 0) return nullptr;
@@ -489,6 +516,10 @@ class Server {
     auto view = std::make_unique<View>();
     view->table = &table;
     view->filter = RecordFilter(request.conditions);
+    view->filtered.assign(columns, false);
+    for (const RowCondition& condition : request.conditions) {
+      view->filtered[condition.column] = true;
+    }
     if (!request.order.empty() || request.group) Compute(table, request, view.get());
     if (!file_->Intact()) throw DamagedTable{};
     views_.push_back(std::move(view));
@@ -504,10 +535,14 @@ class Server {
     std::vector<size_t> keys;
     for (const SortKey& key : request.order) keys.push_back(key.column);
     if (request.group) keys = {*request.group};
+    // Only the fields the order and the filter look at are read.
+    std::vector<bool> wanted = view->filtered;
+    for (size_t key : keys) wanted[key] = true;
+    const BoundOnly bound(*table.fields, wanted);
     std::vector<FieldValue> values;  // keys.size() a record
     std::vector<RowPosition> positions;
     Walk(table, true, std::nullopt, false, [&](const RowPosition& position) {
-      std::vector<FieldValue> record = Values(table);
+      std::vector<FieldValue> record = Values(table, wanted);
       if (!view->filter.Keeps(record)) return true;
       positions.push_back(position);
       for (size_t key : keys) values.push_back(std::move(record[key]));
@@ -704,8 +739,9 @@ class Server {
   void Count(const OpenTable& table, const View* filter) {
     int64_t count = 0;
     if (filter != nullptr) {
+      const BoundOnly bound(*table.fields, filter->filtered);
       Walk(table, true, std::nullopt, false, [&](const RowPosition&) {
-        count += filter->filter.Keeps(Values(table)) ? 1 : 0;
+        count += filter->filter.Keeps(Values(table, filter->filtered)) ? 1 : 0;
         return true;
       });
     } else {
