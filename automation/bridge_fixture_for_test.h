@@ -18,9 +18,9 @@
 #include "automation/scripted_dispatch_for_test.h"
 #include "automation/tole_auto.h"
 #include "automation/trace_log.h"
-#include "errors/error_state_for_test.h"
 #include "platform/com/registry.h"
-#include "platform/com/tracked_object_for_test.h"
+#include "testing/com/tracked_object_for_test.h"
+#include "testing/errors/error_state_for_test.h"
 
 namespace clientes {
 

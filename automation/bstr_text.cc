@@ -27,11 +27,6 @@ com::BSTR StringToBstr(std::string_view bytes) noexcept {
   }
 }
 
-std::string BstrToString(const com::OLECHAR* text) {
-  // Up to the first NUL: U+0000 is the only character that becomes a NUL byte.
-  std::string bytes = com::Utf16ToAnsi(com::BstrView(text));
-  if (const size_t nul = bytes.find('\0'); nul != std::string::npos) bytes.resize(nul);
-  return bytes;
-}
+std::string BstrToString(const com::OLECHAR* text) { return com::Utf16ToAnsi(com::BstrView(text)); }
 
 }  // namespace clientes

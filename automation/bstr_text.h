@@ -1,7 +1,8 @@
 // Text between program strings and BSTRs, through the ANSI code page (code page 850).
 //
-// Both directions stop at the first NUL: a program string goes over only up to its first NUL
-// byte, a BSTR comes back only up to its first NUL character. Characters the code page
+// A program string goes over only up to its first NUL byte; a BSTR comes back whole, its
+// length its own, so a NUL character inside a value (a text "A", NUL, "BC" in a database)
+// comes back as a NUL byte and every character after it too. Characters the code page
 // cannot hold come back as "?". Member names and exception texts travel the same way.
 #ifndef CLIENTES_AUTOMATION_BSTR_TEXT_H_
 #define CLIENTES_AUTOMATION_BSTR_TEXT_H_
@@ -17,7 +18,7 @@ namespace clientes {
 // The null BSTR when memory runs out.
 com::BSTR StringToBstr(std::string_view bytes) noexcept;
 
-// The program string of a BSTR up to its first NUL character; "" for the null BSTR.
+// The program string of the whole BSTR, NUL characters included; "" for the null BSTR.
 std::string BstrToString(const com::OLECHAR* text);
 
 // Owns one BSTR for a scope.

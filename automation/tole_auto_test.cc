@@ -10,6 +10,7 @@
 
 #include "automation/bridge_fixture_for_test.h"
 #include "automation/pointer_number.h"
+#include "core/process_state.h"
 #include "core/trace.h"
 #include "core/value_text.h"
 #include "platform/com/guid.h"
@@ -509,20 +510,25 @@ TEST_F(LastResult, FirstTraceLineOfARunEmptiesTheFile) {
   EXPECT_THAT(TraceLines(), ElementsAre("TOleAuto Error 80001234", "TOleAuto Error 80005678"));
 }
 
-// A link named trace.log (to someone's file) is replaced by the first line of the run, never
-// written through; control bytes in a line are written as "?".
+// A link named trace.log (to someone's file) is left as it stands and never written
+// through; control bytes in a line are written as "?".
 TEST_F(LastResult, TheTraceLogNeverWritesThroughALinkNorControlBytes) {
   { std::ofstream("victim") << "someone's file\n"; }
   std::filesystem::create_symlink("victim", kTraceLogName);
   SetOleError(com::MakeResult(0x80001234u));
   Ole2TxtError();
-  TraceClassNotSupported("evil\x1b]0;title\x07");
-  EXPECT_FALSE(std::filesystem::is_symlink(kTraceLogName));
-  EXPECT_THAT(TraceLines(),
-              ElementsAre("TOleAuto Error 80001234", "Class: 'evil?]0;title?' not suported!"));
+  EXPECT_TRUE(std::filesystem::is_symlink(kTraceLogName));
   std::ifstream victim("victim");
   std::string text((std::istreambuf_iterator<char>(victim)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "someone's file\n");
+
+  std::filesystem::remove(kTraceLogName);
+  ResetProcessState();  // trace.log is made afresh by the next line
+  SetOleError(com::MakeResult(0x80001234u));
+  Ole2TxtError();
+  TraceClassNotSupported("evil\x1b]0;title\x07");
+  EXPECT_THAT(TraceLines(),
+              ElementsAre("TOleAuto Error 80001234", "Class: 'evil?]0;title?' not suported!"));
 }
 
 TEST_F(LastResult, StartAndStop) {

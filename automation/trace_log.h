@@ -2,10 +2,11 @@
 //
 // Conditions that raise no error (a value or VARIANT type without a counterpart, a class
 // the bridge cannot pass, a result code without a name) write one line here. The first line
-// written in a run makes the file afresh (errors/fresh_file.h: whatever stood under the name,
-// a link included, is replaced, never written through); later lines are appended to that
-// file. A control byte in a line is written as "?". Writing never fails the caller: when the
-// file cannot be made the line is dropped.
+// written in a run makes the file afresh (errors/fresh_file.h: only a regular file of one
+// link under the name is replaced, a device or a FIFO is written to as it stands, anything
+// else is left as it is and gets no line); later lines are appended to that file. A control byte in
+// a line is written as "?". Writing never fails the caller: when the file cannot be made the line
+// is dropped.
 #ifndef CLIENTES_AUTOMATION_TRACE_LOG_H_
 #define CLIENTES_AUTOMATION_TRACE_LOG_H_
 

@@ -48,6 +48,8 @@ uint32_t KindCode(const Value& v) noexcept { return static_cast<uint32_t>(v.kind
 // How deep values may nest inside one another (references, arrays and their dimensions):
 // a value that refers to itself, or an array that contains itself, stops here.
 constexpr int kMaxNesting = 64;
+// The most places after the point an automation decimal has.
+constexpr uint8_t kMostDecimalPlaces = 28;
 
 // A value the bridge cannot convert: a substitutable error of the bridge (SubSystem
 // "TOleAuto", GenCode 1001, SubCode the low 16 bits of 'code'); returns the handler's value.
@@ -400,6 +402,36 @@ void ToVariant(const Value& value, VARIANT* out, int depth) {
   TraceClassNotSupported(value.Obj()->ClassName());
 }
 
+// A currency value: the floating number of its ten-thousandths, shown by its exact digits.
+Value CurrencyToValue(const com::CY& currency) {
+  double d = 0.0;
+  com::VarR8FromCy(currency, &d);
+  const bool negative = currency.int64 < 0;
+  const uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(currency.int64) : static_cast<uint64_t>(currency.int64);
+  return Value::FromDecimal({.high = 0, .low = magnitude, .scale = 4, .negative = negative}, d,
+                            DecimalsSetting());
+}
+
+// A decimal without places that fits 64 bits is that integer; any other is the floating
+// number of its value, shown by its exact digits. A scale beyond 28 is no decimal's: the
+// double alone stands for it.
+Value DecimalToValue(const com::DECIMAL& decimal) {
+  const bool negative = (decimal.sign & com::DECIMAL_NEG) != 0;
+  constexpr uint64_t kLargest = std::numeric_limits<int64_t>::max();
+  if (decimal.scale == 0 && decimal.Hi32 == 0 &&
+      (decimal.Lo64 <= kLargest || (negative && decimal.Lo64 == kLargest + 1))) {
+    return BridgeInteger(negative ? static_cast<int64_t>(0 - decimal.Lo64)
+                                  : static_cast<int64_t>(decimal.Lo64));
+  }
+  double d = 0.0;
+  com::VarR8FromDec(&decimal, &d);
+  if (decimal.scale > kMostDecimalPlaces) return Value::Float(d, DecimalsSetting());
+  return Value::FromDecimal(
+      {.high = decimal.Hi32, .low = decimal.Lo64, .scale = decimal.scale, .negative = negative}, d,
+      DecimalsSetting());
+}
+
 Value ToValue(const VARIANT& variant, int depth) {
   const VARIANT* v = &variant;
   while (v->vt == com::VT_VARIANT || v->vt == (com::VT_BYREF | com::VT_VARIANT) ||
@@ -438,7 +470,8 @@ Value ToValue(const VARIANT& variant, int depth) {
     case com::VT_UI8: {
       auto u = Read<uint64_t>(data);
       if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-        return Value::Float(static_cast<double>(u), DecimalsSetting());
+        return Value::FromDecimal({.high = 0, .low = u, .scale = 0, .negative = false},
+                                  static_cast<double>(u), DecimalsSetting());
       }
       return BridgeInteger(static_cast<int64_t>(u));
     }
@@ -446,17 +479,10 @@ Value ToValue(const VARIANT& variant, int depth) {
       return Value::Float(Read<float>(data), DecimalsSetting());
     case com::VT_R8:
       return Value::Float(Read<double>(data), DecimalsSetting());
-    case com::VT_CY: {
-      double d = 0.0;
-      com::VarR8FromCy(Read<com::CY>(data), &d);
-      return Value::Float(d, DecimalsSetting());
-    }
-    case com::VT_DECIMAL: {
-      double d = 0.0;
-      auto decimal = Read<com::DECIMAL>(data);
-      com::VarR8FromDec(&decimal, &d);
-      return Value::Float(d, DecimalsSetting());
-    }
+    case com::VT_CY:
+      return CurrencyToValue(Read<com::CY>(data));
+    case com::VT_DECIMAL:
+      return DecimalToValue(Read<com::DECIMAL>(data));
     case com::VT_DATE:
       return DateOfVariantDate(Read<double>(data));
     case com::VT_BSTR:

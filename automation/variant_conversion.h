@@ -10,7 +10,10 @@
 //   Anything else gives VT_EMPTY and a trace line.
 //
 // VARIANT to program value: see VariantToValue. VT_I8 and VT_UI8 become 64-bit integers (a
-// VT_UI8 above the signed range a floating number).
+// VT_UI8 above the signed range a floating number of its exact digits). A VT_DECIMAL without
+// places that fits 64 bits is that integer; VT_CY and every other VT_DECIMAL a floating number
+// whose text shows its exact digits (Value::FromDecimal), so no digit a double cannot hold is
+// ever shown wrong.
 //
 // Values nest at most 64 levels deep (arrays, their dimensions, VARIANTs by reference): a
 // VARIANT that refers to itself or an array that holds itself raises one substitutable error

@@ -130,7 +130,8 @@ TEST_F(VariantToValueTest, ScalarTypes) {
   add(
       com::VT_BSTR, [](VARIANT& v) { v.bstrVal = com::SysAllocString(u"abc"); }, "C abc");
   add(
-      com::VT_BSTR, [](VARIANT& v) { v.bstrVal = com::SysAllocStringLen(u"ab\0cd", 5); }, "C ab");
+      com::VT_BSTR, [](VARIANT& v) { v.bstrVal = com::SysAllocStringLen(u"ab\0cd", 5); },
+      std::string("C ab\0cd", 7));
   add(
       com::VT_BSTR, [](VARIANT& v) { v.bstrVal = com::SysAllocString(u"\u20ac\u00e9"); },
       "C ?\x82");
@@ -156,6 +157,47 @@ TEST_F(VariantToValueTest, FloatingValuesTakeTheDecimalsSettingAsItStands) {
   EXPECT_EQ(Describe(VariantToValue(v)), "N 3.25");
   SetSetting("DECIMALS", Value::Integer(3));
   EXPECT_EQ(Describe(VariantToValue(v)), "N 3.250");
+}
+
+// Decimals and currency values come over digit for digit: one without places that fits 64
+// bits is that integer, any other a floating number whose text is its exact digits, where a
+// double would show others.
+TEST_F(VariantToValueTest, DecimalsAndCurrencyKeepEveryDigit) {
+  const auto decimal = [](uint32_t high, uint64_t low, uint8_t scale, bool negative) {
+    VARIANT v = Of(com::VT_DECIMAL);
+    v.decVal.Hi32 = high;
+    v.decVal.Lo64 = low;
+    v.decVal.scale = scale;
+    v.decVal.sign = negative ? com::DECIMAL_NEG : 0;
+    return v;
+  };
+  struct Case {
+    VARIANT v;
+    bool integer;
+    std::string text;  // Str with the number's own width, blanks trimmed
+  } cases[] = {
+      {decimal(0, 9007199254740993, 0, false), true, "9007199254740993"},
+      {decimal(0, 9223372036854775807, 0, false), true, "9223372036854775807"},
+      {decimal(0, 9223372036854775808ULL, 0, true), true, "-9223372036854775808"},
+      {decimal(0, 9223372036854775808ULL, 0, false), false, "9223372036854775808.00"},
+      {decimal(0, 1234567890123456725, 2, false), false, "12345678901234567.25"},
+      {decimal(0, 90071992547409930, 1, false), false, "9007199254740993.00"},
+      {decimal(0, 5, 3, true), false, "-0.01"},
+  };
+  VARIANT largest = Of(com::VT_CY);
+  largest.cyVal.int64 = 9223372036854775807;
+  VARIANT unsigned_largest = Of(com::VT_UI8);
+  unsigned_largest.ullVal = 18446744073709551615ULL;
+  for (const Case& c : cases) {
+    const Value value = VariantToValue(c.v);
+    EXPECT_EQ(value.Num().is_integer, c.integer) << c.text;
+    std::string text = Str(value);
+    text.erase(0, text.find_first_not_of(' '));
+    EXPECT_EQ(text, c.text);
+  }
+  EXPECT_EQ(Str(VariantToValue(largest)), "     922337203685477.58");
+  EXPECT_EQ(Str(VariantToValue(unsigned_largest)), "18446744073709551615.00");
+  EXPECT_TRUE(TraceLines().empty());
 }
 
 TEST_F(VariantToValueTest, NumbersKeepTheirValueAndWidth) {

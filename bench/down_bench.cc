@@ -2,9 +2,11 @@
 // 80 by 25 in the directory that holds taller.mdb, with the keys scripted. The time from
 // one key poll to the next is one turn of the key loop: the dispatch of the key just read
 // (RefreshCurrent, Down), the ForceStable that carries it out through the skip adaptor,
-// the automation bridge and the data source, the hit-flag reads and the next poll.
+// the automation bridge and the data source, the hit-flag reads and the next poll. With
+// --tabla, tabla's table view runs the same script on TABLE of SOURCE (a file or a database
+// server's name) instead: its browse shows two rows fewer, and its Ctrl+End counts first.
 //
-// Usage: bench_down DIRECTORY. Prints "name value" lines:
+// Usage: bench_down DIRECTORY | bench_down --tabla SOURCE TABLE. Prints "name value" lines:
 //   down_inside_median, down_inside_p99   Down with the highlight moving inside the window (µs)
 //   down_scroll_median, down_scroll_p99   Down on the last row: the window scrolls a line (µs)
 //   page_down_median                      PgDn from the first record on (µs)
@@ -17,20 +19,24 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "app/program.h"
 #include "bench/timed_headless.h"
 #include "console/console.h"
 #include "core/program_arguments.h"
+#include "report/switches.h"
+#include "tabla/program.h"
 
 namespace clientes {
 namespace {
 
 using Clock = BenchClock;
 
-constexpr int kDataRows = 24;
-constexpr int kInsideCycles = 50;     // each: 23 Downs inside the window, 23 Ups back
+constexpr int kClientesDataRows = 24;
+constexpr int kTablaDataRows = 22;
+constexpr int kInsideCycles = 50;     // each: the Downs inside the window, as many Ups back
 constexpr int kScrollingDowns = 900;  // fits in 1,000 records after the first 23
 constexpr int kPageDowns = 20;        // from the first record: 480 records, within 1,000
 
@@ -44,11 +50,30 @@ double Percentile(std::vector<double> samples, double fraction) {
   return samples[index];
 }
 
-int Run(const char* directory) {
-  if (chdir(directory) != 0) {
-    std::perror(directory);
+// The timed console of tabla: the engine's question whether Esc stopped a long wait (a poll
+// that does not wait) finds no key, so that it neither takes the scripted keys nor counts as
+// a turn of the key loop.
+class TimedTablaHeadless final : public HeadlessBackend {
+ public:
+  explicit TimedTablaHeadless(std::vector<BenchClock::time_point>* polls) : polls_(polls) {}
+  std::optional<InputEvent> ReadEvent(int timeout_ms, bool want_mouse) override {
+    if (timeout_ms == 0) return std::nullopt;
+    polls_->push_back(BenchClock::now());
+    return HeadlessBackend::ReadEvent(timeout_ms, want_mouse);
+  }
+
+ private:
+  std::vector<BenchClock::time_point>* polls_;
+};
+
+// Runs the script on clientes in the directory `source`, or, with `table`, on tabla over
+// `source`.
+int Run(const char* source, const char* table) {
+  if (table == nullptr && chdir(source) != 0) {
+    std::perror(source);
     return 2;
   }
+  const int data_rows = table == nullptr ? kClientesDataRows : kTablaDataRows;
   // The script, and what each key's turn measures.
   std::vector<int> keys;
   std::vector<Kind> kinds;
@@ -59,10 +84,10 @@ int Run(const char* directory) {
     }
   };
   for (int cycle = 0; cycle < kInsideCycles; ++cycle) {
-    add(keys::kDown, Kind::kInside, kDataRows - 1);
-    add(keys::kUp, Kind::kOther, kDataRows - 1);
+    add(keys::kDown, Kind::kInside, data_rows - 1);
+    add(keys::kUp, Kind::kOther, data_rows - 1);
   }
-  add(keys::kDown, Kind::kOther, kDataRows - 1);
+  add(keys::kDown, Kind::kOther, data_rows - 1);
   add(keys::kDown, Kind::kScroll, kScrollingDowns);
   add(keys::kCtrlHome, Kind::kOther, 1);
   add(keys::kPgDn, Kind::kPageDown, kPageDowns);
@@ -71,13 +96,20 @@ int Run(const char* directory) {
 
   std::vector<Clock::time_point> polls;
   polls.reserve(keys.size() + 16);
-  auto console = std::make_unique<TimedHeadless>(&polls);
+  std::unique_ptr<HeadlessBackend> console;
+  if (table == nullptr) {
+    console = std::make_unique<TimedHeadless>(&polls);
+  } else {
+    console = std::make_unique<TimedTablaHeadless>(&polls);
+  }
   for (int key : keys) console->PushKey(key);
   console->PushKey(keys::kEsc);
 
   const char* argv[] = {"bench_down", nullptr};
   SetProgramArguments(1, argv);
-  if (RunProgramOn(std::move(console)) != 0) {
+  const int code = table == nullptr ? RunProgramOn(std::move(console))
+                                    : tabla::RunTablaOn(std::move(console), source, table);
+  if (code != 0) {
     std::fprintf(stderr, "bench_down: the program ended with an error report\n");
     return 1;
   }
@@ -106,9 +138,8 @@ int Run(const char* directory) {
 }  // namespace clientes
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: bench_down DIRECTORY\n");
-    return 2;
-  }
-  return clientes::Run(argv[1]);
+  if (argc == 2) return clientes::Run(argv[1], nullptr);
+  if (argc == 4 && std::string_view(argv[1]) == "--tabla") return clientes::Run(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: bench_down DIRECTORY | bench_down --tabla SOURCE TABLE\n");
+  return 2;
 }

@@ -5,8 +5,8 @@
 //   ctrl_end_ms   from Ctrl+End to the status line on the last record, "of ROWS" shown
 //   peak_rss_mb   the program's peak resident memory (VmHWM) after PgDns, Ctrl+End and
 //                 Ctrl+Home
-// Usage: bench_tabla TABLA FILE TABLE ROWS; prints "name value" lines; exit code 1 when a
-// step does not show on the screen.
+// Usage: bench_tabla TABLA FILE TABLE ROWS (FILE may be a database server's name); prints
+// "name value" lines; exit code 1 when a step does not show on the screen.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +40,8 @@ bool Run(const fs::path& tabla, const fs::path& file, const std::string& table, 
   TmuxOptions options;
   options.program = tabla;
   options.arguments = {file.string(), table};
-  options.directory = file.parent_path();
+  // FILE may name a database server rather than a file: then tabla runs here.
+  options.directory = fs::exists(file) ? file.parent_path() : fs::current_path();
   options.environment = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
   TmuxSession tmux(options);
   if (!tmux.Started()) return Fail("the tmux session", Snapshot{});

@@ -103,6 +103,8 @@ struct Console {
   // worth a Present.
   bool cells_changed = true;
   int shown_cursor_row = 0, shown_cursor_col = 0, shown_cursor_shape = -1;
+  // Events StopKeyPressed read that were no stop, for the next key reads, in order.
+  std::deque<InputEvent> held;
 };
 
 // What the console keeps for the process (core/process_state.h).
@@ -354,9 +356,7 @@ void PutRegion(Console& c, int top, int left, int bottom, int right, size_t coun
   }
 }
 
-}  // namespace
-
-void TakeCancelPath() {
+[[noreturn]] void Cancel() {
   std::string report =
       "\nCancelled at: " + ProcName(0) + " (" + std::to_string(ProcLine(0)) + ")\n";
   for (int level = 1; !ProcName(level).empty(); ++level) {
@@ -368,8 +368,6 @@ void TakeCancelPath() {
   State().cancelled = true;
   throw ProgramEnd{};
 }
-
-namespace {
 
 bool Wanted(const InputEvent& event, int mask) noexcept {
   if (event.code == keys::kLeftButtonDown) return (mask & kMaskLeftDown) != 0;
@@ -388,9 +386,15 @@ int NextCode(Console& c, int timeout_ms, int mask) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
       wait_ms = static_cast<int>(std::max<long long>(left.count(), 0));
     }
-    std::optional<InputEvent> event = c.backend->ReadEvent(wait_ms, want_mouse);
+    std::optional<InputEvent> event;
+    if (!c.held.empty()) {
+      event = c.held.front();
+      c.held.pop_front();
+    } else {
+      event = c.backend->ReadEvent(wait_ms, want_mouse);
+    }
     if (!event) return 0;  // the backend waited as long as it was asked to
-    if (event->code == keys::kAltC || event->code == keys::kCancelRequest) TakeCancelPath();
+    if (event->code == keys::kAltC || event->code == keys::kCancelRequest) Cancel();
     if (event->code == keys::kLeftButtonDown) {
       c.mouse_row = event->row;
       c.mouse_col = event->col;
@@ -714,6 +718,23 @@ int MRow() noexcept { return Current() ? Current()->mouse_row : 0; }
 int MCol() noexcept { return Current() ? Current()->mouse_col : 0; }
 
 bool Cancelled() noexcept { return State().cancelled; }
+
+bool StopKeyPressed() {
+  Console* c = Current();
+  if (!c) return false;
+  while (std::optional<InputEvent> event = c->backend->ReadEvent(0, false)) {
+    if (event->code == keys::kEsc || event->code == keys::kControlLetter + 'C') return true;
+    c->held.push_back(*event);
+    // A cancel stops the wait too; the key read after it takes the cancel path.
+    if (event->code == keys::kAltC || event->code == keys::kCancelRequest) return true;
+  }
+  return false;
+}
+
+bool AnyKeyPressed() {
+  Console* c = Current();
+  return StopKeyPressed() || (c && !c->held.empty());
+}
 
 void WaitForEvent() {
   if (Console* c = Current()) c->backend->WaitForEvent();

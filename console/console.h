@@ -248,13 +248,20 @@ void OutErr(std::string_view text) noexcept;
 // with exit code 1.
 int Inkey();
 int Inkey(double seconds, int mask = kMaskKeys);
-// Takes the cancel path as Inkey does, for a program that read Alt+C or a cancel request from
-// the backend itself (while a long operation it could stop was running).
-[[noreturn]] void TakeCancelPath();
 int MRow() noexcept;
 int MCol() noexcept;
 // True once the cancel path has been taken.
 bool Cancelled() noexcept;
+
+// While the program waits on something that may take long (a search on a database server):
+// whether Esc (or Ctrl+C, for a program that reads the letters typed with Ctrl apart) was
+// pressed since the last call. Reads the events that came meanwhile without waiting; the
+// other keys are kept, in order, for the next Inkey. Alt+C or a cancel request answers true
+// too, and the Inkey that reads it takes the cancel path. False without a console.
+bool StopKeyPressed();
+// The same, and true too while a key of another kind is kept for the next Inkey: for work the
+// program does on its own while the user does nothing, which any key stops.
+bool AnyKeyPressed();
 
 // Sleeps until a key, a click, a resize or a signal may be waiting (see
 // ConsoleBackend::WaitForEvent). A polling loop calls it when it has nothing to do until the

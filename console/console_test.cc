@@ -542,6 +542,42 @@ TEST_F(ConsoleTest, CancelKeysTakeTheCancelPathWithTheTrace) {
   }
 }
 
+// A wait that Esc may stop: the keys typed meanwhile are read and kept for later, up to the
+// Esc; a cancel key stops it too, and the key read that meets it takes the cancel path.
+void StopByCancelKey(HeadlessBackend* backend, int code) {
+  Routine outer("OUTER");
+  try {
+    backend->PushKey(code);
+    backend->PushKey('y');
+    if (!StopKeyPressed()) std::exit(4);
+    Routine inner("INNER");
+    Inkey();
+  } catch (const ProgramEnd&) {
+    std::exit(Cancelled() ? 1 : 2);
+  }
+  std::exit(3);
+}
+
+TEST_F(ConsoleTest, EscStopsAWaitAndTheOtherKeysComeAfterIt) {
+  EXPECT_FALSE(StopKeyPressed());
+  backend->PushKey('a');
+  EXPECT_FALSE(StopKeyPressed());
+  EXPECT_EQ(backend->Pending(), 0u);
+  backend->PushKey('b');
+  backend->PushKey(keys::kEsc);
+  backend->PushKey('c');
+  EXPECT_TRUE(StopKeyPressed());
+  EXPECT_EQ(Inkey(), 'a');
+  EXPECT_EQ(Inkey(), 'b');
+  EXPECT_EQ(Inkey(), 'c');
+  EXPECT_EQ(Inkey(), 0);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int code : {keys::kAltC, keys::kCancelRequest}) {
+    EXPECT_EXIT(StopByCancelKey(backend, code), ::testing::ExitedWithCode(1),
+                "\nCancelled at: INNER \\([0-9]+\\)\nCalled from OUTER\\([0-9]+\\)\n");
+  }
+}
+
 TEST(OutErr, WritesControlBytesAsQuestionMarksButKeepsLineFeeds) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string long_text(3000, 'a');

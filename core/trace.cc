@@ -56,9 +56,10 @@ std::string ProcFile(int level) {
 
 const char* ModuleOf(const char* file_name) noexcept {
   // Compilers see absolute paths; reports show the path below the project's top folder.
-  static const char* const kFolders[] = {"/core/",   "/console/",  "/browse/", "/automation/",
-                                         "/errors/", "/report/",   "/entry/",  "/record_browse/",
-                                         "/app/",    "/platform/", "/bench/",  "/demo/"};
+  static const char* const kFolders[] = {"/core/",          "/unicode/", "/console/", "/browse/",
+                                         "/automation/",    "/errors/",  "/report/",  "/entry/",
+                                         "/record_browse/", "/app/",     "/tabla/",   "/tools/",
+                                         "/platform/",      "/testing/", "/bench/",   "/demo/"};
   const char* best = nullptr;
   for (const char* folder : kFolders) {
     const char* hit = nullptr;

@@ -63,6 +63,12 @@ Value Value::Float(double v, int decimals) noexcept {
   return Value(Kind::kNumber, n);
 }
 
+Value Value::FromDecimal(const ExactDecimal& d, double approximately, int decimals) noexcept {
+  Value v = Float(approximately, decimals);
+  std::get<Number>(v.s_).exact = d;
+  return v;
+}
+
 Value Value::MakeNumber(const Number& n) noexcept { return Value(Kind::kNumber, n); }
 Value Value::MakeDate(int64_t day, int32_t millis) noexcept {
   return Value(Kind::kDate, Date{day, millis});
@@ -145,8 +151,13 @@ bool Value::SameAs(const Value& other) const noexcept {
     case Kind::kString:
     case Kind::kMemo:
       return std::get_if<StringValue>(&s_)->bytes == std::get_if<StringValue>(&other.s_)->bytes;
-    case Kind::kNumber:
-      return std::get_if<Number>(&s_)->AsDouble() == std::get_if<Number>(&other.s_)->AsDouble();
+    case Kind::kNumber: {
+      // Integers by their own value: beyond 2^53 two of them can share a double.
+      const Number& a = *std::get_if<Number>(&s_);
+      const Number& b = *std::get_if<Number>(&other.s_);
+      if (a.is_integer && b.is_integer) return a.integer == b.integer;
+      return a.AsDouble() == b.AsDouble() && a.exact == b.exact;
+    }
     case Kind::kDate:
       return same(std::type_identity<Date>{});
     case Kind::kLogical:

@@ -10,7 +10,8 @@
 // new string made from it by an operation carries none.
 //
 // Numbers are 64-bit integers or doubles with a display width and decimals fixed when they
-// are made (see Value::Integer and Value::Float).
+// are made (see Value::Integer and Value::Float); a double made from an exact decimal keeps
+// the decimal for its text (Value::FromDecimal).
 //
 // Dates are a day number (0 is the empty date) plus a time of day in milliseconds.
 #ifndef CLIENTES_CORE_VALUE_H_
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <source_location>
 #include <span>
 #include <string>
@@ -50,12 +52,25 @@ enum class Kind : uint8_t {
 // The letter ValType reports for a kind.
 char KindLetter(Kind kind) noexcept;
 
+// A decimal number held exactly, as automation decimal and currency values are: a 96-bit
+// magnitude, the places after its point (0 to 28) and a sign.
+struct ExactDecimal {
+  uint32_t high = 0;
+  uint64_t low = 0;
+  uint8_t scale = 0;
+  bool negative = false;
+  friend bool operator==(const ExactDecimal&, const ExactDecimal&) = default;
+};
+
 struct Number {
   bool is_integer = true;
   int64_t integer = 0;
   double floating = 0.0;
   int width = 10;
   int decimals = 0;
+  // A floating number made from an exact decimal carries it: its text shows these digits,
+  // not the double's, which stands for it in arithmetic.
+  std::optional<ExactDecimal> exact;
   double AsDouble() const noexcept { return is_integer ? static_cast<double>(integer) : floating; }
 };
 
@@ -90,6 +105,9 @@ class Value {
   // A floating value: width 10, or 20 at 1e10 or more or -999,999,999 or less, and the
   // decimals given (the program gives the decimals setting, core/settings.h).
   static Value Float(double v, int decimals) noexcept;
+  // A floating value of the exact decimal `d` (whose double is `approximately`), with the
+  // width Float gives it and the decimals given; its text shows d's own digits.
+  static Value FromDecimal(const ExactDecimal& d, double approximately, int decimals) noexcept;
   // A number with a width and decimals of the caller's choice.
   static Value MakeNumber(const Number& n) noexcept;
   static Value MakeDate(int64_t day, int32_t millis = 0) noexcept;

@@ -29,8 +29,30 @@ struct Decimal {
   bool finite = true;
 };
 
+// The digits of a 96-bit magnitude, divided by ten 32 bits at a time.
+std::string DigitsOf(uint32_t high, uint64_t low) {
+  uint64_t parts[3] = {high, low >> 32, low & 0xffffffffU};
+  std::string digits;
+  do {
+    uint64_t remainder = 0;
+    for (uint64_t& part : parts) {
+      const uint64_t current = (remainder << 32) | part;
+      part = current / 10;
+      remainder = current % 10;
+    }
+    digits.insert(digits.begin(), static_cast<char>('0' + remainder));
+  } while (parts[0] != 0 || parts[1] != 0 || parts[2] != 0);
+  return digits;
+}
+
 Decimal ToDecimal(const Number& n) {
   Decimal d;
+  if (!n.is_integer && n.exact) {
+    d.negative = n.exact->negative;
+    d.digits = DigitsOf(n.exact->high, n.exact->low);
+    d.point = static_cast<int>(d.digits.size()) - n.exact->scale;
+    return d;
+  }
   if (n.is_integer) {
     d.negative = n.integer < 0;
     // Through unsigned so that the most negative integer keeps its magnitude.

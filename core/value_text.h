@@ -16,8 +16,9 @@ char ValType(const Value& v) noexcept;
 
 // Number text. Width and decimals are the number's own unless given: a width replaces it
 // (below 1 counts as 10) and sets decimals to 0; decimals below 0 count as 0, above 0 take
-// decimals + 1 off the width. Rounded half away from zero on 16 significant digits;
-// asterisks when the integer digits do not fit; "" for width 0.
+// decimals + 1 off the width. Rounded half away from zero on 16 significant digits (an
+// integer, and a number made from an exact decimal, on all of its digits); asterisks when the
+// integer digits do not fit; "" for width 0.
 // REQUIRES: n is a number.
 std::string Str(const Value& n, std::optional<int> width = std::nullopt,
                 std::optional<int> decimals = std::nullopt);

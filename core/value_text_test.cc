@@ -54,6 +54,43 @@ TEST(ValueText, StrWithTheNumbersOwnWidth) {
   EXPECT_EQ(Str(Value::Float(2e10, 2)).size(), 23u);
 }
 
+// A number made from an exact decimal shows its own digits, rounded on all of them: digits a
+// double cannot hold come out as they are, and a half is a half.
+TEST(ValueText, StrOfAnExactDecimalShowsItsOwnDigits) {
+  // The double stands for the decimal in arithmetic and gives its width (Value::Float's).
+  const auto decimal = [](uint32_t high, uint64_t low, uint8_t scale, bool negative,
+                          double approximately) {
+    return Value::FromDecimal({.high = high, .low = low, .scale = scale, .negative = negative},
+                              approximately, 2);
+  };
+  struct Case {
+    Value v;
+    std::optional<int> width, decimals;
+    std::string text;
+  } cases[] = {
+      {decimal(0, 1234567890123456725, 2, false, 12345678901234567.25), std::nullopt, std::nullopt,
+       "   12345678901234567.25"},
+      {decimal(0, 9223372036854775807, 4, false, 922337203685477.5807), std::nullopt, std::nullopt,
+       "     922337203685477.58"},
+      {decimal(0, 5, 3, false, 0.005), std::nullopt, std::nullopt, "         0.01"},
+      {decimal(0, 5, 3, true, -0.005), std::nullopt, std::nullopt, "        -0.01"},
+      {decimal(0, 4, 3, true, -0.004), std::nullopt, std::nullopt, "         0.00"},
+      {decimal(0, 12345, 2, false, 123.45), 12, 4, "    123.4500"},
+      // 2^96 - 1, the largest of them, and 2^64 beside it.
+      {decimal(0xFFFFFFFF, 0xFFFFFFFFFFFFFFFF, 0, false, 7.9228162514264338e28), 30, std::nullopt,
+       " 79228162514264337593543950335"},
+      {decimal(1, 0, 0, false, 18446744073709551616.0), 25, std::nullopt,
+       "     18446744073709551616"},
+      {decimal(0xFFFFFFFF, 0xFFFFFFFFFFFFFFFF, 28, false, 7.9228162514264338), 30, 28,
+       "7.9228162514264337593543950335"},
+      {decimal(0xFFFFFFFF, 0xFFFFFFFFFFFFFFFF, 0, false, 7.9228162514264338e28), std::nullopt,
+       std::nullopt, std::string(23, '*')},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Str(c.v, c.width, c.decimals), c.text);
+  }
+}
+
 TEST(ValueText, StrWithWidthAndDecimalsArguments) {
   struct Case {
     Value v;

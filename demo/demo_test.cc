@@ -38,6 +38,27 @@ TEST(MakeDemo, IsDeterministicAndChecksItsArguments) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
+// What may stand at make-demo's path: after the run it is still what it was. A device or a
+// FIFO gets the whole file as it stands; anything else is refused with one line, nothing
+// written.
+class DemoToAName : public testing::StandingNameTest {};
+
+TEST_P(DemoToAName, MakeDemoLeavesItAsItWas) {
+  ASSERT_EQ(MakeDemo({"20", (dir_ / "reference.db").string()}), 0);
+  const e2e::ProgramRun run = testing::RunMakeDemo({"20", path_.string()});
+  if (GetParam().written_in_place) {
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+  } else {
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "make-demo: not writing " + path_.string() + ": " + GetParam().refusal +
+                           ", and only a regular file is ever replaced\n");
+  }
+  ExpectStillWhatItWas(testing::ReadFileBytes(dir_ / "reference.db"), {"reference.db"});
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoFiles, DemoToAName, ::testing::ValuesIn(testing::kStandingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The Access demo holds the SQLite demo's records: 1,000 with an inline usage map, and
 // 20,000 (about 700 data pages) with a reference map. mdb-tables, mdb-count and mdb-export
 // read them all; the data-access objects, which read an Access table whole within 2 seconds,

@@ -12,8 +12,8 @@
 #include "core/program_arguments.h"
 #include "core/raise.h"
 #include "core/trace.h"
-#include "errors/error_state_for_test.h"
 #include "report/switches.h"
+#include "testing/errors/error_state_for_test.h"
 
 namespace clientes {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "errors/error_state_for_test.h"
+#include "testing/errors/error_state_for_test.h"
 
 namespace clientes {
 namespace {

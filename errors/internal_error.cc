@@ -66,9 +66,13 @@ void ShowMessageBox(std::string_view title, std::string_view text) {
 
 void WriteErrorLog(std::string_view text) {
   ReplacingFile log(ErrorLogName());
-  if (log.fd() < 0) return;
   const std::string line = WithoutControlBytes(text) + "\n";
-  if (write(log.fd(), line.data(), line.size()) == static_cast<ssize_t>(line.size())) log.Commit();
+  if (log.fd() < 0 ||
+      write(log.fd(), line.data(), line.size()) != static_cast<ssize_t>(line.size()) ||
+      !log.Commit()) {
+    OutErr(ReportNotWritten(ErrorLogName(),
+                            log.failure().empty() ? "it cannot be written" : log.failure()));
+  }
 }
 
 }  // namespace

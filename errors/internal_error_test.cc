@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "core/trace.h"
-#include "errors/error_state_for_test.h"
+#include "testing/errors/error_state_for_test.h"
 
 namespace clientes {
 namespace {

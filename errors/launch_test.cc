@@ -8,7 +8,7 @@
 
 #include "core/object.h"
 #include "core/trace.h"
-#include "errors/error_state_for_test.h"
+#include "testing/errors/error_state_for_test.h"
 
 namespace clientes {
 namespace {

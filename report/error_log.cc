@@ -35,12 +35,17 @@ std::string Lower(std::string text) {
 }
 
 // The report goes under a temporary name and takes the log's name only once it is whole;
-// a report cut short (a nested error unwinding through it) leaves the name as it was.
-std::unique_ptr<ReplacingFile> OpenLog() {
-  const std::string name = ErrorLogName();
-  auto log = std::make_unique<ReplacingFile>(name);
-  if (log->fd() < 0 && Lower(name) != "error.log")
-    log = std::make_unique<ReplacingFile>("error.log");
+// a report cut short (a nested error unwinding through it) leaves the name as it was. A name
+// that cannot be made is tried once more as "error.log"; one that is refused is not. Without
+// a file, one line after the end of the program says why; *name is the name tried last.
+std::unique_ptr<ReplacingFile> OpenLog(std::string* name) {
+  *name = ErrorLogName();
+  auto log = std::make_unique<ReplacingFile>(*name);
+  if (log->fd() < 0 && !log->refused() && Lower(*name) != "error.log") {
+    *name = "error.log";
+    log = std::make_unique<ReplacingFile>(*name);
+  }
+  if (log->fd() < 0) OutErr(ReportNotWritten(*name, log->failure()));
   return log;
 }
 
@@ -172,7 +177,8 @@ bool LogError(const ErrorObject& error) {
   std::optional<ScreenModel> screen;
   if (max_col > 0) screen = Screen();
 
-  const std::unique_ptr<ReplacingFile> log = OpenLog();
+  std::string name;
+  const std::unique_ptr<ReplacingFile> log = OpenLog(&name);
   if (log->fd() < 0) return false;
   const int fd = log->fd();
   auto line = [fd](std::string_view text) { FWriteLine(fd, text); };
@@ -233,7 +239,7 @@ bool LogError(const ErrorObject& error) {
   line("");
   line("");
   WriteScreenPicture(fd, screen);
-  log->Commit();
+  if (!log->Commit()) OutErr(ReportNotWritten(name, log->failure()));
   return false;
 }
 

@@ -8,13 +8,15 @@
 // (paths, names) converted to it; a control byte within a line is written as "?", so that
 // showing the log never drives a terminal.
 //
-// The file is made afresh (errors/fresh_file.h): a link under the name is replaced, never
-// written through, and the report takes the name only once it is whole.
+// The file is made afresh (errors/fresh_file.h): only a regular file of one link under the
+// name is replaced, and the report takes the name only once it is whole; a device or a FIFO
+// is written to as it stands; anything else is refused.
 //
 // Failures: a file that cannot be created (after one more try under "error.log" when the
-// setting names another file) means no report and no message. A failing write does not stop
-// the report. A field that cannot be joined to its label (a SubSystem that is not a string,
-// say) raises BASE/1081 "+" through the current handler, which reports that error in turn.
+// setting names another file), or a name that is refused, means no report and one line on
+// the error output (held until the end of the program) that says why. A failing write does
+// not stop the report. A field that cannot be joined to its label (a SubSystem that is not a
+// string, say) raises BASE/1081 "+" through the current handler, which reports that error in turn.
 #ifndef CLIENTES_REPORT_ERROR_LOG_H_
 #define CLIENTES_REPORT_ERROR_LOG_H_
 

@@ -18,10 +18,10 @@
 #include "console/console.h"
 #include "core/process_state.h"
 #include "core/raise.h"
-#include "errors/error_state_for_test.h"
 #include "errors/launch.h"
 #include "report/alert.h"
 #include "report/default_handler.h"
+#include "testing/errors/error_state_for_test.h"
 
 namespace clientes {
 

@@ -51,7 +51,7 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
   }
   const char* usage = action == Arguments::Action::kCsv    ? "tabla --csv FILE TABLE"
                       : action == Arguments::Action::kList ? "tabla --list FILE"
-                                                           : "tabla FILE [TABLE]";
+                                                           : "tabla FILE|SERVER [TABLE]";
   if (operands.empty()) {
     parsed.refusal = std::string("no file given: ") + usage + " (see tabla --help)";
     return parsed;
@@ -77,18 +77,23 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
 
 std::string UsageText() {
   return "Usage: tabla FILE [TABLE]\n"
+         "       tabla SERVER [TABLE]\n"
          "       tabla --csv FILE TABLE\n"
          "       tabla --list FILE\n"
          "       tabla --help | --version\n"
          "\n"
          "Browses the tables and views of FILE, an SQLite 3 database or an Access file\n"
-         "(Jet 3, Jet 4 or ACE: .mdb or .accdb), told apart by their content. The file is\n"
-         "only read. Without TABLE a list of the file's tables comes first.\n"
+         "(Jet 3, Jet 4 or ACE: .mdb or .accdb), told apart by their content, or of a\n"
+         "database on a PostgreSQL SERVER, named as libpq names it:\n"
+         "  postgresql://[user@]host[:port]/dbname[?param=value...]   (or postgres://)\n"
+         "  \"host=/run/postgresql dbname=shop user=ana\"\n"
+         "with the PG* environment variables, ~/.pgpass and the service file. The data is\n"
+         "only read. Without TABLE a list of the tables comes first.\n"
          "\n"
          "The list of tables:\n"
          "  Up, Down, PgUp, PgDn       move          Home, End    first / last table\n"
          "  Enter                      open the table\n"
-         "  c                          count the table's records\n"
+         "  c                          count the table's records (Esc stops a long count)\n"
          "  Esc, q                     end\n"
          "\n"
          "A table:\n"
@@ -96,6 +101,7 @@ std::string UsageText() {
          "  Left, Right                fields        Home, End    first / last field\n"
          "  Ctrl+Left, Ctrl+Right      a screen of fields\n"
          "  / text Enter               find the next record whose field holds the text\n"
+         "                             (Esc stops a long search)\n"
          "  n, N                       find the next / previous one again\n"
          "  Enter                      the whole value of the field\n"
          "  a click                    move to that field of that record\n"
@@ -113,7 +119,8 @@ std::string UsageText() {
          "names of FILE's tables and views, one a line.\n"
          "\n"
          "Exit codes: 0 at the end, 1 after a reported error, 2 for a wrong command line, a\n"
-         "file that cannot be read or is no database, or a TABLE the file does not have.\n"
+         "file that cannot be read or is no database, a server that cannot be reached or\n"
+         "refuses the user, or a TABLE the file or server does not have or let you read.\n"
          "TABLA_LOG=PATH writes the report of an error to PATH.\n";
 }
 

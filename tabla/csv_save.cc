@@ -7,8 +7,8 @@
 #include "core/object.h"
 #include "errors/error_object.h"
 #include "errors/guarded.h"
+#include "platform/data/stop_request.h"
 #include "tabla/screen_lines.h"
-#include "tabla/stop_watch.h"
 
 namespace clientes::tabla {
 namespace {
@@ -36,7 +36,7 @@ std::string SaveShownAsCsv(const Value& recordset, const std::vector<int>& shown
   std::vector<Value> arguments = {Value::String(*name), Value::Logical(exists)};
   for (int field : shown) arguments.push_back(Value::Integer(field));
   ShowLine(MaxRow(), " Saving to " + *name + "... (Esc stops)");
-  StoppableOperation stoppable;
+  const StopRequestScope stoppable([] { return StopKeyPressed(); });
   std::string failure;
   Guarded(
       [&] {

@@ -316,6 +316,24 @@ std::string DateTimeText(const Date& date) {
   return text;
 }
 
+std::string EstimateText(int64_t rows) {
+  static constexpr std::pair<double, const char*> kUnits[] = {{1e9, "G"}, {1e6, "M"}, {1e3, "K"}};
+  const auto value = static_cast<double>(rows);
+  for (const auto& [unit, letter] : kUnits) {
+    if (value < unit * 0.9995) continue;
+    const double in_units = value / unit;
+    char text[32];
+    // Two figures: one decimal below ten of the unit (rounded there, 9.96 is "~10").
+    if (in_units < 9.95) {
+      std::snprintf(text, sizeof text, "~%.1f%s", in_units, letter);
+    } else {
+      std::snprintf(text, sizeof text, "~%.0f%s", in_units, letter);
+    }
+    return text;
+  }
+  return "~" + std::to_string(rows);
+}
+
 std::string HexDigits(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text;

@@ -78,6 +78,10 @@ std::string WithVisibleControls(std::string_view text);
 // The text of a date (yyyy-mm-dd, and hh:mm:ss when it has a time of day).
 std::string DateTimeText(const Date& date);
 
+// A server's estimate of a number of records, as the list of tables shows it: "~" and the
+// number to two figures, with K, M or G for thousands, millions or milliards ("~1.2M").
+std::string EstimateText(int64_t rows);
+
 // Bytes as hex digits, two a byte.
 std::string HexDigits(std::string_view bytes);
 

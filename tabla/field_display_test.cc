@@ -31,6 +31,14 @@ TEST_F(FieldDisplay, WidthsComeFromTheTypeAndTheDeclaredSize) {
   EXPECT_EQ(ColumnWidth(ado::kVarBinary, 4, "B"), 8);
 }
 
+TEST_F(FieldDisplay, EstimatesShowTwoFiguresAndTheirUnit) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "~0"},          {999, "~999"},      {1000, "~1.0K"},      {1234, "~1.2K"},
+      {9960, "~10K"},     {12345, "~12K"},    {999499, "~999K"},    {999600, "~1.0M"},
+      {1234567, "~1.2M"}, {10000000, "~10M"}, {250000000, "~250M"}, {3210000000, "~3.2G"}};
+  for (const auto& [rows, text] : cases) EXPECT_EQ(EstimateText(rows), text) << rows;
+}
+
 TEST_F(FieldDisplay, CellsShowEachKindOfValue) {
   const auto text = [](const Value& v, int type, int width) {
     const Value cell = CellValue(v, type, width);

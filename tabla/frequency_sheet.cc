@@ -14,7 +14,6 @@
 #include "tabla/field_display.h"
 #include "tabla/recordset_browse.h"
 #include "tabla/screen_lines.h"
-#include "tabla/stop_watch.h"
 
 namespace clientes::tabla {
 namespace {
@@ -80,7 +79,7 @@ class FrequencySheet {
       ShowLine(MaxRow(), StatusText());
       DispEnd();
       browse_->Hilite();
-      const int key = NextKey(0, kMaskKeys);
+      const int key = Inkey(0, kMaskKeys);
       switch (key) {
         case 0:
         case 'q':

@@ -14,6 +14,7 @@
 #include "entry/entry_routine.h"
 #include "errors/launch.h"
 #include "platform/ado/register.h"
+#include "platform/postgres/server_name.h"
 #include "platform/terminal/terminal.h"
 #include "report/error_log.h"
 #include "report/switches.h"
@@ -21,7 +22,6 @@
 #include "tabla/arguments.h"
 #include "tabla/field_display.h"
 #include "tabla/file_check.h"
-#include "tabla/stop_watch.h"
 #include "tabla/table_chooser.h"
 #include "tabla/table_output.h"
 #include "tabla/table_view.h"
@@ -29,11 +29,18 @@
 namespace clientes::tabla {
 namespace {
 
-// The connection string for a file, its path quoted so that any character may stand in it.
-std::string ConnectionStringFor(const std::string& path) {
-  std::string quoted = "\"";
-  for (char c : path) quoted += c == '"' ? "\"\"" : std::string(1, c);
-  return "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + quoted + "\";Mode=Read";
+// A password in a server's name leaves the process's visible arguments at once (what ps and
+// /proc/PID/cmdline show), as database clients do: the argument is written over in place with
+// the name without it, and libpq takes the password from PGPASSWORD, which only this process
+// and what it starts can read. It never reaches a message, a report or the screen.
+void HidePasswords(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (!IsServerName(argv[i])) continue;
+    const SplitName split = SplitPassword(argv[i]);
+    if (!split.password) continue;
+    setenv("PGPASSWORD", split.password->c_str(), 1);
+    OverwriteArgument(argv[i], split.without_password);
+  }
 }
 
 // The entry routine: the list of tables, or the one given, until the user ends.
@@ -55,6 +62,7 @@ void TABLA(const std::string& file, const std::optional<std::string>& table) {
 }  // namespace
 
 int RunTabla(int argc, char** argv) {
+  HidePasswords(argc, argv);
   UseProgramTextEncoding(TextEncoding::kUtf8);
   const Arguments arguments = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
   switch (arguments.action) {
@@ -79,12 +87,12 @@ int RunTabla(int argc, char** argv) {
     return 2;
   }
   if (arguments.action == Arguments::Action::kCsv) {
-    return WriteTableAsCsv(checked.path, *checked.table);
+    return WriteTableAsCsv(checked.source, *checked.table);
   }
-  if (arguments.action == Arguments::Action::kList) return ListTables(checked.path);
+  if (arguments.action == Arguments::Action::kList) return ListTables(checked.source);
   SetProgramArguments(argc, argv);
   return RunOnTerminal("tabla", [&](std::unique_ptr<ConsoleBackend> terminal) {
-    return RunTablaOn(std::move(terminal), checked.path.string(), checked.table);
+    return RunTablaOn(std::move(terminal), checked.source, checked.table);
   });
 }
 
@@ -100,10 +108,9 @@ int RunTablaOn(std::unique_ptr<ConsoleBackend> console, const std::string& file,
   // A cell is given at most this much of a text, or as many bytes; the value box reads more
   // itself.
   // Ctrl+C and Ctrl+S are keys of their own, not PgDn and Left as in clientes; Esc or Ctrl+C
-  // stops a long operation the user started (stop_watch.h).
+  // stops a long operation the user started (console StopKeyPressed).
   console->ReadControlLettersApart();
-  RegisterDataAccessClasses(
-      {.delivered_field_length = kCellCharacters, .stop_requested = StopRequested});
+  RegisterDataAccessClasses({.delivered_field_length = kCellCharacters});
   return RunEntryRoutine(std::move(console),
                          {.run = [&] { TABLA(file, table); }, .release_values = {}});
 }

@@ -59,7 +59,7 @@ class TablaProgram : public ::testing::Test {
     SetProgramArguments(2, argv);
     const CheckedFile checked = CheckFile(path_, table);
     EXPECT_EQ(checked.refusal, "");
-    const int code = RunTablaOn(std::move(console), checked.path.string(), checked.table);
+    const int code = RunTablaOn(std::move(console), checked.source, checked.table);
     if (exit_code) *exit_code = code;
     return screens;
   }

@@ -12,11 +12,13 @@
 #include "core/object.h"
 #include "core/program_text.h"
 #include "core/trace.h"
+#include "core/value_text.h"
 #include "record_browse/key_movement.h"
 #include "record_browse/recordset_source.h"
 #include "tabla/field_display.h"
 #include "tabla/recordset_browse.h"
 #include "tabla/screen_lines.h"
+#include "tabla/stop_on_esc.h"
 #include "tabla/table_view.h"
 
 namespace clientes::tabla {
@@ -24,7 +26,8 @@ namespace {
 
 // OpenSchema's tables rowset and the fields tabla shows of it.
 constexpr int kSchemaTables = 20;
-constexpr int kTableName = 2, kTableType = 3, kFieldCount = 4, kRowCount = 5;
+constexpr int kTableName = 2, kTableType = 3, kFieldCount = 4, kRowCount = 5, kRowEstimate = 6;
+constexpr int kRecordsWidth = 12;
 
 class TableChooser {
  public:
@@ -62,11 +65,16 @@ class TableChooser {
               6);
     Value records = Value::MakeObject(
         TBColumnNew(Value::String("Records"), MakeBlock("TABLA", [this](std::span<Value>) {
-                      // A count not known yet is blank.
-                      const Value records = empty_ ? Value() : RecordsOfCurrent();
-                      return records.IsNil() ? records : CellValue(records, ado::kBigInt, 12);
+                      if (empty_) return Value();
+                      const Value records = RecordsOfCurrent();
+                      if (records.IsNumber())
+                        return CellValue(records, ado::kBigInt, kRecordsWidth);
+                      // Until counted, a server's estimate, shown as one.
+                      const Value estimate = FieldValue(schema_, kRowEstimate);
+                      if (!estimate.IsNumber()) return Value();
+                      return Value::String(PadL(EstimateText(estimate.Int()), kRecordsWidth));
                     })));
-    AddColumn(records, 12);
+    AddColumn(records, kRecordsWidth);
   }
 
   void Run() {
@@ -140,10 +148,12 @@ class TableChooser {
   void CountCurrent() {
     if (empty_) return;
     const std::string name = CurrentName();
-    ShowLine(MaxRow(), " Counting the records of " + name + "...");
+    ShowLine(MaxRow(), " Counting the records of " + name + "...  Esc stops");
     const Value recordset = ReadOnlyRecordset(connection_, WholeTableQueryOf(name));
-    const Value count = Send(recordset, "RECORDCOUNT");
-    if (count.IsNumber()) counted_[name] = count.Int();
+    Value count;
+    if (RunStoppable([&] { count = Send(recordset, "RECORDCOUNT"); }) && count.IsNumber()) {
+      counted_[name] = count.Int();
+    }
     browse_->RefreshCurrent();
   }
 

@@ -1,8 +1,9 @@
 // The list of a file's tables and views: a browse of the connection's schema (OpenSchema,
 // adSchemaTables), with each one's name, kind, number of fields and number of records where
 // the file states it (Access does; an SQLite table is counted when the user presses c, so a
-// file of any size opens at once). Up, Down, PgUp, PgDn, Home and End move, Enter opens the
-// table (table_view.h), c counts its records, Esc or q ends.
+// file of any size opens at once; a server's table shows the server's estimate, "~1.2M",
+// until it is counted). Up, Down, PgUp, PgDn, Home and End move, Enter opens the table
+// (table_view.h), c counts its records (Esc stops a long count), Esc or q ends.
 #ifndef CLIENTES_TABLA_TABLE_CHOOSER_H_
 #define CLIENTES_TABLA_TABLE_CHOOSER_H_
 

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "console/console.h"
 #include "core/object.h"
 #include "errors/error_object.h"
 #include "errors/guarded.h"
-#include "tabla/stop_watch.h"
+#include "platform/data/stop_request.h"
 
 namespace clientes::tabla {
 
@@ -16,7 +17,8 @@ TableShape::TableShape(Value recordset, std::vector<std::string> names)
     : recordset_(std::move(recordset)), names_(std::move(names)) {}
 
 bool TableShape::Run(const std::function<void()>& send, std::string* message) {
-  StoppableOperation stoppable;
+  // Esc or Ctrl+C stops it; the keys typed meanwhile are read after it.
+  const StopRequestScope stoppable([] { return StopKeyPressed(); });
   bool failed = false;
   Guarded(
       [&] {

@@ -2,8 +2,9 @@
 // keeps them and the engine applies them (Sort, Filter and the data source's own filter
 // members, platform/ado/recordset.h); this keeps what the status line says of them.
 //
-// Each change is sent to the record set while the user may stop it (stop_watch.h); a
-// change that fails or is stopped leaves the records as they were and says why. Failures of
+// Each change is sent to the record set while the user may stop it with Esc or Ctrl+C
+// (platform/data/stop_request.h); a change that fails or is stopped leaves the records as
+// they were and says why. Failures of
 // the record set reach the error handler only where nothing could say why on the screen.
 #ifndef CLIENTES_TABLA_TABLE_SHAPE_H_
 #define CLIENTES_TABLA_TABLE_SHAPE_H_

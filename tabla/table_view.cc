@@ -16,6 +16,7 @@
 #include "core/value_text.h"
 #include "errors/error_object.h"
 #include "errors/guarded.h"
+#include "platform/data/stop_request.h"
 #include "record_browse/key_movement.h"
 #include "record_browse/recordset_source.h"
 #include "tabla/csv_save.h"
@@ -23,7 +24,7 @@
 #include "tabla/frequency_sheet.h"
 #include "tabla/recordset_browse.h"
 #include "tabla/screen_lines.h"
-#include "tabla/stop_watch.h"
+#include "tabla/stop_on_esc.h"
 #include "tabla/table_shape.h"
 
 namespace clientes::tabla {
@@ -127,13 +128,13 @@ class TableView {
       int key = 0;
       if (count_wanted_) {
         // The records of a sort or a filter are counted while the user does nothing.
-        key = NextKey(kIdleSeconds, kMaskAll);
+        key = Inkey(kIdleSeconds, kMaskAll);
         if (key == 0) {
           CountWhileIdle();
           continue;
         }
       } else {
-        key = NextKey(0, kMaskAll);
+        key = Inkey(0, kMaskAll);
       }
       if (key == 0) return Leave::kEnd;  // no key can come any more
       if (key == keys::kEsc) return Leave::kBack;
@@ -148,6 +149,17 @@ class TableView {
     message_.clear();
     switch (key) {
       case keys::kCtrlEnd:
+        // Counted first, which on a server may take long, so that Esc can stop it; the move
+        // then needs the count no more.
+        if (!count_ && !empty_) {
+          ShowLine(MaxRow(), " Counting the records of " + table_ + "...  Esc stops");
+          Value count;
+          if (!RunStoppable([&] { count = Send(recordset_, "RECORDCOUNT"); })) {
+            message_ = "the count was stopped";
+            return;
+          }
+          if (count.IsNumber()) count_ = count.Int();
+        }
         count_after_stable_ = true;
         break;  // and to the last record
       case keys::kHome:
@@ -283,14 +295,15 @@ class TableView {
   // The records counted while the user is idle; any key stops it and is then read.
   void CountWhileIdle() {
     count_wanted_ = false;
-    StoppableOperation stoppable(/*any_key=*/true);
+    bool stopped = false;
+    const StopRequestScope stoppable([&] { return stopped = stopped || AnyKeyPressed(); });
     bool failed = false;
     const Value count = Guarded([&] { return Send(recordset_, "RECORDCOUNT"); },
                                 [&](const ErrorRef&) {
                                   failed = true;
                                   return Value();
                                 });
-    if (stoppable.stopped()) {
+    if (stopped) {
       count_wanted_ = true;  // again when the user is idle again
     } else if (!failed && count.IsNumber()) {
       count_ = count.Int();
@@ -307,10 +320,10 @@ class TableView {
     const Value groups = shape_->Frequencies(column, &message_);
     if (groups.IsNil()) return;
     if (!count_) {
-      StoppableOperation stoppable;
-      const Value count = Guarded([&] { return Send(recordset_, "RECORDCOUNT"); },
-                                  [](const ErrorRef&) { return Value(); });
-      if (count.IsNumber()) count_ = count.Int();
+      Value count;
+      if (RunStoppable([&] { count = Send(recordset_, "RECORDCOUNT"); }) && count.IsNumber()) {
+        count_ = count.Int();
+      }
     }
     const SheetLeave leave = BrowseFrequencies(groups, table_, field->name, field->type,
                                                field->defined_size, count_.value_or(0));
@@ -412,10 +425,16 @@ class TableView {
     const std::string name =
         field->name.find(']') == std::string::npos ? "[" + field->name + "]" : field->name;
     const int64_t old_position = Position(recordset_);
-    ShowLine(MaxRow(), " Looking for " + search_ + " in " + field->name + "...");
-    Send(recordset_, "FIND",
-         {Value::String(name + " LIKE " + Quoted("*" + search_ + "*", '\'')), Value::Integer(1),
-          Value::Integer(forward)});
+    ShowLine(MaxRow(), " Looking for " + search_ + " in " + field->name + "...  Esc stops");
+    const bool done = RunStoppable([&] {
+      Send(recordset_, "FIND",
+           {Value::String(name + " LIKE " + Quoted("*" + search_ + "*", '\'')), Value::Integer(1),
+            Value::Integer(forward)});
+    });
+    if (!done) {
+      message_ = "the search was stopped";
+      return;
+    }
     if (IsTrue(Send(recordset_, "EOF")) || IsTrue(Send(recordset_, "BOF"))) {
       Send(recordset_, "_ABSOLUTEPOSITION", {Value::Integer(old_position)});
       message_ = "\"" + search_ + "\" not found " + (forward > 0 ? "below" : "above");

@@ -7,8 +7,9 @@
 // current field, a click to move to a cell, Esc to leave and q to end.
 //
 // The table is read through the automation objects on `connection`, a window at a time;
-// the search is the record set's Find, answered by the engine. Failures go to the error
-// handler as in clientes.
+// the search is the record set's Find, answered by the engine. Esc stops a search, and the
+// count Ctrl+End makes first, while the engine waits on a server (stop_on_esc.h). Failures go
+// to the error handler as in clientes.
 #ifndef CLIENTES_TABLA_TABLE_VIEW_H_
 #define CLIENTES_TABLA_TABLE_VIEW_H_
 

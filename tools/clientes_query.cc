@@ -9,6 +9,10 @@
 // as a control: every control byte is written as an escape (\t, \n, \xHH such as \x00 and
 // \x1b) and a backslash as \\, on both outputs. A line then holds exactly one row and every
 // field of it, whatever the field holds.
+//
+// A connection string naming a database server may hold a password (its Password, or a
+// server name with one in Data Source): the argument is written over at once with the
+// string without it, so that ps and /proc/PID/cmdline never show it.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -25,6 +29,9 @@
 #include "errors/error_object.h"
 #include "errors/launch.h"
 #include "platform/ado/register.h"
+#include "platform/data/connection_string.h"
+#include "platform/data/data_error.h"
+#include "platform/postgres/server_name.h"
 #include "record_browse/recordset_source.h"
 
 namespace clientes {
@@ -115,18 +122,33 @@ void PrintRows(const std::string& connection_string, const std::string& query) {
   }
 }
 
+// The connection string of a server without its password, in place of the argument; the
+// program goes on with its own copy of the whole.
+void HidePassword(char* argument) {
+  try {
+    const ConnectionString parsed = ConnectionString::Parse(argument);
+    if (IsPostgresProvider(parsed.Get("Provider").value_or(""))) {
+      OverwriteArgument(argument, ShownConnectionString(parsed));
+    }
+  } catch (const DataError&) {
+    return;  // not a connection string: the connection says so when it is opened with it
+  }
+}
+
 int Run(int argc, char** argv) {
   if (argc != 3) {
     std::fputs("usage: clientes-query \"<connection string>\" \"<query>\"\n", stderr);
     return 1;
   }
+  const std::string connection_string = argv[1];
+  HidePassword(argv[1]);
   InstallErrorSystem();
   ErrorBlock(MakeBlock("CLIENTES-QUERY", EndOnError));
   AutomationSession automation;
   RegisterDataAccessClasses();
   Routine routine("MAIN");
   try {
-    PrintRows(argv[1], argv[2]);
+    PrintRows(connection_string, argv[2]);
   } catch (const ProgramEnd&) {
     WriteLine(stderr, TerminalText(g_failure));
     return 1;

@@ -90,6 +90,37 @@ TEST_F(QueryCommand, ControlBytesOfValuesAndMessagesAreEscaped) {
   EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos);
 }
 
+// Integers SQLite holds beyond a double's 53 bits, whatever the column's declared type, are
+// printed as stored.
+TEST_F(QueryCommand, IntegersPrintEveryDigitWhateverTheDeclaredType) {
+  testing::RunSql(scratch_ / "wide.db",
+                  "CREATE TABLE Clientes (a NUMERIC, b DECIMAL(20,0), c, d INTEGER, e BIGINT);"
+                  "INSERT INTO Clientes VALUES (9007199254740993, 9007199254740993, "
+                  "9007199254740993, 9007199254740993, 9007199254740993);"
+                  "INSERT INTO Clientes VALUES (9223372036854775807, 9223372036854775807, "
+                  "9223372036854775807, 9223372036854775807, -9223372036854775808);");
+  const Outcome outcome =
+      Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=wide.db", "Select * from Clientes");
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+  EXPECT_EQ(outcome.out,
+            "N:    9007199254740993\tN:    9007199254740993\tN:    9007199254740993\t"
+            "N:    9007199254740993\tN:    9007199254740993\n"
+            "N: 9223372036854775807\tN: 9223372036854775807\tN: 9223372036854775807\t"
+            "N: 9223372036854775807\tN:-9223372036854775808\n");
+}
+
+// A NUL character inside a text ends nothing: the value comes whole, the NUL escaped.
+TEST_F(QueryCommand, ANulInsideATextIsPrintedWithWhatFollowsIt) {
+  testing::RunSql(scratch_ / "nul.db",
+                  "CREATE TABLE Clientes (a TEXT, b, c VARCHAR(10));"
+                  "INSERT INTO Clientes VALUES ('A' || char(0) || 'BC', "
+                  "CAST(x'41004243' AS TEXT), char(0) || 'z');");
+  const Outcome outcome =
+      Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=nul.db", "Select * from Clientes");
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "C:A\\x00BC\tC:A\\x00BC\tC:\\x00z\n");
+}
+
 TEST_F(QueryCommand, EmptyResultPrintsNothing) {
   testing::RunSql(scratch_ / "empty.db", "CREATE TABLE Clientes (Nombre TEXT);");
   Outcome outcome =
@@ -178,6 +209,22 @@ TEST_F(QueryCommand, ACutAccessFileGivesEveryRowOrTheDamagedFileError) {
     }
   }
   EXPECT_GT(read_in_full, 0) << "cuts past the table's last page read it all";
+}
+
+// One record of a real Access file marked as none while its table's definition still counts
+// it (one changed bit): the full read finds a record fewer than the file states, which is
+// the damaged-file error, never a row missing with exit 0.
+TEST_F(QueryCommand, ARecordLostFromItsPageIsTheDamagedFileError) {
+  std::string bytes =
+      testing::ReadFileBytes(testing::AccessFixtures() / "jet4-unicode-compressed.mdb");
+  testing::DropAccessRecordHolding(bytes, "only ascii chars");
+  testing::WriteFileBytes(scratch_ / "lost.mdb", bytes);
+  const Outcome outcome =
+      Run("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=lost.mdb", "Select * from [Table]");
+  EXPECT_EQ(outcome.exit_code, 1) << outcome.out;
+  EXPECT_THAT(outcome.err, HasSubstr("The table \"Table\" of the Access file"));
+  EXPECT_THAT(outcome.err, HasSubstr("is damaged and cannot be read"));
+  EXPECT_EQ(outcome.out, "");
 }
 
 }  // namespace

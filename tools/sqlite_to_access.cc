@@ -1,11 +1,18 @@
 #include "tools/sqlite_to_access.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <system_error>
 #include <vector>
 
+#include "core/output_file.h"
 #include "platform/data/data_error.h"
 #include "platform/jet/access_writer.h"
 #include "platform/sqlite/sqlite_values.h"
@@ -61,6 +68,83 @@ JetColumn JetColumnFor(const ColumnInfo& column, const char* declared_type) {
   }
 }
 
+// Where the Access file is written before the target gets it: beside the target (a name
+// that is missing or a regular file of one link), renamed over it once whole; or, for a
+// device or a FIFO, in a temporary file of its own whose bytes then go to the target as it
+// stands. The file is removed when this goes, unless it has become the target.
+class WrittenFile {
+ public:
+  explicit WrittenFile(const std::filesystem::path& target) : target_(target) {
+    const OutputName name = ExamineOutputName(target.string());
+    if (name.way == OutputWay::kRefused) {
+      throw AccessWriteError("The Access file is not written to " + Quoted(target.string()) + ": " +
+                             name.refusal + ", and only a regular file is ever replaced.");
+    }
+    in_place_ = name.way == OutputWay::kInPlace;
+    if (!in_place_) {
+      path_ = target.string() + ".partial-" + std::to_string(getpid());
+      return;
+    }
+    std::error_code error;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(error) / "sqlite-to-access-XXXXXX").string();
+    const int fd = error ? -1 : mkstemp(pattern.data());
+    if (fd < 0) {
+      throw AccessWriteError("No temporary file can be made for the Access file written to " +
+                             Quoted(target.string()) + ": " + std::strerror(errno) + ".");
+    }
+    close(fd);
+    path_ = pattern;
+  }
+  ~WrittenFile() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove(path_, ignored);
+  }
+  WrittenFile(const WrittenFile&) = delete;
+  WrittenFile& operator=(const WrittenFile&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // Gives the target the whole file.
+  void Deliver() {
+    if (!in_place_) {
+      std::error_code error;
+      std::filesystem::rename(path_, target_, error);
+      if (error) throw CannotDeliver(error.message());
+      path_.clear();
+      return;
+    }
+    const int out = OpenInPlace(target_.string());
+    if (out < 0) throw CannotDeliver(std::strerror(errno));
+    const int in = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    bool written = in >= 0;
+    char buffer[65536];
+    for (ssize_t n; written && (n = read(in, buffer, sizeof buffer)) != 0;) {
+      written = n > 0;
+      for (ssize_t at = 0; written && at < n;) {
+        const ssize_t put = write(out, buffer + at, static_cast<size_t>(n - at));
+        if (put < 0 && errno == EINTR) continue;
+        written = put > 0;
+        if (written) at += put;
+      }
+    }
+    const int why = errno;
+    if (in >= 0) close(in);
+    close(out);
+    if (!written) throw CannotDeliver(std::strerror(why));
+  }
+
+ private:
+  AccessWriteError CannotDeliver(const std::string& why) const {
+    return AccessWriteError("The Access file cannot be written to " + Quoted(target_.string()) +
+                            ": " + why + ".");
+  }
+
+  std::filesystem::path target_;
+  std::filesystem::path path_;
+  bool in_place_ = false;
+};
+
 }  // namespace
 
 void CopySqliteTableToAccess(const std::filesystem::path& source, const std::string& table,
@@ -96,8 +180,9 @@ void CopySqliteTableToAccess(const std::filesystem::path& source, const std::str
     jet_columns.push_back(JetColumnFor(columns.back(), sqlite3_column_decltype(prepared, i)));
   }
 
-  try {
-    AccessFileWriter writer(target, table, std::move(jet_columns));
+  WrittenFile written(target);
+  {
+    AccessFileWriter writer(written.path(), table, std::move(jet_columns));
     std::vector<FieldValue> values(columns.size());
     int step;
     while ((step = sqlite3_step(prepared)) == SQLITE_ROW) {
@@ -106,10 +191,8 @@ void CopySqliteTableToAccess(const std::filesystem::path& source, const std::str
     }
     if (step != SQLITE_DONE) throw failure();
     writer.Finish();
-  } catch (const AccessWriteError&) {
-    std::filesystem::remove(target, ignored);
-    throw;
   }
+  written.Deliver();
 }
 
 }  // namespace clientes

@@ -8,10 +8,12 @@
 // or unsized one is Memo. Other kinds (decimals, binary data, no declared type) are refused.
 // The records are copied in the order "SELECT * FROM table" gives them.
 //
-// Throws AccessWriteError (jet_table.h) when the target is the source itself, the source
-// cannot be read, a column or a value cannot be stored, or the target cannot be written. A
-// target this call began to write is removed on failure; one it did not get to is left as it
-// was.
+// Only a regular file is ever replaced (core/output_file.h): a target that is missing or a
+// regular file of one link gets the whole file at once (it is written beside the target and
+// renamed over it); a device or a FIFO is written to as it stands once the file is whole;
+// anything else is refused. Throws AccessWriteError (jet_table.h) when the target is the
+// source itself or is refused, the source cannot be read, a column or a value cannot be
+// stored, or the target cannot be written. On failure the target is left as it was.
 #ifndef CLIENTES_TOOLS_SQLITE_TO_ACCESS_H_
 #define CLIENTES_TOOLS_SQLITE_TO_ACCESS_H_
 

@@ -145,5 +145,32 @@ TEST_F(SqliteToAccess, RefusesWhatAnAccessTableCannotHoldAndLeavesNoFile) {
   EXPECT_EQ(testing::ReadFileBytes(source_), before);
 }
 
+// What may stand where sqlite-to-access writes: after the copy it is still what it was. A
+// device or a FIFO gets the whole file as it stands; anything else is refused with the
+// writer's error, nothing written.
+class CopyToAName : public testing::StandingNameTest {};
+
+TEST_P(CopyToAName, LeavesItAsItWas) {
+  const fs::path source = dir_ / "source.db";
+  testing::RunSql(source,
+                  "CREATE TABLE Clientes (Numero INTEGER, Nombre VARCHAR(20));"
+                  "INSERT INTO Clientes VALUES (1, 'Peña'), (2, 'Ruiz');");
+  CopySqliteTableToAccess(source, "Clientes", dir_ / "reference.db");
+  try {
+    CopySqliteTableToAccess(source, "Clientes", path_);
+    EXPECT_TRUE(GetParam().written_in_place);
+  } catch (const AccessWriteError& error) {
+    EXPECT_FALSE(GetParam().written_in_place) << error.what();
+    EXPECT_EQ(std::string(error.what()), "The Access file is not written to \"" + path_.string() +
+                                             "\": " + GetParam().refusal +
+                                             ", and only a regular file is ever replaced.");
+  }
+  ExpectStillWhatItWas(testing::ReadFileBytes(dir_ / "reference.db"),
+                       {"reference.db", "source.db"});
+}
+
+INSTANTIATE_TEST_SUITE_P(CopyTargets, CopyToAName, ::testing::ValuesIn(testing::kStandingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace clientes

@@ -145,5 +145,36 @@ TEST(AccessDemo, TheReaderTakesNoHandlerNorStopOfTheProgramAndEndsWithIt) {
   })) << "the reader outlived the program";
 }
 
+// A record of the Access demo lost from its page while the table's definition still counts
+// it (one changed bit): the first screen shows what is there, and the read that reaches the
+// end (Ctrl+End) finds a record fewer than the file states, which is the alert of a damaged
+// file, never a last record one short.
+TEST(AccessDemo, ARecordLostFromItsPageIsTheDamagedFileAlertAtTheEnd) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  testing::ScratchDir dir;
+  const fs::path file = dir / "taller.mdb";
+  ASSERT_EQ(MakeDemo({"--access", std::to_string(kRecords), file.string()}), 0);
+  std::string bytes = testing::ReadFileBytes(file);
+  testing::DropAccessRecordHolding(bytes, "cliente151@taller.es");
+  testing::WriteFileBytes(file, bytes);
+  TmuxOptions options;
+  options.program = CLIENTES_BINARY;
+  options.directory = dir.path();
+  options.alternate_screen = false;
+  TmuxSession tmux(options);
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return Highlight(s).row == 1; }, &screen))
+      << screen.Dump();
+  EXPECT_TRUE(screen.Contains("José Martínez")) << screen.Dump();
+  tmux.SendKeys({"C-End"});
+  ASSERT_TRUE(tmux.WaitForText("Quit", &screen)) << screen.Dump();
+  EXPECT_TRUE(screen.Contains("damaged and cannot be read")) << screen.Dump();
+  tmux.SendKeys({"Enter"});
+  EXPECT_EQ(tmux.WaitForExit(), 1);
+  const std::string log = testing::ReadFileBytes(dir / "error.log");
+  EXPECT_NE(log.find("is damaged and cannot be read"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace clientes::e2e

@@ -1,16 +1,21 @@
 // The real clientes in tmux and the files it writes in a directory others may write to:
-// error.log never writes through a link that stands under its name, its text is code page
-// 850 also for the system's facts, and bytes from outside that could drive a terminal reach
-// neither the log nor the error output.
+// error.log replaces only a regular file of its own name and never writes through a link to
+// a file, a report that cannot be written is said, its text is code page 850 also for the
+// system's facts, and bytes from outside that could drive a terminal reach neither the log
+// nor the error output.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/e2e/e2e_for_test.h"
+#include "testing/files/files_for_test.h"
 
 namespace clientes::e2e {
 namespace {
@@ -30,50 +35,124 @@ void RunToAReport(const fs::path& work, std::optional<fs::path> stderr_file = st
   EXPECT_EQ(tmux.WaitForExit(), 1) << tmux.Capture().Dump();
 }
 
-struct LinkCase {
-  const char* name;
-  // Makes 'link' stand for the victim (or for nothing) before the run.
-  std::function<void(const fs::path& link, const fs::path& victim, const fs::path& absent)> make;
-};
-void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
+// What may stand under the name error.log before a run in a directory others may write to:
+// after the run it is still what it was. A device or a FIFO gets the report as it stands;
+// anything else is refused with one line on the error output after the end, and no report.
+class ErrorLogUnderAName : public ::testing::TestWithParam<testing::StandingCase> {};
 
-class ErrorLogUnderALink : public ::testing::TestWithParam<LinkCase> {};
-
-TEST_P(ErrorLogUnderALink, LeavesWhatItPointsToAloneAndWritesAFileOfItsOwn) {
+TEST_P(ErrorLogUnderAName, IsStillWhatItWasAfterTheRun) {
   CLIENTES_SKIP_WITHOUT_TMUX();
   TempDir dir;
-  const fs::path work = dir / "work";  // where someone else could make links
+  const fs::path work = dir / "work";
   fs::create_directory(work);
-  const fs::path victim = dir / "victim.txt";
-  const std::string victim_bytes = "the user's own file\n";
-  { std::ofstream(victim, std::ios::binary) << victim_bytes; }
-  const fs::path absent = dir / "absent" / "never.txt";
-  GetParam().make(work / "error.log", victim, absent);
+  const fs::path log = work / "error.log";
+  std::string why;
+  if (!testing::MakeStanding(GetParam().kind, log, &why)) GTEST_SKIP() << why;
+  const std::string before = testing::Fingerprint(log);
+  std::optional<testing::FifoDrain> fifo;
+  if (GetParam().kind == testing::Standing::kFifo) fifo.emplace(log);
+  if (GetParam().kind == testing::Standing::kLinkToFifo) fifo.emplace(log.string() + ".target");
 
-  RunToAReport(work);
-  EXPECT_EQ(Text(victim), victim_bytes);
-  EXPECT_FALSE(fs::exists(dir / "absent"));
-  struct stat st {};
-  ASSERT_EQ(lstat((work / "error.log").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(st.st_nlink, 1u);
-  EXPECT_EQ(CountOf(Text(work / "error.log"), " Quavelin Error Log "), 1);
-  EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 1)
-      << "a temporary file was left";
+  RunToAReport(work, dir / "stderr.txt");
+  EXPECT_EQ(testing::Fingerprint(log), before);
+  EXPECT_FALSE(fs::exists(work / "absent")) << "nothing made where a link points";
+  const std::string err = Text(dir / "stderr.txt");
+  if (GetParam().written_in_place) {
+    EXPECT_EQ(err.find("was not written"), std::string::npos) << err;
+    if (fifo) {
+      EXPECT_EQ(CountOf(fifo->Received(), " Quavelin Error Log "), 1);
+    }
+  } else {
+    EXPECT_NE(err.find("The report of the error was not written to \"error.log\": " +
+                       std::string(GetParam().refusal) + "."),
+              std::string::npos)
+        << err;
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(work)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "error.log" || name == "error.log.target") << "left behind: " << name;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ClientesFiles, ErrorLogUnderALink,
-    ::testing::Values(
-        LinkCase{"SymbolicLink", [](const fs::path& link, const fs::path& victim,
-                                    const fs::path&) { fs::create_symlink(victim, link); }},
-        LinkCase{"DanglingSymbolicLink",
-                 [](const fs::path& link, const fs::path&, const fs::path& absent) {
-                   fs::create_symlink(absent, link);
-                 }},
-        LinkCase{"HardLink", [](const fs::path& link, const fs::path& victim,
-                                const fs::path&) { fs::create_hard_link(victim, link); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ClientesFiles, ErrorLogUnderAName,
+                         ::testing::ValuesIn(testing::kStandingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A read-only folder: no report, and one line on the error output after the end that says
+// so. Root writes into any folder, so as root the folder is /proc, where nobody can make a
+// file.
+TEST(ClientesFiles, AReportThatCannotBeWrittenIsOneLineAfterTheEnd) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  fs::path work = dir / "work";
+  fs::create_directory(work);
+  fs::permissions(work, fs::perms::owner_read | fs::perms::owner_exec);
+  if (geteuid() == 0) work = "/proc";
+  TmuxOptions options = ClientesIn(work);
+  options.environment = {{"TORNELT", "//NOALERT"}};
+  options.stderr_file = dir / "stderr.txt";
+  TmuxSession tmux(options);
+  ASSERT_TRUE(tmux.Started());
+  EXPECT_EQ(tmux.WaitForExit(), 1) << tmux.Capture().Dump();
+  EXPECT_FALSE(fs::exists(work / "error.log"));
+  const std::string err = Text(dir / "stderr.txt");
+  EXPECT_NE(err.find("The report of the error was not written to \"error.log\": it cannot be "
+                     "written ("),
+            std::string::npos)
+      << err;
+  fs::permissions(dir / "work", fs::perms::owner_all);
+}
+
+// A database kept with a write-ahead log, at rest: it is read where it is, nothing is made
+// beside it or in $TMPDIR whichever way the program ends (Esc, a crash, another signal that
+// ends it, SIGKILL), and another program's commit shows at the next key.
+TEST(ClientesFiles, AWalDatabaseIsReadWhereItIsWhicheverWayTheProgramEnds) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  struct Way {
+    const char* name;
+    int signal;  // 0: Esc
+  };
+  for (const Way way :
+       {Way{"Esc", 0}, Way{"SIGSEGV", SIGSEGV}, Way{"SIGUSR1", SIGUSR1}, Way{"SIGKILL", SIGKILL}}) {
+    SCOPED_TRACE(way.name);
+    TempDir dir;
+    const fs::path work = dir / "work", temporary = dir / "tmp";
+    fs::create_directory(work);
+    fs::create_directory(temporary);
+    WriteTaller(work, NumberedCustomers(60));
+    ChangeDatabase(work / "taller.mdb", "PRAGMA journal_mode = WAL");
+    const auto only_the_database = [&] {
+      return std::distance(fs::directory_iterator(work), fs::directory_iterator()) == 1 &&
+             fs::is_empty(temporary);
+    };
+    ASSERT_TRUE(only_the_database());
+    TmuxOptions options = ClientesIn(work);
+    options.environment.push_back({"TMPDIR", temporary.string()});
+    TmuxSession tmux(options);
+    ASSERT_TRUE(tmux.Started());
+    ASSERT_TRUE(WaitForWindow(tmux, 1, 24, 1));
+    EXPECT_TRUE(only_the_database()) << "while it is read";
+    ChangeDatabase(work / "taller.mdb", "DELETE FROM Clientes WHERE Numero IN (30, 31)");
+    tmux.SendKeys({"NPage"});
+    Snapshot screen;
+    EXPECT_TRUE(tmux.WaitUntil(
+        [](const Snapshot& s) { return RecordOnRow(s, 5) == 29 && RecordOnRow(s, 6) == 32; },
+        &screen))
+        << screen.Dump();
+    if (way.signal == 0) {
+      tmux.SendKeys({"Escape"});
+      EXPECT_EQ(tmux.WaitForExit(), 0);
+    } else {
+      const std::optional<int> pid = tmux.ProgramPid();
+      ASSERT_TRUE(pid);
+      ASSERT_EQ(kill(*pid, way.signal), 0);
+      // The sanitizer build's handler reports a fault's signal and ends with its own code.
+      const bool fault = way.signal == SIGSEGV && CLIENTES_SANITIZED_BUILD;
+      EXPECT_EQ(tmux.WaitForExit(), fault ? 1 : 128 + way.signal);
+    }
+    EXPECT_TRUE(only_the_database()) << "after the end";
+  }
+}
 
 // The system gives the directory's name in UTF-8; the log, which is code page 850, holds it
 // in code page 850 too, so the whole file reads with one decoding.

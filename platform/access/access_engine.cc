@@ -334,9 +334,8 @@ class AccessDatabase : public Database {
 
 }  // namespace
 
-std::unique_ptr<Database> OpenAccessDatabase(const std::filesystem::path& path, StopCheck stop) {
-  return std::make_unique<AccessDatabase>(
-      path, std::make_shared<AccessReader>(path, ReaderLimits{}, std::move(stop)));
+std::unique_ptr<Database> OpenAccessDatabase(const std::filesystem::path& path) {
+  return std::make_unique<AccessDatabase>(path, std::make_shared<AccessReader>(path));
 }
 
 }  // namespace clientes

@@ -15,14 +15,12 @@
 #include <memory>
 
 #include "platform/data/database.h"
-#include "platform/data/stop_check.h"
 
 namespace clientes {
 
-// Opens an Access file and reads its table list; its long operations ask `stop`. Throws
-// DataError when the file is damaged, the reader fails or the time limit passes.
-std::unique_ptr<Database> OpenAccessDatabase(const std::filesystem::path& path,
-                                             StopCheck stop = {});
+// Opens an Access file and reads its table list. Throws DataError when the file is damaged,
+// the reader fails or the time limit passes.
+std::unique_ptr<Database> OpenAccessDatabase(const std::filesystem::path& path);
 
 }  // namespace clientes
 

@@ -4,9 +4,8 @@
 // For the reader process only (access_server.h). libmdb finds only the page that follows a
 // given one, so the pages met so far are kept; the page before any of them is then known
 // too. The whole list is read from the map the first time it is needed (the last page, or
-// all of them). A page of the list need not be a data page of the table (libmdb's maps are
-// known to hold a stray page now and then): the reader checks each page it reads. The handle
-// and table must outlive this object.
+// all of them). Every page of the list must be a sound data page of the table: the reader
+// checks each page it reads (access_checks.h). The handle and table must outlive this object.
 #ifndef CLIENTES_PLATFORM_ACCESS_ACCESS_PAGES_H_
 #define CLIENTES_PLATFORM_ACCESS_ACCESS_PAGES_H_
 

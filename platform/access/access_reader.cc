@@ -28,13 +28,10 @@ Decoded Taken(std::optional<Decoded>& taken) {
 
 }  // namespace
 
-AccessReader::AccessReader(const std::filesystem::path& path, const ReaderLimits& limits,
-                           StopCheck stop)
-    : process_(path, limits,
-               [file = path.string()](int requests, int answers) {
-                 ServeAccessFile(file, requests, answers);
-               }),
-      stop_(std::move(stop)) {}
+AccessReader::AccessReader(const std::filesystem::path& path, const ReaderLimits& limits)
+    : process_(path, limits, [file = path.string()](int requests, int answers) {
+        ServeAccessFile(file, requests, answers);
+      }) {}
 
 std::vector<std::string> AccessReader::Tables() {
   std::optional<std::vector<std::string>> names;

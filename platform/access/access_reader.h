@@ -35,10 +35,9 @@ struct AccessTable {
 class AccessReader {
  public:
   // Starts the reader of the Access file at `path`; nothing of the file is read yet. The user
-  // may stop the answers that can take long (`stop`): a count, a search, a reshape, the rows
-  // of a filter.
-  explicit AccessReader(const std::filesystem::path& path, const ReaderLimits& limits = {},
-                        StopCheck stop = {});
+  // may stop the answers that can take long (stop_check.h): a count, a search, a reshape, the
+  // rows of a filter.
+  explicit AccessReader(const std::filesystem::path& path, const ReaderLimits& limits = {});
 
   // The names of the file's user tables, in the catalogue's order.
   std::vector<std::string> Tables();

@@ -112,11 +112,21 @@ TEST(AccessReader, EveryFixtureTableReadsTheSameBothWaysFromEachRecord) {
 }
 
 // Marks records deleted as Access does: both high bits of the record's entry in its page's
-// table of row offsets (libmdb leaves out a record with the lower one set).
+// table of row offsets (libmdb leaves out a record with the lower one set), and as many
+// records fewer in the count its table's definition states (Jet 4: 32 bits at 16 of the page
+// each data page names at 4).
 void Delete(std::string& file, const std::vector<RowPosition>& records) {
+  const auto int32_at = [&file](size_t at) {
+    uint32_t value = 0;
+    std::memcpy(&value, file.data() + at, sizeof value);
+    return value;
+  };
   for (const RowPosition& at : records) {
     const size_t entry = at.page * kPage + 0x0E + 2 * at.row;
     file[entry + 1] = static_cast<char>(file[entry + 1] | 0xC0);
+    const size_t count = int32_at(at.page * kPage + 4) * kPage + 16;
+    const uint32_t fewer = int32_at(count) - 1;
+    std::memcpy(file.data() + count, &fewer, sizeof fewer);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/data/data_error.h"
 #include "platform/data/record_window.h"
 #include "platform/data/stop_check.h"
+#include "platform/data/stop_request.h"
 #include "testing/files/files_for_test.h"
 
 namespace clientes {
@@ -77,7 +78,7 @@ class AccessReshape : public ::testing::Test {
     const std::string command = std::string(CLIENTES_SQLITE_TO_ACCESS) + " '" + sqlite_.string() +
                                 "' t '" + access_.string() + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    db_ = OpenAccessDatabase(access_, StopCheck([this] { return stop_; }));
+    db_ = OpenAccessDatabase(access_);
     table_ = db_->Query("SELECT * FROM t");
   }
 
@@ -119,6 +120,7 @@ class AccessReshape : public ::testing::Test {
   ScratchDir dir_;
   fs::path sqlite_, access_;
   bool stop_ = false;
+  const StopRequestScope asks_{[this] { return stop_; }};
   std::unique_ptr<Database> db_;
   std::unique_ptr<ResultSet> table_;
 };
@@ -210,7 +212,7 @@ TEST_F(AccessReshape, TheUserStopsASortInTheReaderWhichGoesOnServing) {
   const std::string command = std::string(CLIENTES_SQLITE_TO_ACCESS) + " '" + sqlite_.string() +
                               "' t '" + access_.string() + "' 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  db_ = OpenAccessDatabase(access_, StopCheck([this] { return stop_; }));
+  db_ = OpenAccessDatabase(access_);
   table_ = db_->Query("SELECT * FROM t");
   std::unique_ptr<ResultSet> filtered = table_->Reshape(
       {.conditions = {{.kind = RowCondition::Kind::kHolds, .column = 1, .text = "zzz"}}});

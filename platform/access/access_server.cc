@@ -10,12 +10,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/access/access_checks.h"
 #include "platform/access/access_order.h"
 #include "platform/access/access_pages.h"
 #include "platform/access/access_values.h"
@@ -28,6 +30,8 @@
 namespace clientes {
 namespace {
 
+// The catalogue's own table is defined on this page of every Access file.
+constexpr unsigned long kCatalogueTablePage = 2;
 // A request is a name or a few numbers.
 constexpr size_t kLongestRequest = 64 * 1024;
 // The records of an answer are written to the program in parts of about this size.
@@ -129,6 +133,9 @@ struct OpenTable {
   TableDef def;
   std::unique_ptr<TableFields> fields;
   std::unique_ptr<TablePages> pages;
+  // Its records, once counted through all its pages (and found to be the number its
+  // definition states).
+  std::optional<int64_t> counted;
 };
 
 // Cuts a text or binary value to `longest` characters or bytes; whether it was longer.
@@ -173,9 +180,9 @@ class Unbound {
 // a filter, whose records are found as a walk meets them, or the places of an order or the
 // groups of a grouping, computed once.
 struct View {
-  const OpenTable* table = nullptr;
+  OpenTable* table = nullptr;
   RecordFilter filter;
-  std::vector<bool> filtered;  // by column: the filter looks at it
+  std::vector<bool> filtered;          // by column: the filter looks at it
   bool ordered = false;                // positions hold the order
   std::vector<RowPosition> positions;  // of an order, by place
   bool grouped = false;
@@ -183,10 +190,12 @@ struct View {
   uint64_t Rows() const { return grouped ? groups.size() : positions.size(); }
 };
 
-// The requests, as the server reads them (also in the middle of an answer, for a stop).
+// The requests, as the server reads them (also in the middle of an answer, for a stop): a
+// request read while no answer was under way waits its turn.
 struct RequestStream {
   int fd;
   FrameSplitter splitter;
+  std::deque<Frame> waiting;
 };
 
 class Server {
@@ -203,7 +212,7 @@ class Server {
     file_->Watch();
     next_progress_ = std::chrono::steady_clock::now() + kProgressInterval;
     next_stop_look_ = std::chrono::steady_clock::now() + kStopInterval;
-    const OpenTable* table = nullptr;
+    OpenTable* table = nullptr;
     try {
       switch (request.kind) {
         case FrameKind::kAskTables:
@@ -291,6 +300,50 @@ class Server {
       return;
     }
     file_ = std::move(file);
+    // No request is being answered: there is nobody to tell of progress.
+    next_progress_ = std::chrono::steady_clock::time_point::max();
+    if (!SoundCatalogue()) {
+      failure_ = file_->Intact() ? "The table list of the Access file " + Quoted(path_) +
+                                       " is damaged and cannot be read."
+                                 : CutShort("The table list", path_);
+      file_.reset();
+    }
+  }
+
+  // Whether the table the catalogue is read from is sound as every table read is
+  // (ReadTable, Counted): a damaged catalogue could lose a table without a word.
+  bool SoundCatalogue() {
+    MdbCatalogEntry* catalogue = nullptr;
+    for (unsigned i = 0; i < file_->mdb->num_catalog; ++i) {
+      auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(file_->mdb->catalog, i));
+      if (entry->table_pg == kCatalogueTablePage) catalogue = entry;
+    }
+    if (catalogue == nullptr) return false;
+    std::unique_ptr<OpenTable> table = ReadTable(catalogue);
+    try {
+      return table != nullptr && Counted(*table) > 0;
+    } catch (const DamagedTable&) {
+      return false;
+    }
+  }
+
+  // The table of a catalogue entry with its columns, ready to be walked; nullptr when its
+  // definition cannot be read or does not agree with itself.
+  std::unique_ptr<OpenTable> ReadTable(MdbCatalogEntry* entry) {
+    auto table = std::make_unique<OpenTable>();
+    table->name = entry->object_name;
+    table->def.reset(mdb_read_table(entry));
+    MdbTableDef* def = table->def.get();
+    MdbHandle* mdb = file_->mdb.get();
+    if (!def || !mdb_read_columns(def) || !file_->Intact() ||
+        mdb_read_pg(mdb, entry->table_pg) != mdb->fmt->pg_size || !file_->Intact() ||
+        !SoundColumns(*def, PageBuffer(), *mdb->fmt, mdb->f->jet_version == MDB_VER_JET3)) {
+      return nullptr;
+    }
+    mdb_rewind_table(def);
+    table->fields = std::make_unique<TableFields>(file_->mdb.get(), def);
+    table->pages = std::make_unique<TablePages>(file_->mdb.get(), def);
+    return table;
   }
 
   // The sentence for a table that cannot be read.
@@ -330,16 +383,8 @@ class Server {
                       ErrorFrame("The table or query " + Quoted(name) +
                                  " is not found in the database file " + Quoted(path_) + "."));
     }
-    auto table = std::make_unique<OpenTable>();
-    table->name = name;
-    table->def.reset(mdb_read_table(entry));
-    MdbTableDef* def = table->def.get();
-    if (!def || !mdb_read_columns(def) || !file_->Intact()) {
-      return WriteAll(answers_, ErrorFrame(Damaged(name)));
-    }
-    mdb_rewind_table(def);
-    table->fields = std::make_unique<TableFields>(file_->mdb.get(), def);
-    table->pages = std::make_unique<TablePages>(file_->mdb.get(), def);
+    std::unique_ptr<OpenTable> table = ReadTable(entry);
+    if (table == nullptr) return WriteAll(answers_, ErrorFrame(Damaged(name)));
     tables_.push_back(std::move(table));
     WriteOpened(static_cast<uint32_t>(tables_.size() - 1));
   }
@@ -350,29 +395,42 @@ class Server {
                            ColumnsFrame(table.fields->Columns()) + EndFrame());
   }
 
-  // Reads `page` into libmdb's page buffer; the number of records its table of row offsets
-  // holds, or 0 when it is not a data page of the table.
+  // Reads `page` into libmdb's page buffer; the number of row slots it holds. Throws
+  // DamagedTable when it is not a sound data page of the table (access_checks.h): a page the
+  // table's usage map lists is one of its data pages.
   uint32_t Load(const OpenTable& table, uint32_t page) {
     MdbHandle* mdb = file_->mdb.get();
     const bool read = mdb_read_pg(mdb, page) == mdb->fmt->pg_size;
-    if (!file_->Intact()) throw DamagedTable{};
-    if (!read || mdb->pg_buf[0] != MDB_PAGE_DATA ||
-        static_cast<unsigned long>(mdb_get_int32(mdb->pg_buf, 4)) != table.def->entry->table_pg) {
-      return 0;
-    }
+    if (!file_->Intact() || !read) throw DamagedTable{};
+    const std::optional<uint32_t> slots =
+        DataPageSlots(PageBuffer(), mdb->fmt->row_count_offset,
+                      static_cast<uint32_t>(table.def->entry->table_pg));
+    if (!slots) throw DamagedTable{};
     table.def->cur_phys_pg = page;
-    return static_cast<uint32_t>(mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset));
+    return *slots;
   }
 
-  // Walks the records libmdb reads of `table` in one direction, starting next to `from` (at
-  // it, with include_from) or at that end of the table, and calls visit(position) with each
-  // one read and its page loaded until visit returns false. Long values are read through
-  // libmdb's other page buffer, so visit may read them and the page stays loaded.
+  std::span<const unsigned char> PageBuffer() const {
+    const MdbHandle* mdb = file_->mdb.get();
+    return {mdb->pg_buf, static_cast<size_t>(mdb->fmt->pg_size)};
+  }
+
+  // Reads row `row` of the page loaded last, the page and its slot being sound; false for a
+  // slot that holds no record. Throws DamagedTable when libmdb cannot read a record.
+  bool ReadRow(const OpenTable& table, uint32_t row) {
+    if (RowSlot(PageBuffer(), file_->mdb->fmt->row_count_offset, row) & kNoRecord) return false;
+    if (!mdb_read_row(table.def.get(), row)) throw DamagedTable{};
+    return true;
+  }
+
+  // Walks the records of `table` in one direction, starting next to `from` (at it, with
+  // include_from) or at that end of the table, and calls visit(position) with each one read
+  // and its page loaded until visit returns false. Long values are read through libmdb's
+  // other page buffer, so visit may read them and the page stays loaded. Answers whether
+  // the walk went past the table's last page (forward) or its first (backward).
   template <class Visit>
-  void Walk(const OpenTable& table, bool forward, const std::optional<RowPosition>& from,
+  bool Walk(const OpenTable& table, bool forward, const std::optional<RowPosition>& from,
             bool include_from, const Visit& visit) {
-    // libmdb takes a table whose definition states no records for an empty one.
-    if (table.def->num_rows == 0) return;
     TablePages& pages = *table.pages;
     std::optional<uint32_t> page = from      ? std::optional(from->page)
                                    : forward ? pages.After(0)
@@ -381,43 +439,70 @@ class Server {
     uint32_t bound = forward ? 0 : UINT32_MAX;
     if (from)
       bound = forward ? from->row + (include_from ? 0 : 1) : from->row + (include_from ? 1 : 0);
-    MdbTableDef* def = table.def.get();
     while (page) {
       const uint32_t rows = Load(table, *page);
       ReportProgress(*page);
       LookForStop();
       if (forward) {
         for (uint32_t row = bound; row < rows; ++row) {
-          if (mdb_read_row(def, row) && !visit(RowPosition{*page, row})) return;
+          if (ReadRow(table, row) && !visit(RowPosition{*page, row})) return false;
         }
         page = pages.After(*page);
         bound = 0;
       } else {
         for (uint32_t row = std::min(bound, rows); row > 0;) {
           --row;
-          if (mdb_read_row(def, row) && !visit(RowPosition{*page, row})) return;
+          if (ReadRow(table, row) && !visit(RowPosition{*page, row})) return false;
         }
         page = pages.Before(*page);
         bound = UINT32_MAX;
       }
     }
+    return true;
   }
 
-  void Rows(const OpenTable& table, const RowsRequest& request, bool forward) {
+  // The table's records, counted through all its pages once; throws DamagedTable when they
+  // are not as many as its definition states, which a read that has met the table's end
+  // then tells.
+  int64_t Counted(OpenTable& table) {
+    if (table.counted) return *table.counted;
+    int64_t count = 0;
+    {
+      const Unbound unbound(*table.fields);
+      Walk(table, true, std::nullopt, false, [&count](const RowPosition&) {
+        ++count;
+        return true;
+      });
+    }
+    if (!file_->Intact() || count != static_cast<int64_t>(table.def->num_rows)) {
+      throw DamagedTable{};
+    }
+    table.counted = count;
+    return count;
+  }
+
+  // A read that reaches the table's last record (forward to the end, or backward from the
+  // end) checks the table's count (Counted), so that the records it gave are known to be all
+  // of them, and the last one's place is its own.
+  void Rows(OpenTable& table, const RowsRequest& request, bool forward) {
     const View* filter = Filter(table, request.filter);
     uint64_t to_skip = request.skip;
     uint32_t sent = 0;
     if (request.count > 0) {
-      Walk(table, forward, request.from, request.include_from, [&](const RowPosition& position) {
-        std::vector<FieldValue> values = Values(table);
-        if (filter != nullptr && !filter->filter.Keeps(values)) return true;
-        if (to_skip > 0) {
-          --to_skip;
-          return true;
-        }
-        Send(position, std::move(values), request.longest);
-        return ++sent < request.count;
-      });
+      const bool ended = Walk(table, forward, request.from, request.include_from,
+                              [&](const RowPosition& position) {
+                                std::vector<FieldValue> values = Values(table);
+                                if (filter != nullptr && !filter->filter.Keeps(values)) {
+                                  return true;
+                                }
+                                if (to_skip > 0) {
+                                  --to_skip;
+                                  return true;
+                                }
+                                Send(position, std::move(values), request.longest);
+                                return ++sent < request.count;
+                              });
+      if (forward ? ended : !request.from) Counted(table);
     }
     if (!file_->Intact()) throw DamagedTable{};
     answer_ += EndFrame();
@@ -477,7 +562,11 @@ class Server {
     }
     bool stop = false;
     while (std::optional<Frame> frame = requests_.splitter.Next(kLongestRequest)) {
-      stop = stop || frame->kind == FrameKind::kAskStop;
+      if (frame->kind == FrameKind::kAskStop) {
+        stop = true;
+      } else {
+        requests_.waiting.push_back(std::move(*frame));
+      }
     }
     if (stop) throw Stopped{};
   }
@@ -494,11 +583,11 @@ class Server {
   // Reads the record at `position`; false when it is not there (the file changed).
   bool ReadRecord(const OpenTable& table, const RowPosition& position) {
     const uint32_t rows = Load(table, position.page);
-    return position.row < rows && mdb_read_row(table.def.get(), position.row);
+    return position.row < rows && ReadRow(table, position.row);
   }
 
   // Computes the view a reshape asks for and tells the program its number.
-  void Reshape(const OpenTable& table, const ReshapeRequest& request) {
+  void Reshape(OpenTable& table, const ReshapeRequest& request) {
     const size_t columns = table.fields->Columns().size();
     for (const RowCondition& condition : request.conditions) {
       if (condition.column >= columns || condition.kind == RowCondition::Kind::kEngine) {
@@ -696,8 +785,9 @@ class Server {
     Flush();
   }
 
-  // Looks for the first record whose field shows the text, for at most kSearchSlice.
-  void Find(const OpenTable& table, const FindInTable& find) {
+  // Looks for the first record whose field shows the text, for at most kSearchSlice. A search
+  // that finds none checks the table's count (Counted): none means none of all the records.
+  void Find(OpenTable& table, const FindInTable& find) {
     if (find.column >= table.fields->Columns().size()) {
       throw DataError("The Access reader was asked to search a field the table does not have.");
     }
@@ -730,28 +820,25 @@ class Server {
       }
       return true;
     });
+    if (outcome.kind == FindOutcome::Kind::kNone) Counted(table);
     if (!file_->Intact()) throw DamagedTable{};
     WriteAll(answers_, FoundFrame(outcome) + EndFrame());
   }
 
-  // Counts the records libmdb reads, page by page, without converting any value but those a
-  // filter looks at.
-  void Count(const OpenTable& table, const View* filter) {
+  // The table's records (Counted), or those a filter keeps, converting no value but those it
+  // looks at.
+  void Count(OpenTable& table, const View* filter) {
     int64_t count = 0;
-    if (filter != nullptr) {
+    if (filter == nullptr) {
+      count = Counted(table);
+    } else {
       const BoundOnly bound(*table.fields, filter->filtered);
       Walk(table, true, std::nullopt, false, [&](const RowPosition&) {
         count += filter->filter.Keeps(Values(table, filter->filtered)) ? 1 : 0;
         return true;
       });
-    } else {
-      const Unbound unbound(*table.fields);
-      Walk(table, true, std::nullopt, false, [&count](const RowPosition&) {
-        ++count;
-        return true;
-      });
+      if (!file_->Intact()) throw DamagedTable{};
     }
-    if (!file_->Intact()) throw DamagedTable{};
     WriteAll(answers_, CountFrame(count) + EndFrame());
   }
 
@@ -772,10 +859,15 @@ class Server {
 
 void ServeAccessFile(const std::string& path, int requests, int answers) {
   ExitWhenOutOfMemory();
-  RequestStream stream{requests, {}};
+  RequestStream stream{requests, {}, {}};
   Server server(path, stream, answers);
   char buffer[4096];
   for (;;) {
+    while (!stream.waiting.empty()) {
+      const Frame request = std::move(stream.waiting.front());
+      stream.waiting.pop_front();
+      server.Answer(request);
+    }
     while (std::optional<Frame> request = stream.splitter.Next(kLongestRequest)) {
       server.Answer(*request);
     }

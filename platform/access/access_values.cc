@@ -124,7 +124,7 @@ TableFields::TableFields(MdbHandle* mdb, MdbTableDef* table) : mdb_(mdb) {
   buffers_.resize(columns_.size());
   lengths_.resize(columns_.size());
   for (size_t i = 0; i < columns_.size(); ++i) {
-    buffers_[i] = std::make_unique<char[]>(kBindSize + 1);
+    buffers_[i] = std::make_unique_for_overwrite<char[]>(kBindSize + 1);
   }
   Bind(true);
 }

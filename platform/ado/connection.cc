@@ -6,6 +6,7 @@
 #include "platform/data/connection_string.h"
 #include "platform/data/data_error.h"
 #include "platform/data/listed_result.h"
+#include "platform/postgres/server_name.h"
 
 namespace clientes {
 namespace {
@@ -23,8 +24,9 @@ enum : com::DISPID { kOpen = 1, kClose, kState, kConnectionString, kProvider, kM
 // OpenSchema's QueryType for the tables and views.
 constexpr int32_t kSchemaTables = 20;
 
-// The tables rowset: the columns ADO gives it, then two of this data source's own, the
-// number of fields and the number of records where the file states it (null elsewhere).
+// The tables rowset: the columns ADO gives it, then three of this data source's own, the
+// number of fields, the number of records where the file states it and a server's estimate
+// of it (null elsewhere).
 std::unique_ptr<ResultSet> TablesRowset(const std::vector<TableEntry>& tables) {
   std::vector<ColumnInfo> columns;
   for (const char* name : {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"}) {
@@ -32,22 +34,22 @@ std::unique_ptr<ResultSet> TablesRowset(const std::vector<TableEntry>& tables) {
   }
   columns.push_back({.name = "FIELD_COUNT", .kind = FieldKind::kInt32, .defined_size = 4});
   columns.push_back({.name = "ROW_COUNT", .kind = FieldKind::kInt64, .defined_size = 8});
+  columns.push_back({.name = "ROW_ESTIMATE", .kind = FieldKind::kInt64, .defined_size = 8});
   std::vector<std::vector<FieldValue>> rows;
   for (const TableEntry& table : tables) {
     rows.push_back({std::monostate{}, std::monostate{}, table.name,
                     std::string(table.view ? "VIEW" : "TABLE"),
                     static_cast<int32_t>(table.field_count),
-                    table.stated_rows ? FieldValue(*table.stated_rows) : FieldValue()});
+                    table.stated_rows ? FieldValue(*table.stated_rows) : FieldValue(),
+                    table.estimated_rows ? FieldValue(*table.estimated_rows) : FieldValue()});
   }
   return MakeListedResult(std::move(columns), std::move(rows));
 }
 
 }  // namespace
 
-Connection::Connection(RowsetMaker make_rowset, std::function<bool()> stop_requested)
-    : DataObject(u"adodb.connection"),
-      make_rowset_(std::move(make_rowset)),
-      stop_requested_(std::move(stop_requested)) {
+Connection::Connection(RowsetMaker make_rowset)
+    : DataObject(u"adodb.connection"), make_rowset_(std::move(make_rowset)) {
   const auto require_closed = [this](std::string_view what) {
     if (database_) {
       throw DataError("The " + std::string(what) +
@@ -63,6 +65,16 @@ Connection::Connection(RowsetMaker make_rowset, std::function<bool()> stop_reque
              std::string text = connection_string_;
              if (!call.IsMissing(0)) {
                if (HRESULT hr = GetUtf8(call, 0, &text); com::FAILED(hr)) return hr;
+             }
+             // The user and password given apart replace the string's.
+             for (const auto& [index, key] : {std::pair<size_t, const char*>{1, "User ID"},
+                                              std::pair<size_t, const char*>{2, "Password"}}) {
+               if (call.IsMissing(index)) continue;
+               std::string value;
+               if (HRESULT hr = GetUtf8(call, index, &value); com::FAILED(hr)) return hr;
+               std::string quoted = "\"";
+               for (char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+               text += std::string(";") + key + "=" + quoted + "\"";
              }
              Open(text);
              return com::S_OK;
@@ -117,10 +129,17 @@ void Connection::Open(const std::string& connection_string) {
   if (database_) throw DataError("The connection is already open.");
   const ConnectionString parsed = ConnectionString::Parse(connection_string);
   const std::string provider = parsed.Get("Provider").value_or(provider_);
+  if (IsPostgresProvider(provider)) {
+    database_ = OpenServerDatabase(parsed);
+    // As the connection shows it from now on: without the password.
+    connection_string_ = ShownConnectionString(parsed);
+    provider_ = provider;
+    return;
+  }
   if (!IsKnownProvider(provider)) {
     throw DataError("The provider " + Quoted(provider) +
-                    " is unknown; this data source serves \"Microsoft.Jet.OLEDB.4.0\" and "
-                    "\"Microsoft.ACE.OLEDB.12.0\".");
+                    " is unknown; this data source serves \"Microsoft.Jet.OLEDB.4.0\", "
+                    "\"Microsoft.ACE.OLEDB.12.0\" and \"PostgreSQL\".");
   }
   const std::optional<std::string> data_source = parsed.Get("Data Source");
   if (!data_source || data_source->empty()) {
@@ -128,7 +147,7 @@ void Connection::Open(const std::string& connection_string) {
   }
   const std::optional<std::string> mode = parsed.Get("Mode");
   const int32_t new_mode = mode ? ParseConnectMode(*mode) : mode_;
-  database_ = OpenDatabase(ResolveDataSource(*data_source), StopCheck(stop_requested_));
+  database_ = OpenDatabase(ResolveDataSource(*data_source));
   connection_string_ = connection_string;
   provider_ = provider;
   mode_ = new_mode;

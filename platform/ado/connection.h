@@ -1,5 +1,5 @@
-// The connection object, ProgID "adodb.connection": opens a database file named by a
-// connection string.
+// The connection object, ProgID "adodb.connection": opens a database file, or a database on
+// a server, named by a connection string.
 //
 // Members: Open([ConnectionString [, UserID [, Password [, Options]]]]), Close and
 // OpenSchema(QueryType) (methods);
@@ -7,11 +7,16 @@
 // while the connection is closed). Open accepts the providers "Microsoft.Jet.OLEDB.4.0" and
 // "Microsoft.ACE.OLEDB.12.0", takes the file from "Data Source" (relative to the current
 // directory) and opens it read-only whatever the Mode says: nothing in this program writes.
-// The user, password and options are accepted and not used. OpenSchema(20) (adSchemaTables)
+// The provider "PostgreSQL" (or an OLE DB name of it) opens a database on a PostgreSQL server
+// (platform/postgres/server_name.h), read-only too; its ConnectionString afterwards shows no
+// password. The user and password of Open sign in to a server (they replace the string's
+// User ID and Password); a file takes no sign-in, and the options are accepted and not used.
+// OpenSchema(20) (adSchemaTables)
 // gives a record set of the file's user tables and views in the order of its catalogue:
 // TABLE_CATALOG and TABLE_SCHEMA (null), TABLE_NAME, TABLE_TYPE ("TABLE" or "VIEW"), and this
-// data source's own FIELD_COUNT and ROW_COUNT (the records where the file states them without
-// counting: Access does, SQLite does not; null otherwise). Failures are DataErrors reported
+// data source's own FIELD_COUNT, ROW_COUNT (the records where the file states them without
+// counting: Access does, SQLite does not; null otherwise) and ROW_ESTIMATE (a server's
+// estimate of them, where it has one; null otherwise). Failures are DataErrors reported
 // as automation exceptions (data_object.h).
 //
 // A record set reaches the open database through ConnectionOf(); it keeps the connection
@@ -41,8 +46,7 @@ using RowsetMaker =
 
 class Connection : public DataObject {
  public:
-  // The databases it opens ask `stop_requested` during their long operations (register.h).
-  explicit Connection(RowsetMaker make_rowset, std::function<bool()> stop_requested = {});
+  explicit Connection(RowsetMaker make_rowset);
 
   // Also answers the private identity query that ConnectionOf uses.
   com::HRESULT QueryInterface(const com::IID& iid, void** object) override;
@@ -59,7 +63,6 @@ class Connection : public DataObject {
   int32_t mode_ = 0;
   std::unique_ptr<Database> database_;
   RowsetMaker make_rowset_;
-  std::function<bool()> stop_requested_;
 };
 
 // The Connection behind `object` with one added reference, or nullptr when `object` is not a

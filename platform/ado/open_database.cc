@@ -10,7 +10,10 @@
 #include <string>
 
 #include "platform/access/access_engine.h"
+#include "platform/data/connection_string.h"
 #include "platform/data/data_error.h"
+#include "platform/postgres/postgres_engine.h"
+#include "platform/postgres/server_name.h"
 #include "platform/sqlite/sqlite_engine.h"
 
 namespace clientes {
@@ -65,16 +68,20 @@ std::string ReadHeader(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::unique_ptr<Database> OpenDatabase(const std::filesystem::path& path, StopCheck stop) {
+std::unique_ptr<Database> OpenDatabase(const std::filesystem::path& path) {
   switch (FormatOf(ReadHeader(path))) {
     case FileFormat::kSqlite:
-      return OpenSqliteDatabase(path, std::move(stop));
+      return OpenSqliteDatabase(path);
     case FileFormat::kAccess:
-      return OpenAccessDatabase(path, std::move(stop));
+      return OpenAccessDatabase(path);
     case FileFormat::kUnknown:
       break;
   }
   throw DataError("The file " + Quoted(path.string()) + " is not a database of a known format.");
+}
+
+std::unique_ptr<Database> OpenServerDatabase(const ConnectionString& connection) {
+  return OpenPostgresDatabase(ParametersOf(connection));
 }
 
 }  // namespace clientes

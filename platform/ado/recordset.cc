@@ -167,10 +167,8 @@ bool IsText(const com::VARIANT& v) {
 
 }  // namespace
 
-Recordset::Recordset(size_t delivered_length, std::function<bool()> stop_requested)
-    : FieldSource(u"adodb.recordset"),
-      delivered_length_(delivered_length),
-      stop_requested_(std::move(stop_requested)) {
+Recordset::Recordset(size_t delivered_length)
+    : FieldSource(u"adodb.recordset"), delivered_length_(delivered_length) {
   const auto move = [](const std::string& name, com::DISPID dispid, auto how) {
     return Procedure(name, dispid, [name, how] { how(name); });
   };
@@ -509,8 +507,7 @@ void Recordset::Open() {
     if (connection_string_.empty()) {
       throw DataError("The record set has no ActiveConnection to open " + QueryName() + " on.");
     }
-    com::ComPtr<Connection> own =
-        com::MakeCom<Connection>(Maker(delivered_length_, stop_requested_), stop_requested_);
+    com::ComPtr<Connection> own = com::MakeCom<Connection>(Maker(delivered_length_));
     own->Open(connection_string_);
     connection_ = std::move(own);
   }
@@ -636,7 +633,7 @@ HRESULT Recordset::Frequencies(DispatchCall& call) {
   } catch (const DataStopped&) {
     throw DataStopped("Stopped at your request: nothing was counted.");
   }
-  com::ComPtr<Recordset> recordset = com::MakeCom<Recordset>(delivered_length_, stop_requested_);
+  com::ComPtr<Recordset> recordset = com::MakeCom<Recordset>(delivered_length_);
   recordset->source_ = "the values of " + Bracketed(Column(column, "count").name);
   recordset->base_ = groups;
   recordset->reshapes_ = false;
@@ -704,9 +701,9 @@ HRESULT Recordset::SaveCsv(DispatchCall& call) {
   return com::S_OK;
 }
 
-RowsetMaker Recordset::Maker(size_t delivered_length, std::function<bool()> stop_requested) {
-  return [delivered_length, stop_requested](std::string name, std::unique_ptr<ResultSet> result) {
-    com::ComPtr<Recordset> recordset = com::MakeCom<Recordset>(delivered_length, stop_requested);
+RowsetMaker Recordset::Maker(size_t delivered_length) {
+  return [delivered_length](std::string name, std::unique_ptr<ResultSet> result) {
+    com::ComPtr<Recordset> recordset = com::MakeCom<Recordset>(delivered_length);
     recordset->source_ = std::move(name);
     recordset->base_ = std::move(result);
     recordset->reshapes_ = false;

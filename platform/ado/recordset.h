@@ -36,8 +36,8 @@
 // fields given (0-based indexes, all of them when none), as CSV (csv_export.h) to a new file
 // Path, refusing one that exists unless Replace is true; the file appears whole or not at all,
 // and the record set's place stays as it was. A long sort, filter, count or save stops when
-// the user asks (register.h), with a DataError that says so; the record set is then as it
-// was before.
+// the user asks (platform/data/stop_request.h), with a DataError that says so; the record
+// set is then as it was before.
 //
 // Positions: 0 is before the first row (BOF), 1..N the rows in the query's order, N+1 after
 // the last (EOF); an empty result is both BOF and EOF. Move past either end stops just
@@ -71,13 +71,12 @@ inline constexpr com::CLSID kClsidRecordset = {
 class Recordset : public FieldSource {
  public:
   // Its fields' Value gives at most `delivered_length` characters of a text and as many bytes
-  // of a binary value (0: all of it); a connection it opens itself asks `stop_requested`
-  // (register.h).
-  explicit Recordset(size_t delivered_length, std::function<bool()> stop_requested = {});
+  // of a binary value (0: all of it).
+  explicit Recordset(size_t delivered_length);
 
   // The RowsetMaker of a connection: each record set it makes is open on a result of the
   // data source's own making (a connection's schema) and delivers `delivered_length`.
-  static RowsetMaker Maker(size_t delivered_length, std::function<bool()> stop_requested = {});
+  static RowsetMaker Maker(size_t delivered_length);
 
   // Also answers the private identity query that another record set's FilterEqual uses.
   com::HRESULT QueryInterface(const com::IID& iid, void** object) override;
@@ -124,7 +123,6 @@ class Recordset : public FieldSource {
   std::string source_;       // UTF-8
   com::ComPtr<Connection> connection_;
   std::string connection_string_;  // used when no connection object is given
-  std::function<bool()> stop_requested_;
   std::unique_ptr<RecordWindow> result_;
   // The query's own result, and what reshapes it (the result read is the reshaped one).
   std::shared_ptr<ResultSet> base_;

@@ -8,14 +8,12 @@ namespace clientes {
 
 void RegisterDataAccessClasses(const DataAccessOptions& options) {
   const size_t delivered = options.delivered_field_length;
-  const std::function<bool()> stop = options.stop_requested;
   com::RegisterClass(
       "adodb.connection", kClsidConnection,
-      [make_rowset = Recordset::Maker(delivered, stop), stop](const com::IID& iid, void** object) {
-        return com::MakeCom<Connection>(make_rowset, stop)->QueryInterface(iid, object);
+      [make_rowset = Recordset::Maker(delivered)](const com::IID& iid, void** object) {
+        return com::MakeCom<Connection>(make_rowset)->QueryInterface(iid, object);
       });
-  com::RegisterClass("adodb.recordset", kClsidRecordset,
-                     com::FactoryOf<Recordset>(delivered, stop));
+  com::RegisterClass("adodb.recordset", kClsidRecordset, com::FactoryOf<Recordset>(delivered));
 }
 
 }  // namespace clientes

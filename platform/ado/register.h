@@ -6,7 +6,6 @@
 #define CLIENTES_PLATFORM_ADO_REGISTER_H_
 
 #include <cstddef>
-#include <functional>
 
 namespace clientes {
 
@@ -17,10 +16,6 @@ struct DataAccessOptions {
   // browser) passes the most its widest cell can show, so a field of megabytes costs it what
   // a line of text costs.
   size_t delivered_field_length = 0;
-  // Whether the user asks to stop the long operation under way (a sort, a filter, a count by
-  // value, a search, a save): asked now and then while one runs, on the program's thread.
-  // None: nothing is ever stopped.
-  std::function<bool()> stop_requested = {};
 };
 
 void RegisterDataAccessClasses(const DataAccessOptions& options = {});

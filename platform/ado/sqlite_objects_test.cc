@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "platform/ado/register.h"
@@ -814,6 +815,76 @@ TEST_F(SqliteObjects, ALogInUseIsReadWhereItIs) {
   EXPECT_EQ(ReadFileBytes(file.string() + "-wal"), log_bytes);
   EXPECT_EQ(FolderState(dir_.path()).size(), files);
   sqlite3_close(writer);
+}
+
+// A database kept with a write-ahead log is read where it is, at rest (no log beside it) and
+// with a log left without its index: while it is read nothing appears beside it or in
+// $TMPDIR, and another program's commits show at the next move, from one that opens it,
+// changes it and closes it between two moves, and from one that keeps it open and commits
+// twice.
+TEST_F(SqliteObjects, AWalDatabaseIsReadWhereItIsAndShowsOtherProgramsCommits) {
+  ScratchDir temporary;
+  const char* kept_tmpdir = std::getenv("TMPDIR");
+  const std::string tmpdir = kept_tmpdir ? kept_tmpdir : "";
+  setenv("TMPDIR", temporary.path().c_str(), 1);
+  const auto nothing_in_tmpdir = [&] { return std::filesystem::is_empty(temporary.path()); };
+  for (const bool with_log : {false, true}) {
+    SCOPED_TRACE(with_log ? "a log without its index" : "at rest");
+    const std::filesystem::path folder = dir_ / (with_log ? "log" : "rest");
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path file = folder / "w.db";
+    const std::string made =
+        Db("PRAGMA journal_mode = WAL; CREATE TABLE t (n INTEGER);"
+           "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 100) "
+           "INSERT INTO t SELECT i FROM k;",
+           with_log ? "log-source.db" : "rest-source.db");
+    if (with_log) {
+      sqlite3* writer = nullptr;
+      ASSERT_EQ(sqlite3_open(made.c_str(), &writer), SQLITE_OK);
+      ASSERT_EQ(
+          sqlite3_exec(writer, "PRAGMA wal_autocheckpoint = 0; UPDATE t SET n = -1 WHERE n = 1",
+                       nullptr, nullptr, nullptr),
+          SQLITE_OK);
+      std::filesystem::copy_file(made + "-wal", file.string() + "-wal");
+      std::filesystem::copy_file(made, file);
+      sqlite3_close(writer);
+    } else {
+      std::filesystem::copy_file(made, file);
+    }
+    const auto before = FolderState(folder);
+    OpenRecordset rs = OpenQuery(ConnectionStringFor(file.string()), "SELECT * FROM t");
+    IDispatch* r = rs.recordset.Get();
+    const auto value = [&] {
+      return Send(Send(r, "Fields", {I4(0)}).Object().Get(), "Value").value.lVal;
+    };
+    EXPECT_EQ(value(), with_log ? -1 : 1);
+    EXPECT_EQ(FolderState(folder), before) << "while it is read";
+    EXPECT_TRUE(nothing_in_tmpdir());
+
+    RunSql(file, "UPDATE t SET n = -2 WHERE n = 2");
+    ASSERT_EQ(Send(r, "MoveNext").hr, S_OK);
+    EXPECT_EQ(value(), -2) << "a program that opened, changed and closed it";
+
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA wal_autocheckpoint = 0; UPDATE t SET n = -3 WHERE n = 3",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(Send(r, "MoveNext").hr, S_OK);
+    EXPECT_EQ(value(), -3) << "a program that keeps it open";
+    ASSERT_EQ(sqlite3_exec(writer, "UPDATE t SET n = -4 WHERE n = 4", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(Send(r, "MoveNext").hr, S_OK);
+    EXPECT_EQ(value(), -4) << "its next commit";
+    sqlite3_close(writer);
+    EXPECT_EQ(Send(r, "RecordCount").Int(), 100);
+    EXPECT_TRUE(nothing_in_tmpdir());
+  }
+  if (kept_tmpdir != nullptr) {
+    setenv("TMPDIR", tmpdir.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
 }
 
 TEST_F(SqliteObjects, EndlessViewIsStoppedWithinFiveSeconds) {

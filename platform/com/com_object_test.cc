@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/com/tracked_object_for_test.h"
 #include "platform/com/variant_enumerator.h"
+#include "testing/com/tracked_object_for_test.h"
 
 namespace clientes::com {
 namespace {

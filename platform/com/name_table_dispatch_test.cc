@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/com/tracked_object_for_test.h"
+#include "testing/com/tracked_object_for_test.h"
 
 namespace clientes::com {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/interfaces.h"
-#include "platform/com/tracked_object_for_test.h"
+#include "testing/com/tracked_object_for_test.h"
 
 namespace clientes::com {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "platform/com/com_ptr.h"
 #include "platform/com/interfaces.h"
-#include "platform/com/tracked_object_for_test.h"
+#include "testing/com/tracked_object_for_test.h"
 
 namespace clientes::com {
 namespace {

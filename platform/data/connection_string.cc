@@ -112,6 +112,12 @@ bool IsKnownProvider(std::string_view provider) {
   return name == "microsoft.jet.oledb.4.0" || name == "microsoft.ace.oledb.12.0";
 }
 
+bool IsPostgresProvider(std::string_view provider) {
+  const std::string name = Lower(Trim(provider));
+  return name == "postgresql" || name == "postgresql.1" || name == "postgresql ole db provider" ||
+         name == "pgnp" || name == "pgnp.1";
+}
+
 int ParseConnectMode(std::string_view mode) {
   struct Word {
     std::string_view name;

@@ -32,6 +32,10 @@ class ConnectionString {
 // The providers the program answers for, matched without regard to case.
 bool IsKnownProvider(std::string_view provider);
 
+// Whether `provider` names PostgreSQL: "PostgreSQL", or an OLE DB provider's name for it
+// ("PostgreSQL.1", "PostgreSQL OLE DB Provider", "PGNP.1"), without regard to case.
+bool IsPostgresProvider(std::string_view provider);
+
 // The ADO connect-mode number of a Mode text such as "ReadWrite|Share Deny None" (words
 // joined by "|", blanks and case ignored). Throws DataError for a word it does not know.
 int ParseConnectMode(std::string_view mode);

@@ -184,6 +184,9 @@ struct TableEntry {
   size_t field_count = 0;
   // The number of records where the file states it without their being counted.
   std::optional<int64_t> stated_rows;
+  // A database server's estimate of the number of records, where it has one and states
+  // none exactly (what its planner reckons with: shown as an estimate, never as the count).
+  std::optional<int64_t> estimated_rows = std::nullopt;
 };
 
 class Database {

@@ -1,13 +1,14 @@
 #include "platform/data/stop_check.h"
 
+#include "platform/data/stop_request.h"
+
 namespace clientes {
 
 bool StopCheck::Requested() {
-  if (!asked_) return false;
   const auto now = std::chrono::steady_clock::now();
   if (now < next_) return false;
   next_ = now + kPollInterval;
-  return asked_();
+  return StopRequested();
 }
 
 }  // namespace clientes

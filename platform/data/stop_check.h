@@ -1,17 +1,13 @@
 // How a long operation of an engine (an order or a grouping it computes, a search, a count)
-// learns that the user wants it stopped.
-//
-// The program gives a function that answers whether the user has asked it to stop (the
-// browser: Esc or Ctrl+C pressed while it lets the operation be stopped). An engine asks its
-// StopCheck now and then while an operation runs, on the program's thread only, and gives up
-// the operation by throwing DataStopped; what it was reading stays as it was. A StopCheck
-// made without a function never stops anything.
+// asks whether the user wants it stopped: the question the program installs
+// (stop_request.h), asked at most every kPollInterval however often an engine looks (from
+// SQLite's progress handler, say), on the program's thread only. An operation the user
+// stopped is given up with DataStopped; what it was reading stays as it was.
 #ifndef CLIENTES_PLATFORM_DATA_STOP_CHECK_H_
 #define CLIENTES_PLATFORM_DATA_STOP_CHECK_H_
 
 #include <chrono>
-#include <functional>
-#include <utility>
+#include <string>
 
 #include "platform/data/data_error.h"
 
@@ -19,17 +15,12 @@ namespace clientes {
 
 class StopCheck {
  public:
-  StopCheck() = default;
-  explicit StopCheck(std::function<bool()> asked) : asked_(std::move(asked)) {}
-
-  // The function's answer, asked at most once every kPollInterval (false in between), so an
-  // engine may ask as often as it likes.
+  // StopRequested's answer, asked at most once every kPollInterval (false in between).
   bool Requested();
 
   static constexpr std::chrono::milliseconds kPollInterval{40};
 
  private:
-  std::function<bool()> asked_;
   std::chrono::steady_clock::time_point next_{};
 };
 

@@ -59,22 +59,11 @@ class ComputedResult : public ResultSet {
         plan_(std::move(plan)),
         table_(NewTableName()),
         table_relation_(Replaced(plan_.table_relation, "{table}", "temp." + table_)),
+        generation_(file_->generation()),
         watch_(*file_) {}
 
-  ~ComputedResult() override {
-    if (builder_.joinable()) {
-      sibling_->Abandon();
-      builder_.join();
-    }
-    // A table on the file's own connection goes with the result; a sibling's goes with it.
-    if (reader_ == file_.get() && state_.load() == kBuilt) {
-      try {
-        file_->Execute("DROP TABLE IF EXISTS temp." + table_);
-      } catch (const DataError&) {
-        // The connection keeps it until it closes.
-      }
-    }
-  }
+  // The table goes with the sibling it is in.
+  ~ComputedResult() override { StopFilling(); }
   ComputedResult(const ComputedResult&) = delete;
   ComputedResult& operator=(const ComputedResult&) = delete;
 
@@ -82,18 +71,11 @@ class ComputedResult : public ResultSet {
   // that); otherwise that waits for the first read, so that it does not slow the first rows.
   void Start() {
     if (!plan_.terms.empty()) return;
-    file_->StartLongOperation();
-    try {
-      Fill(*file_);
-    } catch (...) {
-      try {
-        file_->Execute("DROP TABLE IF EXISTS temp." + table_);
-      } catch (const DataError&) {
-        // The connection keeps it until it closes.
-      }
-      throw;
-    }
-    reader_ = file_.get();
+    sibling_ = file_->OpenSibling();
+    sibling_->AskUserToStop(true);
+    Fill(*sibling_);
+    sibling_->AskUserToStop(false);
+    reader_ = sibling_.get();
     state_.store(kBuilt);
   }
 
@@ -137,7 +119,20 @@ class ComputedResult : public ResultSet {
     return *count_;
   }
 
-  bool Changed() override { return watch_.Changed(); }
+  // A file changed keeps the order a query was read in (its table holds the rows as they
+  // were); an order of a source with a key is computed again.
+  bool Changed() override {
+    if (!watch_.Changed()) return false;
+    if (!plan_.terms.empty()) {
+      StopFilling();
+      sibling_.reset();
+      reader_ = nullptr;
+      state_.store(kBuilding);
+      rows_ = 0;
+      count_.reset();
+    }
+    return true;
+  }
 
   // In the table, once it is there (the user may stop the wait).
   std::optional<FoundRow> FindRow(const FindRequest& request) override {
@@ -196,6 +191,19 @@ class ComputedResult : public ResultSet {
     const int code = sqlite3_step(fill.get());
     if (code != SQLITE_DONE) connection.Fail(code, "sort");
     rows_ = sqlite3_changes64(connection.handle());
+  }
+
+  void StopFilling() {
+    if (!builder_.joinable()) return;
+    sibling_->Abandon();
+    builder_.join();
+  }
+
+  // Statements made on a connection the file has since opened again are made again.
+  void Renew() {
+    if (generation_ == file_->generation()) return;
+    generation_ = file_->generation();
+    value_reads_.clear();
   }
 
   // Starts computing the table on a connection of its own, on another thread, unless it is
@@ -269,6 +277,7 @@ class ComputedResult : public ResultSet {
         throw DataError("A record was asked for by a key of another record set.");
       }
     }
+    Renew();
     const auto slot =
         std::make_tuple(forward, request.from != nullptr, request.include_from, NullPattern(from));
     Statement& statement = value_reads_[slot];
@@ -372,6 +381,7 @@ class ComputedResult : public ResultSet {
   ComputedPlan plan_;
   std::string table_;
   std::string table_relation_;  // with the table's name
+  uint64_t generation_;         // of the file's connection the statements by value were made on
   std::shared_ptr<SqliteFile> sibling_;
   std::thread builder_;
   std::atomic<int> state_{kBuilding};

@@ -12,14 +12,14 @@
 // rows are read at once on the file's own connection by their order's values
 // (sqlite_shape_sql.h): each such read is one pass over the source with a bounded sort, as
 // fast as "ORDER BY ... LIMIT n" itself. Once the first of them is read, the table is filled
-// on another thread, and the reads switch to it when it is there. Otherwise (a query without a key)
-// the table is filled before the result is made, on the file's connection, and the user may stop
-// that (DataStopped).
+// on another thread, and the reads switch to it when it is there. Otherwise (a query without a
+// key) the table is filled before the result is made, and the user may stop that
+// (DataStopped).
 //
 // A row's key is its ordinal followed by the values of its terms. The ordinals count from
-// the first row in the order the table was filled; a file changed meanwhile may leave a row
-// out of the table's reads (a source row that went) or leave a new one out of the order
-// until it is computed again.
+// the first row in the order the table was filled. When another program changes the file, an
+// order of a source with a key is computed again (the reads go by values meanwhile, which the
+// keys held tell); a query's stays the one it was computed as.
 #ifndef CLIENTES_PLATFORM_SQLITE_SQLITE_COMPUTED_RESULT_H_
 #define CLIENTES_PLATFORM_SQLITE_SQLITE_COMPUTED_RESULT_H_
 

@@ -71,6 +71,7 @@ class SqliteDatabase : public Database {
 
   std::unique_ptr<ResultSet> Query(std::string_view query) override {
     file_->StartClock();
+    file_->Reopen();
     if (const std::optional<std::string> name = WholeTableQuery(query)) {
       if (std::optional<SchemaEntry> entry = FindEntry(*name)) {
         if (std::unique_ptr<ResultSet> keyed = OpenKeyed(*entry)) return keyed;
@@ -79,12 +80,17 @@ class SqliteDatabase : public Database {
     return OpenStreamedResult(file_, query, PrepareQuery(query));
   }
 
-  // The schema's tables and views in the order it holds them, SQLite's own tables left out.
+  // The schema's tables and views in the order it holds them, SQLite's own tables and the
+  // shadow tables of virtual tables (an FTS5 table's docs_data, docs_idx, ..., as SQLite's
+  // table list marks them) left out.
   std::vector<TableEntry> Tables() override {
     file_->StartClock();
+    file_->Reopen();
     Statement list = file_->Prepare(
-        "SELECT name, type FROM sqlite_schema WHERE type IN ('table', 'view') "
-        "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid");
+        "SELECT s.name, s.type FROM sqlite_schema AS s WHERE s.type IN ('table', 'view') "
+        "AND s.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND NOT EXISTS (SELECT 1 FROM "
+        "pragma_table_list AS l WHERE l.schema = 'main' AND l.name = s.name AND "
+        "l.type = 'shadow') ORDER BY s.rowid");
     std::vector<TableEntry> tables;
     int code;
     while ((code = sqlite3_step(list.get())) == SQLITE_ROW) {
@@ -95,8 +101,10 @@ class SqliteDatabase : public Database {
     }
     if (code != SQLITE_DONE) file_->Fail(code, "read");
     list.reset();
-    // The fields "SELECT *" shows; a view that cannot be run shows none.
-    Statement fields = file_->Prepare("SELECT count(*) FROM pragma_table_info(?1)");
+    // The fields "SELECT *" shows, generated ones included (hidden 2 and 3) and a virtual
+    // table's hidden ones not (1); a view that cannot be run shows none.
+    Statement fields =
+        file_->Prepare("SELECT count(*) FROM pragma_table_xinfo(?1) WHERE hidden IN (0, 2, 3)");
     for (TableEntry& table : tables) {
       StatementRun run(fields.get());
       sqlite3_bind_text(fields.get(), 1, table.name.data(), static_cast<int>(table.name.size()),
@@ -305,8 +313,8 @@ class SqliteDatabase : public Database {
 
 }  // namespace
 
-std::unique_ptr<Database> OpenSqliteDatabase(const std::filesystem::path& path, StopCheck stop) {
-  return std::make_unique<SqliteDatabase>(std::make_shared<SqliteFile>(path, std::move(stop)));
+std::unique_ptr<Database> OpenSqliteDatabase(const std::filesystem::path& path) {
+  return std::make_unique<SqliteDatabase>(std::make_shared<SqliteFile>(path));
 }
 
 }  // namespace clientes

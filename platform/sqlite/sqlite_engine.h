@@ -19,15 +19,13 @@
 #include <memory>
 
 #include "platform/data/database.h"
-#include "platform/data/stop_check.h"
 
 namespace clientes {
 
-// Opens an existing SQLite file for reading and checks that its schema can be read; its long
-// operations ask `stop` (stop_check.h). Throws DataError when it is locked, damaged, not an
-// SQLite database or has an unfinished transaction, or when a copy it needs cannot be made.
-std::unique_ptr<Database> OpenSqliteDatabase(const std::filesystem::path& path,
-                                             StopCheck stop = {});
+// Opens an existing SQLite file for reading and checks that its schema can be read. Throws
+// DataError when it is locked, damaged, not an SQLite database or has an unfinished
+// transaction, or when a copy it needs cannot be made.
+std::unique_ptr<Database> OpenSqliteDatabase(const std::filesystem::path& path);
 
 }  // namespace clientes
 

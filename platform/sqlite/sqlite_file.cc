@@ -1,6 +1,7 @@
 #include "platform/sqlite/sqlite_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "platform/data/data_error.h"
+#include "platform/sqlite/sqlite_log_reader.h"
 #include "platform/sqlite/sqlite_text_search.h"
 
 namespace clientes {
@@ -35,70 +37,56 @@ std::string QuotedIdentifier(std::string_view name) {
   return out + "\"";
 }
 
-// A copy of a database file (and its write-ahead log, when it has one) in a private
-// directory of its own, removed with everything in it when the copy goes.
-class PrivateCopy {
- public:
-  explicit PrivateCopy(const std::filesystem::path& original) {
-    std::error_code error;
-    std::string pattern =
-        (std::filesystem::temp_directory_path(error) / "clientes-XXXXXX").string();
-    if (error || mkdtemp(pattern.data()) == nullptr) Refuse(original, std::strerror(errno));
-    directory_ = pattern;
-    file_ = directory_ / "database";
-    std::filesystem::copy_file(original, file_, error);
-    const std::filesystem::path log = original.string() + "-wal";
-    if (!error && std::filesystem::exists(log)) {
-      std::filesystem::copy_file(log, file_.string() + "-wal", error);
-    }
-    if (error) {
-      Remove();
-      Refuse(original, error.message());
+namespace {
+
+// An SQLite URI naming `path`: "file:" and the path, with %, ? and # escaped and one slash
+// before an absolute path (two would name a host).
+std::string UriOf(const std::filesystem::path& path) {
+  std::string name = std::filesystem::absolute(path).string();
+  while (name.size() > 1 && name[0] == '/' && name[1] == '/') name.erase(0, 1);
+  std::string uri = "file:";
+  for (const char c : name) {
+    if (c == '%') {
+      uri += "%25";
+    } else if (c == '?') {
+      uri += "%3f";
+    } else if (c == '#') {
+      uri += "%23";
+    } else {
+      uri += c;
     }
   }
-  ~PrivateCopy() { Remove(); }
-  PrivateCopy(const PrivateCopy&) = delete;
-  PrivateCopy& operator=(const PrivateCopy&) = delete;
+  return uri;
+}
 
-  const std::filesystem::path& file() const { return file_; }
-
- private:
-  [[noreturn]] static void Refuse(const std::filesystem::path& original, const std::string& why) {
-    throw DataError("The database file " + Quoted(original.string()) +
-                    " is kept with a write-ahead log and could not be copied to a private "
-                    "place to be read without changing its folder (" +
-                    why + ").");
+// What the system tells of a file (its identity, size and times), or "-" (and *st all
+// zeros) when it is not there.
+std::string Stated(const std::string& name, struct stat* st) {
+  if (stat(name.c_str(), st) != 0) {
+    *st = {};
+    return "-";
   }
-  void Remove() {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
+  return std::to_string(st->st_dev) + ":" + std::to_string(st->st_ino) + " " +
+         std::to_string(st->st_size) + " " + std::to_string(st->st_mtim.tv_sec) + "." +
+         std::to_string(st->st_mtim.tv_nsec) + " " + std::to_string(st->st_ctim.tv_sec) + "." +
+         std::to_string(st->st_ctim.tv_nsec);
+}
 
-  std::filesystem::path directory_;
-  std::filesystem::path file_;
-};
+// A log of fewer bytes than its header holds no record of any change.
+constexpr off_t kLogHeaderBytes = 32;
 
-SqliteFile::SqliteFile(std::filesystem::path path, StopCheck stop)
-    : path_(std::move(path)), stop_(std::move(stop)) {
-  if (IsWalFile() && !HasOpenLog()) copy_ = std::make_shared<PrivateCopy>(path_);
-  const std::string name = copy_ ? copy_->file().string() : path_.string();
-  const int code = Open(name);
-  if (code == SQLITE_OK && !copy_) header_fd_ = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (code != SQLITE_OK) {
-    const std::string message = Message(code);
-    Close();
-    throw DataError(message);
-  }
+}  // namespace
+
+SqliteFile::SqliteFile(std::filesystem::path path) : path_(std::move(path)) {
+  OpenAs(LookAtFiles());
 }
 
 SqliteFile::SqliteFile(SiblingOf sibling)
-    : path_(sibling.original->path_), copy_(sibling.original->copy_), long_operation_(true) {
-  const int code = Open(copy_ ? copy_->file().string() : path_.string());
-  if (code != SQLITE_OK) {
-    const std::string message = Message(code);
-    Close();
-    throw DataError(message);
-  }
+    : path_(sibling.original->path_), long_operation_(true), asks_user_(false) {
+  Files files;
+  files.way = sibling.original->way_;
+  files.state = sibling.original->files_;
+  OpenAs(files);
 }
 
 std::shared_ptr<SqliteFile> SqliteFile::OpenSibling() const {
@@ -197,25 +185,78 @@ void SqliteFile::MakeRoomForLargeRecords() {
   sqlite3_exec(db_, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
 }
 
-// Whether the header marks the file as one kept with a write-ahead log.
-bool SqliteFile::IsWalFile() const {
-  std::ifstream in(path_, std::ios::binary);
+std::string SqliteFile::FilesState(struct stat* log, struct stat* index) const {
+  struct stat file {};
+  const std::string name = path_.string();
+  return Stated(name, &file) + " | " + Stated(name + "-wal", log) + " | " +
+         Stated(name + "-shm", index);
+}
+
+SqliteFile::Files SqliteFile::LookAtFiles() const {
+  Files files;
+  struct stat log {
+  }, index{};
+  files.state = FilesState(&log, &index);
+  // Bytes 18 and 19 of the header are the format versions: 2 for a write-ahead log.
   char versions[2] = {0, 0};
+  std::ifstream in(path_, std::ios::binary);
   in.seekg(18);
   in.read(versions, 2);
-  return in && versions[0] == 2 && versions[1] == 2;
+  if (!in || versions[0] != 2 || versions[1] != 2) return files;  // read as any file
+  const bool has_log = log.st_nlink > 0, has_index = index.st_nlink > 0;
+  if (has_log && has_index) {
+    files.way = Way::kShared;
+  } else if (has_log && log.st_size >= kLogHeaderBytes) {
+    files.way = Way::kLogWithoutIndex;
+  } else {
+    files.way = Way::kImmutable;
+  }
+  return files;
 }
 
-// Whether another connection has the database's log open: its log and its index are
-// there (a log without its index, or the other way round, is what a crash leaves).
-bool SqliteFile::HasOpenLog() const {
-  std::error_code error;
-  return std::filesystem::exists(path_.string() + "-wal", error) &&
-         std::filesystem::exists(path_.string() + "-shm", error);
+void SqliteFile::OpenAs(const Files& files) {
+  way_ = files.way;
+  files_ = files.state;
+  const int code = Open(way_);
+  if (code != SQLITE_OK) {
+    const std::string message = Message(code);
+    Close();
+    throw DataError(message);
+  }
+  header_fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
-int SqliteFile::Open(const std::string& name) {
-  int code = sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+bool SqliteFile::Reopen() {
+  if (way_ == Way::kShared) return false;
+  struct stat log {
+  }, index{};
+  if (FilesState(&log, &index) == files_) return false;
+  const Files files = LookAtFiles();
+  Close();
+  if (header_fd_ >= 0) close(header_fd_);
+  header_fd_ = -1;
+  ++generation_;
+  OpenAs(files);
+  return true;
+}
+
+int SqliteFile::Open(Way way) {
+  int code = SQLITE_OK;
+  switch (way) {
+    case Way::kShared:
+      code = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+      break;
+    case Way::kImmutable:
+      code = sqlite3_open_v2((UriOf(path_) + "?immutable=1").c_str(), &db_,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+      break;
+    case Way::kLogWithoutIndex: {
+      const char* vfs = LogWithoutIndexVfs();
+      if (vfs == nullptr) return SQLITE_CANTOPEN;
+      code = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY, vfs);
+      break;
+    }
+  }
   if (code != SQLITE_OK) return code;
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
@@ -248,7 +289,7 @@ int SqliteFile::PastDeadline(void* file) {
   auto* self = static_cast<SqliteFile*>(file);
   if (self->abandoned_.load(std::memory_order_relaxed)) return 1;
   if (!self->long_operation_ && std::chrono::steady_clock::now() > self->deadline_) return 1;
-  if (self->stop_.Requested()) {
+  if (self->asks_user_ && self->stop_.Requested()) {
     self->stopped_ = true;
     return 1;
   }
@@ -273,28 +314,33 @@ bool WalksOneBtree(const SqliteFile& file, const std::string& sql) {
   return walk && steps == 1;
 }
 
-ChangeWatch::ChangeWatch(const SqliteFile& file)
-    : file_(file), statement_(file.Prepare("PRAGMA data_version")), state_(State()) {}
+ChangeWatch::ChangeWatch(SqliteFile& file) : file_(file), state_(State()) {}
 
 bool ChangeWatch::Changed() {
+  file_.Reopen();
   std::string now = State();
   const bool changed = now != state_;
   state_ = std::move(now);
   return changed;
 }
 
-std::string ChangeWatch::State() const {
-  if (file_.private_copy()) return "";
+std::string ChangeWatch::State() {
+  std::string state = std::to_string(file_.generation()) + " ";
+  if (!file_.sqlite_watches()) return state;
   // Bytes 18 and 19 are the format versions (2: a write-ahead log), 24 to 39 the change
   // counter, the page count and the free list.
   constexpr size_t kFirst = 18, kEnd = 40;
   std::array<char, kEnd - kFirst> bytes{};
   const ssize_t read = pread(file_.header_fd(), bytes.data(), bytes.size(), kFirst);
-  if (read != static_cast<ssize_t>(bytes.size())) return "unreadable";
+  if (read != static_cast<ssize_t>(bytes.size())) return state + "unreadable";
   if (bytes[0] != 2 && bytes[1] != 2) {
-    return std::string(bytes.data() + (24 - kFirst), bytes.data() + bytes.size());
+    return state + std::string(bytes.data() + (24 - kFirst), bytes.data() + bytes.size());
   }
-  return "log " + std::to_string(file_.ScalarInteger(statement_.get()).value_or(0));
+  if (!statement_ || generation_ != file_.generation()) {
+    statement_ = file_.Prepare("PRAGMA data_version");
+    generation_ = file_.generation();
+  }
+  return state + "log " + std::to_string(file_.ScalarInteger(statement_.get()).value_or(0));
 }
 
 }  // namespace clientes

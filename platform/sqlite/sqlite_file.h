@@ -4,29 +4,37 @@
 //
 // The file is opened read-only, so SQLite never writes it and never rolls back a transaction
 // a crashed writer left in its journal: such a file is refused. A database kept with a
-// write-ahead log makes every reader create the log and its index (-wal, -shm) beside it when
-// they are missing; while another connection has it open they are there, and the file is
-// read through them. When the index is missing nobody has the database open, and a private
-// copy of the file and its log is read instead, which shows the last committed data and
-// leaves the folder as it was. A lock held by another process is waited for about a second;
-// every operation started with StartClock is interrupted after a few seconds (a damaged or
-// hostile file, an endless recursive view). An operation the user started and may stop
-// (StartLongOperation) has no time limit; every operation asks the file's StopCheck now and
-// then, and one the user stopped fails with DataStopped. The file's views and triggers may
-// not call functions with side effects.
+// write-ahead log is read where it is, and no file is ever made beside it (nor anywhere
+// else): while another connection has it open, its log and index (-wal, -shm) are there and
+// the file is read through them, SQLite noticing each commit; at rest (no log) it is read as
+// the immutable file it then is; a log without its index (a copy of both, or a writer that
+// stopped) is read through an index in memory (sqlite_log_reader.h). In those last two ways
+// SQLite looks for no change, so the files are looked at instead: when the file, its log or
+// its index change, appear or go, the file is opened again (a new connection: statements
+// made before are made again, see generation()). A lock held by another process is waited
+// for about a second; every operation started with StartClock is interrupted after a few
+// seconds (a damaged or hostile file, an endless recursive view). An operation the user
+// started and may stop (StartLongOperation) has no time limit; every operation of the
+// program's thread asks now and then whether the user wants it stopped
+// (platform/data/stop_check.h), and one the user stopped fails with DataStopped. The file's
+// views and triggers may not call functions with side effects.
 //
-// A sibling (OpenSibling) is a second connection to what this one reads, for work done on
-// another thread while this one goes on reading (an order computed while its first rows are
-// read here): it has no time limit and no StopCheck, and Abandon, from any thread, interrupts
-// what it runs. Each connection has its own temporary database, where the temporary tables
-// of this program's own go; the file itself is never written.
+// A sibling (OpenSibling) is a second connection to the file, read the same way, for work
+// done on another thread while this one goes on reading (an order computed while its first
+// rows are read here), or for tables of this program's own that must outlive this
+// connection's being opened again: it has no time limit, asks the user only while told to
+// (AskUserToStop), and Abandon, from any thread, interrupts what it runs. Each connection has
+// its own temporary database, where this program's temporary tables go; the file itself is
+// never written.
 #ifndef CLIENTES_PLATFORM_SQLITE_SQLITE_FILE_H_
 #define CLIENTES_PLATFORM_SQLITE_SQLITE_FILE_H_
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -58,23 +66,30 @@ class StatementRun {
 // An SQL identifier in double quotes, inner quotes doubled.
 std::string QuotedIdentifier(std::string_view name);
 
-class PrivateCopy;
-
 class SqliteFile {
  public:
   // Throws DataError when the file is locked, damaged, not an SQLite database or has an
-  // unfinished transaction, or when a copy it needs cannot be made.
-  explicit SqliteFile(std::filesystem::path path, StopCheck stop = {});
+  // unfinished transaction.
+  explicit SqliteFile(std::filesystem::path path);
   ~SqliteFile();
   SqliteFile(const SqliteFile&) = delete;
   SqliteFile& operator=(const SqliteFile&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
   sqlite3* handle() const { return db_; }
-  // What is read is a private copy, which nothing else changes.
-  bool private_copy() const { return copy_ != nullptr; }
-  // A descriptor of the file read, open as long as this object, for looking at its header.
+  // Counts the connections the file has been read through: a statement made on an earlier
+  // one is to be made again.
+  uint64_t generation() const { return generation_; }
+  // Whether SQLite itself notices other connections' commits (as it does but for a file read
+  // at rest or through an index in memory).
+  bool sqlite_watches() const { return way_ == Way::kShared; }
+  // A descriptor of the file read, for looking at its header; it follows the connection.
   int header_fd() const { return header_fd_; }
+
+  // Where SQLite does not look for changes: opens the file again when it, its log or its
+  // index have changed, appeared or gone since it was opened; whether it did. Throws
+  // DataError when the file cannot be opened again.
+  bool Reopen();
   // Whether the file's text is UTF-8, as incremental I/O gives it.
   bool utf8() const { return utf8_; }
 
@@ -86,17 +101,20 @@ class SqliteFile {
   void StartClock();
   // The next operation has none: the user started it and may stop it.
   void StartLongOperation();
-  // Whether the user asked to stop (for a wait of this program's own; StopCheck).
+  // Whether the user asked to stop (for a wait of this program's own; stop_check.h).
   bool StopRequested() { return stop_.Requested(); }
 
-  // A second connection to what this one reads (see above). Throws DataError as the
+  // A second connection to the file, read the same way (see above). Throws DataError as the
   // constructor does.
   std::shared_ptr<SqliteFile> OpenSibling() const;
   // Interrupts what this connection runs now and everything it runs from now on. Safe from
   // any thread.
   void Abandon() { abandoned_.store(true, std::memory_order_relaxed); }
+  // Whether a sibling's operations ask the user whether to stop: only while it runs on the
+  // program's thread.
+  void AskUserToStop(bool ask) { asks_user_ = ask; }
 
-  // Runs statements of this program's own that return no rows (the temporary tables);
+  // Runs statements of this program's own that return no rows (its temporary tables);
   // throws DataError.
   void Execute(const std::string& sql) const;
 
@@ -115,19 +133,34 @@ class SqliteFile {
   void MakeRoomForLargeRecords();
 
  private:
-  bool IsWalFile() const;
-  bool HasOpenLog() const;
-  int Open(const std::string& name);
+  // How the file is read: as any file, through the log and index another connection keeps
+  // (kShared); at rest, with no log (kImmutable); through a log without its index.
+  enum class Way { kShared, kImmutable, kLogWithoutIndex };
+
+  // The file, its log and its index as the system shows them, and the way that fits.
+  struct Files {
+    std::string state;
+    Way way = Way::kShared;
+  };
+  Files LookAtFiles() const;
+  // The state of the file, its log and its index (Files::state); *log and *index are what
+  // the system tells of those two (a link count of 0 when they are not there).
+  std::string FilesState(struct stat* log, struct stat* index) const;
+  // Opens the connection the way `files` says; throws DataError when it cannot.
+  void OpenAs(const Files& files);
+  int Open(Way way);
   void Close();
   static int PastDeadline(void* file);
 
-  std::filesystem::path path_;
   struct SiblingOf {
     const SqliteFile* original;
   };
-  SqliteFile(SiblingOf sibling);
+  explicit SqliteFile(SiblingOf sibling);
 
-  std::shared_ptr<PrivateCopy> copy_;  // what is read of a WAL database nobody has open
+  std::filesystem::path path_;
+  Way way_ = Way::kShared;
+  std::string files_;  // the state of the files when the connection was opened
+  uint64_t generation_ = 0;
   sqlite3* db_ = nullptr;
   // Closed only after the database: closing a descriptor of a file drops the process's locks
   // on it, SQLite's included.
@@ -136,6 +169,7 @@ class SqliteFile {
   bool large_records_ = false;
   std::chrono::steady_clock::time_point deadline_;
   bool long_operation_ = false;
+  bool asks_user_ = true;
   StopCheck stop_;
   bool stopped_ = false;  // the operation running was stopped by the user
   std::atomic<bool> abandoned_{false};
@@ -148,18 +182,21 @@ bool WalksOneBtree(const SqliteFile& file, const std::string& sql);
 // Tells whether another connection has committed a change to the file since it last looked.
 // A file with a rollback journal says so in its header, whose change counter every commit
 // advances (the bytes SQLite itself compares when a read starts): one read of 16 bytes. A
-// file kept with a write-ahead log is asked for its data version, which takes a read of its
-// own. Throws DataError when the file cannot be read.
+// file read through another connection's write-ahead log is asked for its data version,
+// which takes a read of its own. A file read at rest or through an index in memory changes
+// only by being opened again. Throws DataError when the file cannot be read.
 class ChangeWatch {
  public:
-  explicit ChangeWatch(const SqliteFile& file);
+  explicit ChangeWatch(SqliteFile& file);
+  // Opens the file again first where SQLite does not look for changes (SqliteFile::Reopen).
   bool Changed();
   // What tells this state of the file from any later one, without looking at it for Changed.
-  std::string State() const;
+  std::string State();
 
  private:
-  const SqliteFile& file_;
-  Statement statement_;  // PRAGMA data_version
+  SqliteFile& file_;
+  Statement statement_;  // PRAGMA data_version, on the connection of generation_
+  uint64_t generation_ = 0;
   std::string state_;
 };
 

@@ -160,5 +160,30 @@ TEST(TableList, AnSqliteFileListsItsTablesAndViewsInSchemaOrder) {
   for (const TableEntry& table : tables) EXPECT_FALSE(table.stated_rows) << table.name;
 }
 
+// Each table is listed with the fields it opens with, generated ones included, and the
+// shadow tables of virtual tables (FTS5's, R*Tree's) are not listed: they are the virtual
+// table's own storage.
+TEST(TableList, FieldsAsTheTableOpensAndNoShadowTables) {
+  ScratchDir dir;
+  RunSql(dir / "t.db",
+         "CREATE TABLE g (a, b, c AS (a + b), d AS (a * b) STORED);"
+         "CREATE VIRTUAL TABLE docs USING fts5(title, body);"
+         "INSERT INTO docs VALUES ('x', 'y');"
+         "CREATE VIEW vg AS SELECT * FROM g;"
+         "CREATE VIRTUAL TABLE r USING rtree(id, x0, x1);"
+         "CREATE TABLE docs_notes (n);");
+  const std::unique_ptr<Database> database = OpenSqliteDatabase(dir / "t.db");
+  std::vector<std::pair<std::string, size_t>> listed;
+  for (const TableEntry& table : database->Tables()) {
+    listed.emplace_back(table.name, table.field_count);
+    EXPECT_EQ(database->Query("SELECT * FROM \"" + table.name + "\"")->Columns().size(),
+              table.field_count)
+        << table.name;
+  }
+  const std::vector<std::pair<std::string, size_t>> expected = {
+      {"g", 4}, {"docs", 2}, {"vg", 4}, {"r", 3}, {"docs_notes", 1}};
+  EXPECT_EQ(listed, expected);
+}
+
 }  // namespace
 }  // namespace clientes::testing

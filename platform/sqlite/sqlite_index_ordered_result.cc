@@ -23,7 +23,10 @@ std::string Joined(const std::vector<std::string>& parts) {
 class IndexOrderedResult : public ResultSet {
  public:
   IndexOrderedResult(std::shared_ptr<SqliteFile> file, IndexOrderPlan plan)
-      : file_(std::move(file)), plan_(std::move(plan)), watch_(*file_) {
+      : file_(std::move(file)),
+        plan_(std::move(plan)),
+        generation_(file_->generation()),
+        watch_(*file_) {
     terms_.push_back(plan_.column);
     for (const std::string& key : plan_.key) terms_.push_back({key, plan_.column.descending});
   }
@@ -166,6 +169,11 @@ class IndexOrderedResult : public ResultSet {
   }
 
   sqlite3_stmt* Prepared(const std::string& sql) {
+    // Statements made on a connection the file has since opened again are made again.
+    if (generation_ != file_->generation()) {
+      generation_ = file_->generation();
+      statements_.clear();
+    }
     Statement& statement = statements_[sql];
     if (!statement) statement = file_->Prepare(sql);
     return statement.get();
@@ -251,6 +259,7 @@ class IndexOrderedResult : public ResultSet {
   IndexOrderPlan plan_;
   std::vector<OrderTerm> terms_;  // the column, then the key
   std::map<std::string, Statement> statements_;
+  uint64_t generation_;  // of the connection statements_ were made on
   ChangeWatch watch_;
   std::optional<int64_t> count_;
   std::string count_state_;

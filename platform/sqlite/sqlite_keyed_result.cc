@@ -67,6 +67,7 @@ class KeyedResult : public ResultSet {
         long_(columns_.size(), false),
         fetch_(columns_.size() + 1),
         type_of_(columns_.size()),
+        generation_(file_->generation()),
         watch_(*file_) {}
 
   // Whether every read of this result walks the key's b-tree.
@@ -81,6 +82,7 @@ class KeyedResult : public ResultSet {
 
   RowBatch ReadRows(const RowRequest& request) override {
     file_->StartClock();
+    Renew();
     const Shape shape = ShapeOf(request);
     std::vector<bool> found_long(columns_.size(), false);
     RowBatch batch = Run(shape, request, &found_long);
@@ -95,6 +97,7 @@ class KeyedResult : public ResultSet {
 
   std::optional<FieldValue> ReadField(const RowKey& key, size_t column, size_t longest) override {
     file_->StartClock();
+    Renew();
     if (longest > 0 && ReadsAlone(column)) {
       const std::optional<std::string> stored = StoredType(key, column);
       if (!stored) return std::nullopt;
@@ -133,6 +136,7 @@ class KeyedResult : public ResultSet {
 
   int64_t Count() override {
     file_->StartClock();
+    Renew();
     if (!count_) {
       count_ = file_->Prepare("SELECT count(*) FROM " + source_.from +
                               WhereClause({source_.filter.sql}));
@@ -160,6 +164,7 @@ class KeyedResult : public ResultSet {
   std::optional<FoundRow> FindRow(const FindRequest& request) override {
     if (source_.columns.empty()) return ResultSet::FindRow(request);
     file_->StartClock();
+    Renew();
     const bool forward = request.direction == Direction::kForward;
     // Forward in the b-tree's order is towards greater keys, unless it runs from the greatest.
     const bool greater = forward != source_.descending;
@@ -201,6 +206,16 @@ class KeyedResult : public ResultSet {
   }
 
  private:
+  // Drops the statements made on a connection the file no longer reads through.
+  void Renew() {
+    if (generation_ == file_->generation()) return;
+    generation_ = file_->generation();
+    for (Statement& statement : statements_) statement.reset();
+    for (Statement& statement : fetch_) statement.reset();
+    for (Statement& statement : type_of_) statement.reset();
+    count_.reset();
+  }
+
   // The key's columns as a comparison with parameters first.. ("(a, b) >= (?1, ?2)").
   std::string KeyCompare(const std::string& op, int first) const {
     std::string tuple, parameters;
@@ -433,6 +448,7 @@ class KeyedResult : public ResultSet {
   std::vector<Statement> fetch_;    // by column, then the whole row
   std::vector<Statement> type_of_;  // by column
   Statement count_;
+  uint64_t generation_;  // of the connection the statements above were made on
   ChangeWatch watch_;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/data/data_error.h"
 #include "platform/data/record_window.h"
 #include "platform/data/stop_check.h"
+#include "platform/data/stop_request.h"
 #include "platform/sqlite/sqlite_engine.h"
 #include "platform/sqlite/sqlite_shape_sql.h"
 #include "testing/files/files_for_test.h"
@@ -399,8 +400,8 @@ TEST(ReshapedSqlite, TheUserStopsAnOrderBeingComputedAndTheSourceStaysAsItWas) {
          "INSERT INTO t SELECT i, hex(randomblob(8)) FROM c;"
          "CREATE VIEW v AS SELECT * FROM t ORDER BY id DESC;");
   bool stop = false;
-  const std::unique_ptr<Database> db =
-      OpenSqliteDatabase(dir / "t.db", StopCheck([&] { return stop; }));
+  const StopRequestScope asks([&] { return stop; });
+  const std::unique_ptr<Database> db = OpenSqliteDatabase(dir / "t.db");
   const std::unique_ptr<ResultSet> table = db->Query("SELECT * FROM t");
   const std::unique_ptr<ResultSet> view = db->Query("SELECT * FROM v");
   stop = true;

@@ -26,22 +26,18 @@ std::string_view StatementText(std::string_view query) {
 class StreamedResult : public ResultSet {
  public:
   StreamedResult(std::shared_ptr<SqliteFile> file, std::string_view query, Statement statement)
-      : file_(std::move(file)), statement_(std::move(statement)), watch_(*file_) {
+      : file_(std::move(file)),
+        text_(StatementText(query)),
+        statement_(std::move(statement)),
+        generation_(file_->generation()),
+        watch_(*file_) {
     const int count = sqlite3_column_count(statement_.get());
     for (int i = 0; i < count; ++i) columns_.push_back(DescribeSqliteColumn(statement_.get(), i));
-    // The query goes inside the parentheses on lines of its own, so that a comment that
-    // ends it ends before them.
-    const std::string text(StatementText(query));
-    wrapped_ = file_->TryPrepare("SELECT * FROM (\n" + text + "\n) LIMIT ?1 OFFSET ?2");
-    if (wrapped_ &&
-        (sqlite3_column_count(wrapped_.get()) != count || !sqlite3_stmt_readonly(wrapped_.get()))) {
-      wrapped_.reset();
-    }
-    if (wrapped_) counted_ = file_->TryPrepare("SELECT count(*) FROM (\n" + text + "\n)");
+    PrepareAround();
     // Reshaped, the query is read as a table whose columns are named by their names, which
     // must tell them apart.
     if (wrapped_) {
-      reshaped_.from = "(\n" + text + "\n)";
+      reshaped_.from = "(\n" + text_ + "\n)";
       for (const ColumnInfo& column : columns_) {
         for (const std::string& named : reshaped_.columns) {
           if (sqlite3_stricmp(named.c_str(), QuotedIdentifier(column.name).c_str()) == 0) {
@@ -58,6 +54,7 @@ class StreamedResult : public ResultSet {
 
   RowBatch ReadRows(const RowRequest& request) override {
     file_->StartClock();
+    Renew();
     RowBatch batch;
     // The ordinals asked for: first.. forward, or ..last backward.
     if (request.direction == Direction::kForward) {
@@ -84,6 +81,7 @@ class StreamedResult : public ResultSet {
 
   std::optional<FieldValue> ReadField(const RowKey& key, size_t column, size_t longest) override {
     file_->StartClock();
+    Renew();
     std::optional<FieldValue> value;
     Run(Ordinal(key), 1, [&](sqlite3_stmt* statement) {
       value = ReadSqliteValue(statement, static_cast<int>(column), columns_[column].kind);
@@ -98,6 +96,7 @@ class StreamedResult : public ResultSet {
     std::string state = watch_.State();
     if (count_ && state == count_state_) return *count_;
     file_->StartClock();
+    Renew();
     int64_t rows = 0;
     if (counted_) {
       rows = file_->ScalarInteger(counted_.get()).value_or(0);
@@ -121,6 +120,7 @@ class StreamedResult : public ResultSet {
   // The query's rows in its own order, looked at by SQLite's text of the one field.
   std::optional<FoundRow> FindRow(const FindRequest& request) override {
     file_->StartClock();
+    Renew();
     const int column = static_cast<int>(request.column);
     const TextSearch search(request.text);
     const auto holds = [&](sqlite3_stmt* statement) {
@@ -159,6 +159,27 @@ class StreamedResult : public ResultSet {
   }
 
  private:
+  // The query wrapped to read a part of it, and to count it, when it can be.
+  void PrepareAround() {
+    // The query goes inside the parentheses on lines of its own, so that a comment that
+    // ends it ends before them.
+    wrapped_ = file_->TryPrepare("SELECT * FROM (\n" + text_ + "\n) LIMIT ?1 OFFSET ?2");
+    if (wrapped_ && (sqlite3_column_count(wrapped_.get()) != static_cast<int>(columns_.size()) ||
+                     !sqlite3_stmt_readonly(wrapped_.get()))) {
+      wrapped_.reset();
+    }
+    counted_.reset();
+    if (wrapped_) counted_ = file_->TryPrepare("SELECT count(*) FROM (\n" + text_ + "\n)");
+  }
+
+  // Makes the statements again on the connection the file now reads through.
+  void Renew() {
+    if (generation_ == file_->generation()) return;
+    generation_ = file_->generation();
+    statement_ = file_->Prepare(text_);
+    PrepareAround();
+  }
+
   static int64_t Ordinal(const RowKey& key) {
     const auto* ordinal = key.parts.size() == 1 ? std::get_if<int64_t>(&key.parts[0]) : nullptr;
     if (ordinal == nullptr)
@@ -221,10 +242,12 @@ class StreamedResult : public ResultSet {
   }
 
   std::shared_ptr<SqliteFile> file_;
+  std::string text_;     // the query's one statement
   Statement statement_;  // the query as written
   Statement wrapped_;    // ... LIMIT ?1 OFFSET ?2 around it, when it can be wrapped
   Statement counted_;    // count(*) around it
   std::vector<ColumnInfo> columns_;
+  uint64_t generation_;     // of the connection the statements above were made on
   ReshapeSource reshaped_;  // the query as a source without a key
   ChangeWatch watch_;
   std::optional<int64_t> count_;

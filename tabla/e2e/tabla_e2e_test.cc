@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -538,6 +539,136 @@ TEST(TablaFailures, AnErrorIsReportedAndEndsWithOneAndTheLogGoesOnlyWhereTablaLo
     EXPECT_EQ(tmux.WaitForExit(), 1);
     EXPECT_FALSE(fs::exists(dir / "error.log"));
     EXPECT_EQ(fs::exists(log), with_log);
+  }
+}
+
+// The list counts the fields each table opens with, generated ones included, and leaves out
+// the shadow tables of virtual tables (an FTS5 table's docs_data, docs_idx, docs_content,
+// docs_docsize, docs_config).
+TEST(TablaSqlite, TheListCountsWhatOpensAndLeavesOutShadowTables) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = dir / "virtual.db";
+  RunSql(file,
+         "CREATE TABLE g (a, b, c AS (a + b), d AS (a * b) STORED); INSERT INTO g VALUES (2, 3);"
+         "CREATE VIRTUAL TABLE docs USING fts5(title, body);"
+         "INSERT INTO docs VALUES ('x', 'y');");
+  TmuxSession tmux(TablaWith({file.string()}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(tmux.WaitUntil(ShowsList, &screen)) << screen.Dump();
+  const std::vector<Listed> listed = ListedTables(screen);
+  ASSERT_EQ(listed.size(), 2u) << screen.Dump();
+  EXPECT_EQ(listed[0].name, "g");
+  EXPECT_EQ(listed[0].fields, "4") << screen.Dump();
+  EXPECT_EQ(listed[1].name, "docs");
+  EXPECT_EQ(listed[1].fields, "2") << screen.Dump();
+  EXPECT_FALSE(screen.Contains("docs_")) << screen.Dump();
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(WaitForStatus(tmux, "record 1 ", &screen)) << screen.Dump();
+  EXPECT_EQ(ScreenHeadings(screen).size(), 4u) << screen.Dump();
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+// What may stand under the name TABLA_LOG gives: after a run that reports an error it is
+// still what it was. A device or a FIFO gets the report as it stands; anything else is
+// refused with one line on the error output after the end, and no report.
+class TablaLogUnderAName : public ::testing::TestWithParam<clientes::testing::StandingCase> {};
+
+TEST_P(TablaLogUnderAName, IsStillWhatItWasAfterTheRun) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = dir / "roto.db";
+  RunSql(file, "CREATE TABLE b (x); CREATE VIEW rota AS SELECT * FROM b; DROP TABLE b;");
+  const fs::path log = dir / "informe.txt";
+  std::string why;
+  if (!clientes::testing::MakeStanding(GetParam().kind, log, &why)) GTEST_SKIP() << why;
+  const std::string before = clientes::testing::Fingerprint(log);
+  std::optional<clientes::testing::FifoDrain> fifo;
+  if (GetParam().kind == clientes::testing::Standing::kFifo) fifo.emplace(log);
+  if (GetParam().kind == clientes::testing::Standing::kLinkToFifo) {
+    fifo.emplace(log.string() + ".target");
+  }
+  TmuxOptions options = TablaWith({file.string(), "rota"}, dir.path());
+  options.environment.push_back({"TABLA_LOG", log.string()});
+  options.stderr_file = dir / "stderr.txt";
+  TmuxSession tmux(options);
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(tmux.WaitForText("Quit", &screen)) << screen.Dump();
+  tmux.SendKeys({"Enter"});
+  EXPECT_EQ(tmux.WaitForExit(), 1);
+  EXPECT_EQ(clientes::testing::Fingerprint(log), before);
+  EXPECT_FALSE(fs::exists(dir / "error.log"));
+  const std::string err = clientes::testing::ReadFileBytes(dir / "stderr.txt");
+  if (GetParam().written_in_place) {
+    EXPECT_EQ(err.find("was not written"), std::string::npos) << err;
+    if (fifo) {
+      EXPECT_NE(fifo->Received().find(" Quavelin Error Log "), std::string::npos);
+    }
+  } else {
+    EXPECT_NE(err.find("The report of the error was not written to \"" + log.string() +
+                       "\": " + GetParam().refusal + "."),
+              std::string::npos)
+        << err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TablaFiles, TablaLogUnderAName,
+                         ::testing::ValuesIn(clientes::testing::kStandingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A record of a real Access file lost from its page while the table's definition still
+// counts it (one changed bit). In a table of 80 records the first screen's read stops short
+// of the end and shows its records; a read that reaches the end (Ctrl+End) and a search that
+// finds nothing are the alert of a damaged file, never a last record one short or a "not
+// found" over a record left out. In a table whose first read reaches its end, the alert
+// comes at once.
+TEST(TablaAccessDamage, ARecordLostFromItsPageIsTheAlertOnceAReadReachesTheEnd) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path emoticons = dir / "emoticons.accdb";
+  std::string bytes = clientes::testing::ReadFileBytes(AccessFolder() / "ace2010-emoticons.accdb");
+  constexpr std::string_view kEyes("a\x00\x3d\xd8\x44\xde\x61\x00", 8);  // "a🙄a", UTF-16
+  clientes::testing::DropAccessRecordHolding(bytes, kEyes);
+  clientes::testing::WriteFileBytes(emoticons, bytes);
+  const fs::path small = dir / "small.mdb";
+  bytes = clientes::testing::ReadFileBytes(AccessFolder() / "jet4-unicode-compressed.mdb");
+  clientes::testing::DropAccessRecordHolding(bytes, "only ascii chars");
+  clientes::testing::WriteFileBytes(small, bytes);
+  struct Case {
+    const char* name;
+    fs::path file;
+    std::string table;
+    std::vector<std::string> keys;  // after the first screen; none: the alert comes at once
+  };
+  const Case cases[] = {
+      {"Ctrl+End", emoticons, "data", {"C-End"}},
+      {"a failed find", emoticons, "data", {"Right", "/", "nowhere", "Enter"}},
+      {"a table read whole at once", small, "Table", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TmuxSession tmux(TablaWith({c.file.string(), c.table}, dir.path()));
+    ASSERT_TRUE(tmux.Started());
+    Snapshot screen;
+    if (!c.keys.empty()) {
+      ASSERT_TRUE(WaitForStatus(tmux, "record 1 ", &screen)) << screen.Dump();
+      for (const std::string& key : c.keys) {
+        if (key == "nowhere") {
+          ASSERT_TRUE(WaitForStatus(tmux, "Find in data:", &screen)) << screen.Dump();
+          tmux.SendText(key);
+        } else {
+          tmux.SendKeys({key});
+        }
+      }
+    }
+    ASSERT_TRUE(tmux.WaitForText("Quit", &screen)) << screen.Dump();
+    EXPECT_TRUE(screen.Contains("damaged and") && screen.Contains("cannot be read"))
+        << screen.Dump();
+    tmux.SendKeys({"Enter"});
+    EXPECT_EQ(tmux.WaitForExit(), 1);
   }
 }
 

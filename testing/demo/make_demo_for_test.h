@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "testing/terminal/processes.h"
+
 namespace clientes::testing {
 
-// Runs demo/make-demo with `arguments` ([--access] [rows] [path]) and answers its exit code:
-// 0 when it made the file, 2 for arguments it refuses.
+// Runs demo/make-demo with `arguments` ([--access] [rows] [path]) to its end.
+e2e::ProgramRun RunMakeDemo(const std::vector<std::string>& arguments);
+
+// RunMakeDemo's exit code: 0 when it made the file, 2 for arguments it refuses.
 int MakeDemo(const std::vector<std::string>& arguments);
 
 }  // namespace clientes::testing

@@ -1,7 +1,7 @@
 // Test objects that count how many of them are alive, so that a test can tell that every
 // reference it handed out was released (the count returns to 0).
-#ifndef CLIENTES_PLATFORM_COM_TRACKED_OBJECT_FOR_TEST_H_
-#define CLIENTES_PLATFORM_COM_TRACKED_OBJECT_FOR_TEST_H_
+#ifndef CLIENTES_TESTING_COM_TRACKED_OBJECT_FOR_TEST_H_
+#define CLIENTES_TESTING_COM_TRACKED_OBJECT_FOR_TEST_H_
 
 #include "platform/com/com_object.h"
 #include "platform/com/name_table_dispatch.h"
@@ -30,4 +30,4 @@ class TrackedDispatch : public NameTableDispatch {
 
 }  // namespace clientes::com
 
-#endif  // CLIENTES_PLATFORM_COM_TRACKED_OBJECT_FOR_TEST_H_
+#endif  // CLIENTES_TESTING_COM_TRACKED_OBJECT_FOR_TEST_H_

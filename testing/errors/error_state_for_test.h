@@ -1,8 +1,8 @@
 // Helpers the error subsystem's tests share: a fresh working directory, a fresh error state
 // with a handler of the test's choice, and a way to run code that ends the process inside a
 // death test.
-#ifndef CLIENTES_ERRORS_ERROR_STATE_FOR_TEST_H_
-#define CLIENTES_ERRORS_ERROR_STATE_FOR_TEST_H_
+#ifndef CLIENTES_TESTING_ERRORS_ERROR_STATE_FOR_TEST_H_
+#define CLIENTES_TESTING_ERRORS_ERROR_STATE_FOR_TEST_H_
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -91,4 +91,4 @@ inline void Detached(const std::function<void()>& fn) {
 
 }  // namespace clientes
 
-#endif  // CLIENTES_ERRORS_ERROR_STATE_FOR_TEST_H_
+#endif  // CLIENTES_TESTING_ERRORS_ERROR_STATE_FOR_TEST_H_
