@@ -211,6 +211,14 @@ class ComputedResult : public ResultSet {
   void StartFilling() {
     if (sibling_) return;
     sibling_ = file_->OpenSibling();
+    // An SQLite built for one thread only computes the table here and now.
+    if (sqlite3_threadsafe() == 0) {
+      sibling_->AskUserToStop(true);
+      Fill(*sibling_);
+      sibling_->AskUserToStop(false);
+      state_.store(kBuilt);
+      return;
+    }
     builder_ = std::thread([this] {
       try {
         Fill(*sibling_);
