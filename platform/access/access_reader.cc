@@ -1,5 +1,7 @@
 #include "platform/access/access_reader.h"
 
+#include <new>
+
 #include "platform/access/access_server.h"
 #include "platform/data/data_error.h"
 
@@ -35,14 +37,14 @@ AccessReader::AccessReader(const std::filesystem::path& path, const ReaderLimits
 
 std::vector<std::string> AccessReader::Tables() {
   std::optional<std::vector<std::string>> names;
-  process_.Ask(AskTablesFrame(), TakeOne(FrameKind::kTables, names, DecodeTables));
+  Ask(AskTablesFrame(), TakeOne(FrameKind::kTables, names, DecodeTables));
   return Taken(names);
 }
 
 AccessTable AccessReader::Open(const std::string& name) {
   std::optional<OpenedTable> opened;
   std::optional<std::vector<ColumnInfo>> columns;
-  process_.Ask(AskOpenFrame(name), [&](const Frame& frame) {
+  Ask(AskOpenFrame(name), [&](const Frame& frame) {
     if (!opened) return TakeOne(FrameKind::kOpened, opened, DecodeOpened)(frame);
     TakeOne(FrameKind::kColumns, columns, DecodeColumns)(frame);
   });
@@ -76,7 +78,7 @@ std::vector<ReaderRow> AccessReader::ViewRowsBefore(uint32_t view, size_t column
 std::vector<ReaderRow> AccessReader::Rows(FrameKind kind, uint32_t number, size_t columns,
                                           const RowsRequest& request, StopCheck* stop) {
   std::vector<ReaderRow> rows;
-  process_.Ask(
+  Ask(
       AskRowsFrame(kind, number, request),
       [&](const Frame& frame) {
         if (frame.kind != FrameKind::kRow || rows.size() >= request.count) NotUnderstood();
@@ -88,38 +90,47 @@ std::vector<ReaderRow> AccessReader::Rows(FrameKind kind, uint32_t number, size_
 
 int64_t AccessReader::Count(const AccessTable& table, uint32_t filter) {
   std::optional<int64_t> count;
-  process_.Ask(AskCountFrame(table.number, filter), TakeOne(FrameKind::kCount, count, DecodeCount),
-               &stop_);
+  Ask(AskCountFrame(table.number, filter), TakeOne(FrameKind::kCount, count, DecodeCount), &stop_);
   return Taken(count);
 }
 
 FindOutcome AccessReader::Find(const AccessTable& table, const FindInTable& find) {
   std::optional<FindOutcome> outcome;
-  process_.Ask(AskFindFrame(table.number, find), TakeOne(FrameKind::kFound, outcome, DecodeFound),
-               &stop_);
+  Ask(AskFindFrame(table.number, find), TakeOne(FrameKind::kFound, outcome, DecodeFound), &stop_);
   return Taken(outcome);
 }
 
 ReshapedView AccessReader::Reshape(const ReshapeRequest& request) {
   std::optional<ReshapedView> view;
-  process_.Ask(AskReshapeFrame(request), TakeOne(FrameKind::kReshaped, view, DecodeReshaped),
-               &stop_);
+  Ask(AskReshapeFrame(request), TakeOne(FrameKind::kReshaped, view, DecodeReshaped), &stop_);
   return Taken(view);
 }
 
 FindOutcome AccessReader::FindInView(uint32_t view, const FindInTable& find) {
   std::optional<FindOutcome> outcome;
-  process_.Ask(AskFindFrame(view, find, FrameKind::kAskViewFind),
-               TakeOne(FrameKind::kFound, outcome, DecodeFound), &stop_);
+  Ask(AskFindFrame(view, find, FrameKind::kAskViewFind),
+      TakeOne(FrameKind::kFound, outcome, DecodeFound), &stop_);
   return Taken(outcome);
 }
 
 void AccessReader::DropView(uint32_t view) noexcept {
   try {
-    process_.Ask(AskDropViewFrame(view), [](const Frame&) { NotUnderstood(); });
-  } catch (...) {
-    // The reader failed, and has forgotten the view with everything else.
+    dropped_.push_back(view);
+  } catch (const std::bad_alloc&) {
+    // The view stays with the reader, which ends with the program.
   }
+}
+
+void AccessReader::Ask(const std::string& request,
+                       const std::function<void(const Frame&)>& on_frame, StopCheck* stop) {
+  // The views dropped since the last request go first: nothing may fail where they are
+  // dropped (a result set's end).
+  while (!dropped_.empty()) {
+    const uint32_t view = dropped_.back();
+    dropped_.pop_back();
+    process_.Ask(AskDropViewFrame(view), [](const Frame&) { NotUnderstood(); });
+  }
+  process_.Ask(request, on_frame, stop);
 }
 
 }  // namespace clientes

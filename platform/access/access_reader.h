@@ -62,7 +62,7 @@ class AccessReader {
   std::vector<ReaderRow> ViewRowsAfter(uint32_t view, size_t columns, const RowsRequest& request);
   std::vector<ReaderRow> ViewRowsBefore(uint32_t view, size_t columns, const RowsRequest& request);
   FindOutcome FindInView(uint32_t view, const FindInTable& find);
-  // Lets the reader forget the view. Never throws: a reader that failed has forgotten it.
+  // Lets the reader forget the view, with the next request. Never throws.
   void DropView(uint32_t view) noexcept;
 
   // The reader process's id while it runs (for tests that end it from outside).
@@ -72,8 +72,13 @@ class AccessReader {
   std::vector<ReaderRow> Rows(FrameKind kind, uint32_t number, size_t columns,
                               const RowsRequest& request, StopCheck* stop);
 
+  // Asks the reader, after telling it of the views dropped since the last request.
+  void Ask(const std::string& request, const std::function<void(const Frame&)>& on_frame,
+           StopCheck* stop = nullptr);
+
   ReaderProcess process_;
   StopCheck stop_;
+  std::vector<uint32_t> dropped_;  // views to drop with the next request
 };
 
 }  // namespace clientes
