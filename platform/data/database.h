@@ -164,8 +164,9 @@ class ResultSet {
   // A result of this one's rows as `shape` says (not Plain()), which lives on its own: this
   // one may go first. The rows the engine can read in that order by an index come at once;
   // an order or a grouping it must compute costs one pass over the rows, once, and it keeps
-  // what it computed for the later reads (never in the program's memory). A pass asks the
-  // database's stop check now and then, and throws DataStopped when the user stopped it. The
+  // what it computed for the later reads (never in the program's memory). A pass asks now
+  // and then whether the user wants it stopped (stop_check.h), and throws DataStopped when
+  // the user stopped it. The
   // default answers that this result cannot be reshaped (DataError), as does a result that
   // is itself reshaped. REQUIRES every column the shape names < Columns().size(). Throws
   // DataError for a condition the engine cannot take (its reason), and as ReadRows does.

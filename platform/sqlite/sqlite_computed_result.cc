@@ -20,6 +20,9 @@ namespace {
 // How often a read that waits for the table looks whether it is there (and whether the user
 // stopped the wait).
 constexpr std::chrono::milliseconds kTableWait{10};
+// The first read by values reads this many rows, which serve the pages after the first
+// screen while the table is being filled: each other read by values is a pass over the source.
+constexpr size_t kReadAhead = 512;
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -131,6 +134,7 @@ class ComputedResult : public ResultSet {
       rows_ = 0;
       count_.reset();
     }
+    ahead_.reset();
     return true;
   }
 
@@ -204,6 +208,7 @@ class ComputedResult : public ResultSet {
     if (generation_ == file_->generation()) return;
     generation_ = file_->generation();
     value_reads_.clear();
+    ahead_.reset();
   }
 
   // Starts computing the table on a connection of its own, on another thread, unless it is
@@ -277,7 +282,11 @@ class ComputedResult : public ResultSet {
   // The rows next to the row of `request.from` by its terms' values, on the file's own
   // connection; the first one's ordinal is `first`.
   RowBatch ReadByValues(const RowRequest& request, int64_t first) {
+    if (std::optional<RowBatch> held = FromReadAhead(request, first)) return std::move(*held);
     const bool forward = request.direction == Direction::kForward;
+    const bool reading_ahead = !ahead_ && request.from == nullptr && forward && request.skip == 0;
+    RowRequest asked = request;
+    if (reading_ahead) asked.count = std::max(request.count, kReadAhead);
     std::vector<FieldValue> from;
     if (request.from != nullptr) {
       from.assign(request.from->parts.begin() + 1, request.from->parts.end());
@@ -303,15 +312,41 @@ class ComputedResult : public ResultSet {
     StatementRun run(statement.get());
     BindConditions(statement.get(), plan_.bound);
     BindBeyond(statement.get(), from, 3);
-    sqlite3_bind_int64(statement.get(), 1, static_cast<int64_t>(request.count));
+    sqlite3_bind_int64(statement.get(), 1, static_cast<int64_t>(asked.count));
     sqlite3_bind_int64(statement.get(), 2, request.skip);
     RowBatch batch;
     const int64_t step = forward ? 1 : -1;
     Collect(
-        *file_, statement.get(), request, 0, plan_.terms.size(),
+        *file_, statement.get(), asked, 0, plan_.terms.size(),
         [first, step](sqlite3_stmt*, int64_t index) { return FieldValue(first + step * index); },
         &batch);
     StartFilling();
+    if (!reading_ahead) return batch;
+    ahead_ = ReadAhead{std::move(batch.rows), batch.reached_end, request.held_length};
+    return *FromReadAhead(request, first);
+  }
+
+  // The rows a read asks for, from those read ahead, when they hold them.
+  std::optional<RowBatch> FromReadAhead(const RowRequest& request, int64_t first) const {
+    if (!ahead_ || ahead_->held_length != request.held_length) return std::nullopt;
+    const auto size = static_cast<int64_t>(ahead_->rows.size());
+    const auto count = static_cast<int64_t>(request.count);
+    RowBatch batch;
+    if (request.direction == Direction::kForward) {
+      const int64_t last = first + count - 1;
+      if (first < 1 || first > size + 1 || (last > size && !ahead_->to_end)) return std::nullopt;
+      for (int64_t at = first; at <= std::min(last, size); ++at) {
+        batch.rows.push_back(ahead_->rows[static_cast<size_t>(at - 1)]);
+      }
+      batch.reached_end = ahead_->to_end && last >= size;
+      return batch;
+    }
+    if (first < 1 || first > size) return std::nullopt;
+    const int64_t last = first - count + 1;
+    for (int64_t at = first; at >= std::max<int64_t>(last, 1); --at) {
+      batch.rows.push_back(ahead_->rows[static_cast<size_t>(at - 1)]);
+    }
+    batch.reached_end = last <= 1;
     return batch;
   }
 
@@ -398,6 +433,12 @@ class ComputedResult : public ResultSet {
   SqliteFile* reader_ = nullptr;          // the connection whose table is read, once it is there
   std::array<Statement, 2> table_reads_;  // forward, backward
   std::map<std::tuple<bool, bool, bool, uint64_t>, Statement> value_reads_;
+  struct ReadAhead {
+    std::vector<Row> rows;  // from the first, in order
+    bool to_end = false;    // the last of them is the last row
+    size_t held_length = 0;
+  };
+  std::optional<ReadAhead> ahead_;
   ChangeWatch watch_;
   std::optional<int64_t> count_;
   std::string count_state_;

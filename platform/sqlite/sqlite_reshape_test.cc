@@ -209,6 +209,19 @@ class ReshapedShapes : public ::testing::TestWithParam<const char*> {
     SCOPED_TRACE(what + ", first reads");
     const auto fresh = [&] { return source_->Reshape({.order = order}); };
     const size_t n = expected.size();
+    // The first screen, then the pages after it, forward and back, as a window reads them.
+    std::unique_ptr<ResultSet> paged = fresh();
+    RowBatch screen = paged->ReadRows({.count = 10});
+    ASSERT_EQ(screen.rows.size(), 10u);
+    EXPECT_EQ(IdOf(screen.rows[9]), expected[9]);
+    RowBatch next = paged->ReadRows({.from = &screen.rows[9].key, .count = 30});
+    ASSERT_EQ(next.rows.size(), 30u);
+    EXPECT_EQ(IdOf(next.rows[0]), expected[10]);
+    EXPECT_EQ(IdOf(next.rows[29]), expected[39]);
+    RowBatch back = paged->ReadRows(
+        {.direction = Direction::kBackward, .from = &next.rows[29].key, .count = 35});
+    ASSERT_EQ(back.rows.size(), 35u);
+    EXPECT_EQ(IdOf(back.rows[34]), expected[4]);
     RowBatch start = fresh()->ReadRows({.skip = 5, .count = 3});
     ASSERT_EQ(start.rows.size(), 3u);
     EXPECT_EQ(IdOf(start.rows[0]), expected[5]);
