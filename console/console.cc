@@ -780,6 +780,11 @@ void PutBackEvent(const InputEvent& event) {
 
 void SetCancelReport(std::string text) { State().cancel_report = std::move(text); }
 
+bool AnyKeyPressed() {
+  Console* c = Current();
+  return StopKeyPressed() || (c && !c->held.empty());
+}
+
 void WaitForEvent() {
   // An event kept for the next read is there already.
   if (Console* c = Current(); c != nullptr && c->held.empty()) c->backend->WaitForEvent();

@@ -271,6 +271,9 @@ void SetCancelReport(std::string text);
 // request answers true too and is kept, so that the Inkey that reads it takes the cancel path.
 // False without a console.
 bool StopKeyPressed();
+// The same, and true too while a key of another kind is kept for the next Inkey: for work the
+// program does on its own while the user does nothing, which any key stops.
+bool AnyKeyPressed();
 // Puts back an event the program read with Inkey and leaves for later: the next Inkey reads
 // it before every other.
 void PutBackEvent(const InputEvent& event);

@@ -1,4 +1,5 @@
-// The command line of tabla: "tabla FILE [TABLE]", "tabla --help", "tabla --version".
+// The command line of tabla: "tabla FILE [TABLE]", "tabla --csv FILE TABLE", "tabla --list
+// FILE", "tabla --help", "tabla --version".
 //
 // Switches behind "//" (//NOALERT, report/switches.h) may stand anywhere and are left to
 // the error system. "--" ends the options, so a FILE may begin with "-". Pure text work.
@@ -12,10 +13,10 @@
 namespace clientes::tabla {
 
 struct Arguments {
-  enum class Action { kBrowse, kHelp, kVersion, kRefused };
+  enum class Action { kBrowse, kCsv, kList, kHelp, kVersion, kRefused };
   Action action = Action::kRefused;
   std::string file;
-  std::optional<std::string> table;  // none: the chooser
+  std::optional<std::string> table;  // none: the chooser (always one for kCsv)
   std::string refusal;               // one line, for kRefused
 };
 

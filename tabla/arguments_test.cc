@@ -27,12 +27,18 @@ TEST(TablaArguments, EachCommandLineGetsItsAction) {
       {{"-x"}, Action::kRefused, "", nullptr, "unknown option -x"},
       {{"a", "b", "c"}, Action::kRefused, "", nullptr, "too many arguments"},
       {{""}, Action::kRefused, "", nullptr, "empty"},
+      {{"--csv", "f.db", "t"}, Action::kCsv, "f.db", "t", ""},
+      {{"f.db", "--csv", "t"}, Action::kCsv, "f.db", "t", ""},
+      {{"--csv", "f.db"}, Action::kRefused, "", nullptr, "no table given: tabla --csv"},
+      {{"--list", "f.db"}, Action::kList, "f.db", nullptr, ""},
+      {{"--list", "f.db", "t"}, Action::kRefused, "", nullptr, "too many arguments: tabla --list"},
+      {{"--list"}, Action::kRefused, "", nullptr, "no file given: tabla --list"},
   };
   for (const Case& c : cases) {
     const Arguments parsed = ParseArguments(c.args);
     const std::string name = c.args.empty() ? "(none)" : c.args[0];
     EXPECT_EQ(parsed.action, c.action) << name;
-    if (c.action == Action::kBrowse) {
+    if (c.action == Action::kBrowse || c.action == Action::kCsv || c.action == Action::kList) {
       EXPECT_EQ(parsed.file, c.file) << name;
       EXPECT_EQ(parsed.table.has_value(), c.table != nullptr) << name;
       if (c.table) {
@@ -49,7 +55,8 @@ TEST(TablaArguments, EachCommandLineGetsItsAction) {
 TEST(TablaArguments, TheUsageNamesEveryKey) {
   const std::string usage = UsageText();
   for (const char* key : {"Ctrl+Home", "Ctrl+End", "Home, End", "Ctrl+Left", "/ text Enter", "n, N",
-                          "Enter", "Esc", "q", "c "}) {
+                          "Enter", "Esc", "q", "c ", "--csv FILE TABLE", "--list FILE", "Ctrl+S",
+                          "Backspace", "[, ]", "| text Enter", "w condition", "F"}) {
     EXPECT_NE(usage.find(key), std::string::npos) << key;
   }
   EXPECT_EQ(VersionText().rfind("tabla ", 0), 0u);

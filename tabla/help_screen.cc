@@ -43,8 +43,10 @@ std::vector<std::string> HelpLines(Screen screen, int width) {
 }
 
 void ShowHelp(Screen screen) {
-  ShowTextBox(screen == Screen::kList ? "Keys of the list of tables" : "Keys of a table",
-              [screen](int width) { return HelpLines(screen, width); });
+  const char* title = screen == Screen::kList    ? "Keys of the list of tables"
+                      : screen == Screen::kTable ? "Keys of a table"
+                                                 : "Keys of the values counted";
+  ShowTextBox(title, [screen](int width) { return HelpLines(screen, width); });
 }
 
 }  // namespace clientes::tabla

@@ -8,7 +8,7 @@
 namespace clientes::tabla {
 namespace {
 
-enum Screens : unsigned { kOnList = 1, kOnTable = 2, kOnBoth = 3 };
+enum Screens : unsigned { kOnList = 1, kOnTable = 2, kOnBoth = 3, kOnFrequency = 4 };
 
 struct Bound {
   Key key;
@@ -84,13 +84,45 @@ constexpr Binding kBindings[] = {
      "find the text again, below / above",
      {K('n', C::kFindNext), K('N', C::kFindPrevious)}},
     {kOnTable,
+     "sort up / down by the field (again on another field: a further key; Esc or Ctrl+C "
+     "stops a long sort)",
+     {K('[', C::kSortAscending), K(']', C::kSortDescending)}},
+    {kOnTable, "the table's own order again", {K('\\', C::kClearSort)}},
+    {kOnTable,
+     "keep the records whose field holds the text",
+     {K('|', C::kFilterHolding)},
+     " text Enter"},
+    {kOnTable,
+     "keep the records whose field equals this one (empty too)",
+     {K('"', C::kFilterEqual)}},
+    {kOnTable,
+     "keep the records where an SQL condition holds (SQLite files)",
+     {K('w', C::kFilterWhere)},
+     " condition Enter"},
+    {kOnTable, "take the last filter off", {K(keys::kBackspace, C::kRemoveFilter)}},
+    {kOnTable, "the field's values, counted: the frequency sheet", {K('F', C::kFrequencies)}},
+    {kOnTable,
+     "save what is shown as CSV (Esc or Ctrl+C stops a long save)",
+     {K(keys::CtrlKey('S'), C::kSave)}},
+
+    {kOnTable,
      "the field's column as wide as its values on screen, or back to its width",
      {K('_', C::kToggleWidth)}},
     {kOnTable, "hide the field's column", {K('-', C::kHide)}},
     {kOnTable, "show the hidden columns again", {G('v', C::kShowAll)}},
     {kOnTable, "freeze the field's column at the left, or unfreeze it", {K('!', C::kFreeze)}},
+    {kOnFrequency, "the value above / below", {K(keys::kUp, C::kUp), K(keys::kDown, C::kDown)}},
+    {kOnFrequency,
+     "a screen of values up / down",
+     {K(keys::kPgUp, C::kPageUp), K(keys::kPgDn, C::kPageDown)}},
+    {kOnFrequency, "the first / last value", {K(keys::kHome, C::kFirst), K(keys::kEnd, C::kLast)}},
+    {kOnFrequency,
+     "back to the table, keeping the records of this value",
+     {K(keys::kEnter, C::kOpen)}},
+    {kOnFrequency, "back to the table", {K(keys::kEsc, C::kBack)}},
+    {kOnFrequency, "end", {K('q', C::kEnd), K('Q', C::kEnd)}},
 
-    {kOnBoth, "these keys", {K('?', C::kHelp), K(keys::kF1, C::kHelp)}},
+    {kOnBoth | kOnFrequency, "these keys", {K('?', C::kHelp), K(keys::kF1, C::kHelp)}},
     {kOnBoth, "draw the screen again", {K(keys::CtrlKey('L'), C::kRedraw)}},
     {kOnBoth, "suspend tabla; the shell's fg brings it back", {K(keys::CtrlKey('Z'), C::kSuspend)}},
     {kOnList, "end", {K(keys::kEsc, C::kEnd), K('q', C::kEnd), K('Q', C::kEnd)}},
@@ -100,7 +132,17 @@ constexpr Binding kBindings[] = {
     {kOnTable, "end", {K('q', C::kEnd), K('Q', C::kEnd)}},
 };
 
-unsigned ScreenBit(Screen screen) { return screen == Screen::kList ? kOnList : kOnTable; }
+unsigned ScreenBit(Screen screen) {
+  switch (screen) {
+    case Screen::kList:
+      return kOnList;
+    case Screen::kTable:
+      return kOnTable;
+    case Screen::kFrequency:
+      return kOnFrequency;
+  }
+  return 0;
+}
 
 bool IsPrefix(Screen screen, int code) {
   if (code != kPrefix) return false;
@@ -194,6 +236,7 @@ std::string KeyName(Key key) {
       {keys::kCtrlLeft, "Ctrl+Left"},
       {keys::kCtrlRight, "Ctrl+Right"},
       {keys::kEnter, "Enter"},
+      {keys::kBackspace, "Backspace"},
       {keys::kEsc, "Esc"},
       {keys::kF1, "F1"},
       {keys::kWheelUp, "wheel up"},

@@ -2,7 +2,8 @@
 // loops look up what a key does in it, and the help screen and --help list it, so what is
 // listed is what the keys do.
 //
-// The keys are those of VisiData where it has one (h j k l, gg, G, _, -, gv, !), beside the
+// The keys are those of VisiData where it has one (h j k l, gg, G, _, -, gv, !, [ ], |, ", w,
+// F, Ctrl+S), beside the
 // keys of clientes (the arrows, PgUp, PgDn, Ctrl+Home, Ctrl+End). A key is one key code
 // (console/console.h), the wheel and the mouse's clicks included, or a prefix key and a
 // second key: g is the one prefix, and "g" followed by a key is looked up as a pair ("gg",
@@ -21,7 +22,8 @@
 
 namespace clientes::tabla {
 
-enum class Screen { kList, kTable };
+// kFrequency: the sheet of a field's values counted (frequency_sheet.h).
+enum class Screen { kList, kTable, kFrequency };
 
 enum class Command {
   kNone,
@@ -49,6 +51,15 @@ enum class Command {
   kHide,
   kShowAll,
   kFreeze,
+  kSortAscending,
+  kSortDescending,
+  kClearSort,
+  kFilterHolding,
+  kFilterEqual,
+  kFilterWhere,
+  kRemoveFilter,
+  kFrequencies,
+  kSave,
   kHelp,
   kRedraw,
   kSuspend,

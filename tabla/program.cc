@@ -25,6 +25,7 @@
 #include "tabla/file_check.h"
 #include "tabla/table_chooser.h"
 #include "tabla/table_fault.h"
+#include "tabla/table_output.h"
 #include "tabla/table_view.h"
 #include "tabla/waiting.h"
 
@@ -87,6 +88,8 @@ int RunTabla(int argc, char** argv) {
       OutErr("tabla: " + WithoutControlBytes(arguments.refusal) + "\n");
       return 2;
     case Arguments::Action::kBrowse:
+    case Arguments::Action::kCsv:
+    case Arguments::Action::kList:
       break;
   }
   const CheckedFile checked = CheckFile(arguments.file, arguments.table);
@@ -95,6 +98,10 @@ int RunTabla(int argc, char** argv) {
     OutErr("tabla: " + WithoutControlBytes(checked.refusal) + "\n");
     return 2;
   }
+  if (arguments.action == Arguments::Action::kCsv) {
+    return WriteTableAsCsv(checked.source, *checked.table);
+  }
+  if (arguments.action == Arguments::Action::kList) return ListTables(checked.source);
   SetProgramArguments(argc, argv);
   // Any terminal of 40 by 10 will do, and the screen follows its size; Ctrl+C, Ctrl+Z and
   // Ctrl+L are keys of their own, and the wheel is read. The table is drawn on the alternate

@@ -12,12 +12,16 @@ RecordsetAt RecordsetOf(const Value& recordset, bool empty) {
 }
 
 std::shared_ptr<TBrowse> RecordsetBrowse(int top, const Value& recordset, bool empty) {
+  return RecordsetBrowse(top, RecordsetOf(recordset, empty));
+}
+
+std::shared_ptr<TBrowse> RecordsetBrowse(int top, const RecordsetAt& recordset) {
   std::shared_ptr<TBrowse> browse = TBrowseNew(top, 0, MaxRow() - 1, MaxCol());
   browse->alignLeft = true;
   browse->linesAtSemicolons = false;  // a heading is a field's name, whatever it holds
   browse->SetColSep(Value::String("\xE2\x94\x82"));               // │
   browse->SetHeadSep(Value::String("\xE2\x94\xBC\xE2\x94\x80"));  // ┼─
-  AttachRecordset(Value::MakeObject(browse), "TABLA", RecordsetOf(recordset, empty));
+  AttachRecordset(Value::MakeObject(browse), "TABLA", recordset);
   return browse;
 }
 

@@ -25,6 +25,8 @@ RecordsetAt RecordsetOf(const Value& recordset, bool empty);
 // `recordset` (AttachRecordset); its columns are left-aligned, drawn between line
 // separators under a heading separator.
 std::shared_ptr<TBrowse> RecordsetBrowse(int top, const Value& recordset, bool empty);
+// The same, finding the record set where `recordset` says at every call.
+std::shared_ptr<TBrowse> RecordsetBrowse(int top, const RecordsetAt& recordset);
 
 // The data row (from 1) that screen row `row` shows in a browse made by RecordsetBrowse, 0
 // for a row that shows none (the heading, its separator, the rows below the window).

@@ -16,10 +16,15 @@
 #include "core/program_text.h"
 #include "core/trace.h"
 #include "core/value_text.h"
+#include "errors/error_object.h"
+#include "errors/guarded.h"
+#include "platform/data/wait_watch.h"
 #include "record_browse/key_movement.h"
 #include "record_browse/recordset_source.h"
 #include "tabla/column_widths.h"
+#include "tabla/csv_save.h"
 #include "tabla/field_display.h"
+#include "tabla/frequency_sheet.h"
 #include "tabla/help_screen.h"
 #include "tabla/key_table.h"
 #include "tabla/pending_moves.h"
@@ -27,6 +32,7 @@
 #include "tabla/screen_lines.h"
 #include "tabla/status_line.h"
 #include "tabla/table_fault.h"
+#include "tabla/table_shape.h"
 #include "tabla/waiting.h"
 
 namespace clientes::tabla {
@@ -39,6 +45,9 @@ constexpr int kHexPerLine = 16;
 
 // The colours of a mark in a cell (a null), normal and highlighted: dim.
 constexpr std::string_view kMarkColours = "N+/N,N+/W";
+
+// How long the user is idle before the records of a sort or a filter are counted.
+constexpr double kIdleSeconds = 0.3;
 
 struct FieldInfo {
   std::string name;
@@ -89,6 +98,9 @@ class TableView {
     if (!empty_) Send(recordset_, "MOVEFIRST");
     if (empty_) count_ = 0;
     fields_ = FieldsOf(recordset_);
+    std::vector<std::string> names;
+    for (const FieldInfo& field : fields_) names.push_back(field.name);
+    shape_ = std::make_unique<TableShape>(recordset_, std::move(names));
     const size_t count_of_fields = fields_.size();
     hidden_.assign(count_of_fields, false);
     full_.assign(count_of_fields, false);
@@ -109,8 +121,8 @@ class TableView {
     widths_ = plain_widths_;
     grown_ = plain_widths_;
     for (size_t k = 0; k < count_of_fields; ++k) {
-      columns_.push_back(FieldColumn("TABLA", FittedText(fields_[k].name, widths_[k]),
-                                     RecordsetOf(recordset_, empty_), static_cast<int>(k),
+      columns_.push_back(FieldColumn("TABLA", FittedText(fields_[k].name, widths_[k]), At(),
+                                     static_cast<int>(k),
                                      [this, k](const Value& v) { return Cell(k, v); }));
     }
     if (count_of_fields > 0) frozen_ = {0};
@@ -135,6 +147,15 @@ class TableView {
         return shown ? Leave::kBack : Leave::kNotOpened;
       }
       shown = true;
+      if (count_wanted_) {
+        // The records of a sort or a filter are counted while the user does nothing.
+        const int key = Inkey(kIdleSeconds, kMaskAll);
+        if (key == 0) {
+          CountWhileIdle();
+          continue;
+        }
+        PutBackEvent({.code = key, .row = MRow(), .col = MCol()});
+      }
       const CommandReader::Read read = reader.Next([this](std::string_view prefix) {
         message_ = std::string(prefix) + "...";
         DrawStatus();
@@ -143,9 +164,7 @@ class TableView {
       if (read.key == 0) return Leave::kEnd;  // no key can come any more
       if (read.command == Command::kBack) return Leave::kBack;
       if (read.command == Command::kEnd) return Leave::kEnd;
-      const Activity doing(read.command == Command::kLast
-                               ? "Going to the last record of " + table_ + ", counting them"
-                               : "Reading " + table_);
+      const Activity doing(ActivityOf(read.command));
       // Movement keys waiting behind this one move once, by their sum.
       PendingMove move;
       if (StartsASum(read.command) && !empty_) move = TakeWaitingMoves(read.command);
@@ -155,10 +174,34 @@ class TableView {
           })) {
         if (!Recover(*fault, WaitStopped())) return Leave::kBack;
       }
+      if (end_) return Leave::kEnd;
     }
   }
 
  private:
+  // What a command does, for the message of a long wait.
+  std::string ActivityOf(Command command) const {
+    switch (command) {
+      case Command::kLast:
+        return "Going to the last record of " + table_ + ", counting them";
+      case Command::kSortAscending:
+      case Command::kSortDescending:
+      case Command::kClearSort:
+        return "Sorting " + table_;
+      case Command::kFilterHolding:
+      case Command::kFilterEqual:
+      case Command::kFilterWhere:
+      case Command::kRemoveFilter:
+        return "Filtering " + table_;
+      case Command::kFrequencies:
+        return "Counting the values of " + table_;
+      case Command::kSave:
+        return "Saving " + table_;
+      default:
+        return "Reading " + table_;
+    }
+  }
+
   void Do(Command command, int key) {
     if (const char* movement = BrowseMovementOf(command)) {
       // The last record's number is the count the move makes.
@@ -193,6 +236,23 @@ class TableView {
         return ShowAll();
       case Command::kFreeze:
         return ToggleFreeze();
+      case Command::kSortAscending:
+      case Command::kSortDescending:
+        return SortByCurrent(command == Command::kSortDescending);
+      case Command::kClearSort:
+        return Reshaped(shape_->ClearSort(&message_));
+      case Command::kFilterHolding:
+        return AskAndFilter();
+      case Command::kFilterEqual:
+        return FilterEqualToCurrent();
+      case Command::kFilterWhere:
+        return AskAndFilterWhere();
+      case Command::kRemoveFilter:
+        return Reshaped(shape_->RemoveFilter(&message_));
+      case Command::kFrequencies:
+        return ShowFrequencies();
+      case Command::kSave:
+        return SaveAsCsv();
       case Command::kHelp:
         return ShowHelp(Screen::kTable);
       case Command::kRedraw:
@@ -202,6 +262,12 @@ class TableView {
       default:
         return;
     }
+  }
+
+  // The record set as the browse and its columns find it: none while it has no records (a
+  // filter may leave none, and another bring them back).
+  RecordsetAt At() {
+    return [this]() -> const Value* { return empty_ ? nullptr : &recordset_; };
   }
 
   void Move(const char* movement) { Navigate(Value::MakeObject(browse_), movement); }
@@ -226,7 +292,7 @@ class TableView {
 
   // The browse of the columns in ColumnOrder at their widths, the frozen ones frozen.
   std::shared_ptr<TBrowse> MakeBrowse() {
-    std::shared_ptr<TBrowse> browse = RecordsetBrowse(0, recordset_, empty_);
+    std::shared_ptr<TBrowse> browse = RecordsetBrowse(0, At());
     const Value mark_colours = MarkColours(*browse);
     for (int k : order_) {
       SetColumnWidth(k);
@@ -548,6 +614,110 @@ class TableView {
     browse_->Hilite();  // the cursor back on the current cell
   }
 
+  // After a sort or a filter: the records start again at the first and are counted when the
+  // user is idle.
+  void Reshaped(bool changed) {
+    if (!changed) return;
+    empty_ = IsEmptyRecordset(recordset_);
+    count_.reset();
+    counted_ = false;
+    count_wanted_ = !empty_;
+    if (empty_) count_ = 0;
+    if (!empty_) Send(recordset_, "MOVEFIRST");
+    // The bookmarks of the records before name none of these.
+    mark_ = Value();
+    mark_row_ = 1;
+    const int column = browse_->colPos();
+    browse_ = MakeBrowse();
+    if (column > 1) browse_->SetColPos(Value::Integer(column));
+  }
+
+  void SortByCurrent(bool descending) {
+    const std::optional<int> field = CurrentFieldIndex();
+    if (!field) return;
+    ShowLine(MaxRow(), " Sorting... (Esc stops)");
+    Reshaped(shape_->Sort(static_cast<size_t>(*field), descending, &message_));
+  }
+
+  void AskAndFilter() {
+    const std::optional<int> index = CurrentFieldIndex();
+    if (!index || empty_) return;
+    const FieldInfo& field = fields_[static_cast<size_t>(*index)];
+    const std::optional<std::string> text =
+        ReadLine(MaxRow(), " Keep the records whose " + field.name + " holds: ",
+                 &ProcessWide<SearchHistory>().searches, [this] { Stabilise(); });
+    if (!text || text->empty()) return;
+    ShowLine(MaxRow(), " Filtering... (Esc stops)");
+    Reshaped(shape_->FilterHolding(static_cast<size_t>(*index), *text, &message_));
+  }
+
+  void FilterEqualToCurrent() {
+    const std::optional<int> field = CurrentFieldIndex();
+    if (!field || empty_) return;
+    ShowLine(MaxRow(), " Filtering... (Esc stops)");
+    Reshaped(shape_->FilterEqual(static_cast<size_t>(*field), Value(), &message_));
+  }
+
+  void AskAndFilterWhere() {
+    const std::optional<std::string> condition =
+        ReadLine(MaxRow(), " Keep the records where (SQL): ", nullptr, [this] { Stabilise(); });
+    if (!condition || condition->empty()) return;
+    ShowLine(MaxRow(), " Filtering... (Esc stops)");
+    Reshaped(shape_->FilterWhere(*condition, &message_));
+  }
+
+  // The records counted while the user is idle; any key stops it and is then read.
+  void CountWhileIdle() {
+    count_wanted_ = false;
+    bool stopped = false;
+    // Any key stops it, not Esc alone: the wait watch for the time it counts.
+    const WaitWatchScope any_key([&stopped](WaitReason, std::chrono::milliseconds) noexcept {
+      stopped = stopped || AnyKeyPressed();
+      return !stopped;
+    });
+    bool failed = false;
+    const Value count = Guarded([&] { return Send(recordset_, "RECORDCOUNT"); },
+                                [&](const ErrorRef&) {
+                                  failed = true;
+                                  return Value();
+                                });
+    if (stopped) {
+      count_wanted_ = true;  // again when the user is idle again
+    } else if (!failed && count.IsNumber()) {
+      count_ = count.Int();
+      counted_ = true;
+    }
+  }
+
+  // F: the current field's values counted, in a sheet of their own; Enter there keeps the
+  // records of the value chosen.
+  void ShowFrequencies() {
+    const FieldInfo* field = CurrentField();
+    if (field == nullptr) return;
+    const auto column = static_cast<size_t>(*CurrentFieldIndex());
+    ShowLine(MaxRow(), " Counting the values of " + field->name + "... (Esc stops)");
+    const Value groups = shape_->Frequencies(column, &message_);
+    if (groups.IsNil()) return;
+    if (!count_) {
+      const Value count = Send(recordset_, "RECORDCOUNT");
+      if (count.IsNumber()) count_ = count.Int();
+    }
+    const SheetLeave leave = BrowseFrequencies(groups, table_, field->name, field->type,
+                                               field->defined_size, count_.value_or(0));
+    browse_->Invalidate();
+    if (leave == SheetLeave::kEnd) end_ = true;
+    if (leave == SheetLeave::kKeepValue) {
+      ShowLine(MaxRow(), " Filtering... (Esc stops)");
+      Reshaped(shape_->FilterEqual(column, groups, &message_));
+    }
+  }
+
+  void SaveAsCsv() {
+    if (fields_.empty()) return;
+    // The columns shown, in the order shown; the hidden ones stay out.
+    message_ = SaveShownAsCsv(recordset_, order_);
+  }
+
   // The status line, and a message too long for it on the rows above (over the bottom rows
   // of the table until the next key).
   void DrawStatus() {
@@ -558,6 +728,9 @@ class TableView {
     }
     if (const FieldInfo* field = CurrentField()) {
       status.field = field->name + ": " + TypeName(field->type, field->defined_size);
+    }
+    if (const std::string shape = shape_->StatusText(); !shape.empty()) {
+      status.place += "  \xE2\x94\x82 " + shape;
     }
     const std::vector<std::string> lines = StatusLines(status, MaxCol() + 1);
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -717,8 +890,11 @@ class TableView {
   std::vector<int> order_;   // the field of each of the browse's columns
   bool layout_stale_ = false;
   std::shared_ptr<TBrowse> browse_;
+  std::unique_ptr<TableShape> shape_;
   bool count_after_stable_ = false;
-  bool counted_ = false;  // the record set has counted its records
+  bool counted_ = false;       // the record set has counted its records
+  bool count_wanted_ = false;  // the records of a sort or a filter are to be counted
+  bool end_ = false;           // the user ended from a sheet over the table
   std::string search_;
   std::string message_;
   bool message_over_rows_ = false;

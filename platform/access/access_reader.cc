@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <new>
+
 #include "platform/access/access_server.h"
 #include "platform/data/data_error.h"
 
@@ -36,6 +38,8 @@ AccessReader::AccessReader(const std::filesystem::path& path, const ReaderLimits
 }
 
 void AccessReader::Start() {
+  // A reader started again holds none of the views of the one before.
+  dropped_.clear();
   process_ = std::make_unique<ReaderProcess>(path_, limits_,
                                              [file = path_.string()](int requests, int answers) {
                                                ServeAccessFile(file, requests, answers);
@@ -52,7 +56,7 @@ void AccessReader::Start() {
 
 void AccessReader::Ask(const std::string& request,
                        const std::function<void(const Frame&)>& on_frame,
-                       const std::function<void()>& restart) {
+                       const std::function<void()>& restart, Stoppable stoppable) {
   if (process_->ending() == ReaderProcess::Ending::kStopped) Start();
   for (int ended = 0;;) {
     try {
@@ -60,7 +64,14 @@ void AccessReader::Ask(const std::string& request,
         restart();
         Start();
       }
-      process_->Ask(request, on_frame);
+      // The views dropped since the last request go first: nothing may fail where they are
+      // dropped (a result set's end).
+      while (!dropped_.empty()) {
+        const uint32_t view = dropped_.back();
+        process_->Ask(AskDropViewFrame(view), [](const Frame&) { NotUnderstood(); });
+        dropped_.pop_back();
+      }
+      process_->Ask(request, on_frame, stoppable);
       return;
     } catch (const DataError&) {
       if (process_->ending() != ReaderProcess::Ending::kFromOutside) throw;
@@ -102,39 +113,77 @@ AccessTable AccessReader::Open(const std::string& name) {
 
 std::vector<ReaderRow> AccessReader::RowsAfter(const AccessTable& table,
                                                const RowsRequest& request) {
-  return Rows(FrameKind::kAskRowsAfter, table, request);
+  return Rows(FrameKind::kAskRowsAfter, table.number, table.columns.size(), request,
+              request.filter != 0 ? Stoppable::kYes : Stoppable::kNo);
 }
 
 std::vector<ReaderRow> AccessReader::RowsBefore(const AccessTable& table,
                                                 const RowsRequest& request) {
-  return Rows(FrameKind::kAskRowsBefore, table, request);
+  return Rows(FrameKind::kAskRowsBefore, table.number, table.columns.size(), request,
+              request.filter != 0 ? Stoppable::kYes : Stoppable::kNo);
 }
 
-std::vector<ReaderRow> AccessReader::Rows(FrameKind kind, const AccessTable& table,
-                                          const RowsRequest& request) {
+std::vector<ReaderRow> AccessReader::ViewRowsAfter(uint32_t view, size_t columns,
+                                                   const RowsRequest& request) {
+  return Rows(FrameKind::kAskViewRowsAfter, view, columns, request, Stoppable::kNo);
+}
+
+std::vector<ReaderRow> AccessReader::ViewRowsBefore(uint32_t view, size_t columns,
+                                                    const RowsRequest& request) {
+  return Rows(FrameKind::kAskViewRowsBefore, view, columns, request, Stoppable::kNo);
+}
+
+std::vector<ReaderRow> AccessReader::Rows(FrameKind kind, uint32_t number, size_t columns,
+                                          const RowsRequest& request, Stoppable stoppable) {
   std::vector<ReaderRow> rows;
   Ask(
-      AskRowsFrame(kind, table.number, request),
+      AskRowsFrame(kind, number, request),
       [&](const Frame& frame) {
         if (frame.kind != FrameKind::kRow || rows.size() >= request.count) NotUnderstood();
-        rows.push_back(DecodeRow(frame.payload, table.columns.size()));
+        rows.push_back(DecodeRow(frame.payload, columns));
       },
-      [&] { rows.clear(); });
+      [&] { rows.clear(); }, stoppable);
   return rows;
 }
 
-int64_t AccessReader::Count(const AccessTable& table) {
+int64_t AccessReader::Count(const AccessTable& table, uint32_t filter) {
   std::optional<int64_t> count;
-  Ask(AskCountFrame(table.number), TakeOne(FrameKind::kCount, count, DecodeCount),
-      [&] { count.reset(); });
+  Ask(
+      AskCountFrame(table.number, filter), TakeOne(FrameKind::kCount, count, DecodeCount),
+      [&] { count.reset(); }, Stoppable::kYes);
   return Taken(count);
 }
 
 FindOutcome AccessReader::Find(const AccessTable& table, const FindInTable& find) {
   std::optional<FindOutcome> outcome;
-  Ask(AskFindFrame(table.number, find), TakeOne(FrameKind::kFound, outcome, DecodeFound),
-      [&] { outcome.reset(); });
+  Ask(
+      AskFindFrame(table.number, find), TakeOne(FrameKind::kFound, outcome, DecodeFound),
+      [&] { outcome.reset(); }, Stoppable::kYes);
   return Taken(outcome);
+}
+
+ReshapedView AccessReader::Reshape(const ReshapeRequest& request) {
+  std::optional<ReshapedView> view;
+  Ask(
+      AskReshapeFrame(request), TakeOne(FrameKind::kReshaped, view, DecodeReshaped),
+      [&] { view.reset(); }, Stoppable::kYes);
+  return Taken(view);
+}
+
+FindOutcome AccessReader::FindInView(uint32_t view, const FindInTable& find) {
+  std::optional<FindOutcome> outcome;
+  Ask(
+      AskFindFrame(view, find, FrameKind::kAskViewFind),
+      TakeOne(FrameKind::kFound, outcome, DecodeFound), [&] { outcome.reset(); }, Stoppable::kYes);
+  return Taken(outcome);
+}
+
+void AccessReader::DropView(uint32_t view) noexcept {
+  try {
+    dropped_.push_back(view);
+  } catch (const std::bad_alloc&) {
+    // The view stays with the reader, which ends with the program.
+  }
 }
 
 }  // namespace clientes

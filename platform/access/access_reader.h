@@ -42,7 +42,9 @@ struct AccessTable {
 
 class AccessReader {
  public:
-  // Starts the reader of the Access file at `path`; nothing of the file is read yet.
+  // Starts the reader of the Access file at `path`; nothing of the file is read yet. The
+  // answers that can take long (a count, a search, a reshape, the rows of a filter) the
+  // reader stops itself when the wait watch says to stop (reader_process.h).
   explicit AccessReader(const std::filesystem::path& path, const ReaderLimits& limits = {});
 
   // The names of the file's user tables, in the catalogue's order.
@@ -55,20 +57,33 @@ class AccessReader {
   // The records `request` asks for before its position (from the last record when it has
   // none), nearest first; fewer than asked only when the table starts.
   std::vector<ReaderRow> RowsBefore(const AccessTable& table, const RowsRequest& request);
-  // The table's records, counted through all its pages.
-  int64_t Count(const AccessTable& table);
+  // The table's records (those of the filter view `filter` - 1, when it is not 0), counted
+  // through all its pages.
+  int64_t Count(const AccessTable& table, uint32_t filter = 0);
   // One answer of a search (the reader looks as far as one answer's time allows).
   FindOutcome Find(const AccessTable& table, const FindInTable& find);
+
+  // A view of the table: a filter, an order or a grouping (reader_frames.h). Throws
+  // DataStopped when the user stopped computing it.
+  ReshapedView Reshape(const ReshapeRequest& request);
+  // The rows of a view in an order (`columns` a row), from the place request.from->row.
+  std::vector<ReaderRow> ViewRowsAfter(uint32_t view, size_t columns, const RowsRequest& request);
+  std::vector<ReaderRow> ViewRowsBefore(uint32_t view, size_t columns, const RowsRequest& request);
+  FindOutcome FindInView(uint32_t view, const FindInTable& find);
+  // Lets the reader forget the view, with the next request. Never throws.
+  void DropView(uint32_t view) noexcept;
 
   // The reader process's id while it runs (for tests that end it from outside).
   pid_t child() const { return process_->child(); }
 
  private:
-  std::vector<ReaderRow> Rows(FrameKind kind, const AccessTable& table, const RowsRequest& request);
-  // Asks `request`, handing its frames to `on_frame`; `restart` empties what an answer cut
-  // short left behind, before the request is asked again of a reader started again.
+  std::vector<ReaderRow> Rows(FrameKind kind, uint32_t number, size_t columns,
+                              const RowsRequest& request, Stoppable stoppable);
+  // Asks `request`, handing its frames to `on_frame`, after telling the reader of the views
+  // dropped since the last request; `restart` empties what an answer cut short left behind,
+  // before the request is asked again of a reader started again.
   void Ask(const std::string& request, const std::function<void(const Frame&)>& on_frame,
-           const std::function<void()>& restart);
+           const std::function<void()>& restart, Stoppable stoppable = Stoppable::kNo);
   // A new reader process, with the tables the last one had open opened again in order.
   void Start();
 
@@ -76,6 +91,7 @@ class AccessReader {
   ReaderLimits limits_;
   std::unique_ptr<ReaderProcess> process_;
   std::vector<std::string> opened_;  // by table number
+  std::vector<uint32_t> dropped_;    // views to drop with the next request
 };
 
 }  // namespace clientes

@@ -164,6 +164,16 @@ std::optional<std::vector<FieldValue>> TableFields::Values() {
   return values;
 }
 
+std::optional<FieldValue> TableFields::Value(size_t i) {
+  return IsLongValue(columns_[i]) ? ReadLongValue(i) : ReadValue(i);
+}
+
+void TableFields::BindOnly(const std::vector<bool>& wanted) {
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    BindColumn(i, i < wanted.size() && wanted[i] && TakenFromText(mdb_, columns_[i]));
+  }
+}
+
 std::string TableFields::Bound(size_t i) const {
   const int length = std::clamp(lengths_[i], 0, static_cast<int>(kBindSize));
   return std::string(buffers_[i].get(), static_cast<size_t>(length));

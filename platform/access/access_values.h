@@ -36,9 +36,15 @@ class TableFields {
   // page or a long value cannot be read (the file is damaged).
   std::optional<std::vector<FieldValue>> Values();
 
+  // The value of column i of the record mdb_read_row read last; none as Values gives none.
+  // REQUIRES the column is bound (Bind, BindOnly) when its value is taken from libmdb's text.
+  std::optional<FieldValue> Value(size_t i);
+
   // Frees the columns of their buffers while records are read only to be counted (libmdb
   // then converts nothing), or binds them again.
   void Bind(bool bound);
+  // Binds only the columns `wanted` says (by column), so that libmdb converts no other.
+  void BindOnly(const std::vector<bool>& wanted);
 
  private:
   std::optional<FieldValue> ReadValue(size_t i) const;

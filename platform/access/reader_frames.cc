@@ -197,14 +197,56 @@ std::string AskRowsFrame(FrameKind kind, uint32_t table, const RowsRequest& requ
   out.Put(request.skip);
   out.Put(request.count);
   out.Put(request.longest);
+  out.Put(request.filter);
   return out.Finish(kind);
 }
 
-std::string AskCountFrame(uint32_t table) {
+std::string AskCountFrame(uint32_t table, uint32_t filter) {
   Encoder out;
   out.Put(table);
+  out.Put(filter);
   return out.Finish(FrameKind::kAskCount);
 }
+
+std::string ReshapedFrame(const ReshapedView& view) {
+  Encoder out;
+  out.Put(view.view);
+  out.Put(view.rows);
+  return out.Finish(FrameKind::kReshaped);
+}
+
+std::string WorkingFrame() { return Encoder().Finish(FrameKind::kWorking); }
+
+std::string StoppedFrame() { return Encoder().Finish(FrameKind::kStopped); }
+
+std::string AskReshapeFrame(const ReshapeRequest& request) {
+  Encoder out;
+  out.Put(request.table);
+  out.Put(static_cast<uint32_t>(request.conditions.size()));
+  for (const RowCondition& condition : request.conditions) {
+    out.Put(static_cast<uint8_t>(condition.kind));
+    out.Put(static_cast<uint32_t>(condition.column));
+    out.PutText(condition.text);
+    out.Put(static_cast<uint8_t>(condition.value.index()));
+    std::visit(ValueEncoder{out}, condition.value);
+  }
+  out.Put(static_cast<uint32_t>(request.order.size()));
+  for (const SortKey& key : request.order) {
+    out.Put(static_cast<uint32_t>(key.column));
+    out.Put<uint8_t>(key.descending ? 1 : 0);
+  }
+  out.Put<uint8_t>(request.group ? 1 : 0);
+  out.Put(request.group.value_or(0));
+  return out.Finish(FrameKind::kAskReshape);
+}
+
+std::string AskDropViewFrame(uint32_t view) {
+  Encoder out;
+  out.Put(view);
+  return out.Finish(FrameKind::kAskDropView);
+}
+
+std::string AskStopFrame() { return Encoder().Finish(FrameKind::kAskStop); }
 
 std::string FoundFrame(const FindOutcome& outcome) {
   Encoder out;
@@ -215,7 +257,7 @@ std::string FoundFrame(const FindOutcome& outcome) {
   return out.Finish(FrameKind::kFound);
 }
 
-std::string AskFindFrame(uint32_t table, const FindInTable& find) {
+std::string AskFindFrame(uint32_t table, const FindInTable& find, FrameKind kind) {
   Encoder out;
   out.Put(table);
   out.Put<uint8_t>(find.forward ? 1 : 0);
@@ -226,7 +268,8 @@ std::string AskFindFrame(uint32_t table, const FindInTable& find) {
   out.Put<uint8_t>(find.include_from ? 1 : 0);
   out.Put(find.column);
   out.PutText(find.text);
-  return out.Finish(FrameKind::kAskFind);
+  out.Put(find.filter);
+  return out.Finish(kind);
 }
 
 FindOutcome DecodeFound(std::string_view payload) {
@@ -255,6 +298,7 @@ std::pair<uint32_t, FindInTable> DecodeFindRequest(std::string_view payload) {
   find.include_from = in.Get<uint8_t>() != 0;
   find.column = in.Get<uint32_t>();
   find.text = std::string(in.GetBytes());
+  find.filter = in.Get<uint32_t>();
   in.ExpectEnd();
   return {table, find};
 }
@@ -270,6 +314,9 @@ std::optional<Frame> FrameSplitter::Next(size_t max_payload) {
     case FrameKind::kCount:
     case FrameKind::kProgress:
     case FrameKind::kFound:
+    case FrameKind::kReshaped:
+    case FrameKind::kWorking:
+    case FrameKind::kStopped:
     case FrameKind::kError:
     case FrameKind::kEnd:
     case FrameKind::kAskTables:
@@ -278,6 +325,12 @@ std::optional<Frame> FrameSplitter::Next(size_t max_payload) {
     case FrameKind::kAskRowsBefore:
     case FrameKind::kAskCount:
     case FrameKind::kAskFind:
+    case FrameKind::kAskReshape:
+    case FrameKind::kAskViewRowsAfter:
+    case FrameKind::kAskViewRowsBefore:
+    case FrameKind::kAskViewFind:
+    case FrameKind::kAskDropView:
+    case FrameKind::kAskStop:
       break;
     default:
       Malformed();
@@ -393,15 +446,64 @@ std::pair<uint32_t, RowsRequest> DecodeRowsRequest(std::string_view payload) {
   request.skip = in.Get<uint64_t>();
   request.count = in.Get<uint32_t>();
   request.longest = in.Get<uint64_t>();
+  request.filter = in.Get<uint32_t>();
   in.ExpectEnd();
   return {table, request};
 }
 
-uint32_t DecodeCountRequest(std::string_view payload) {
+std::pair<uint32_t, uint32_t> DecodeCountRequest(std::string_view payload) {
   Decoder in(payload);
   const auto table = in.Get<uint32_t>();
+  const auto filter = in.Get<uint32_t>();
   in.ExpectEnd();
-  return table;
+  return {table, filter};
+}
+
+ReshapeRequest DecodeReshapeRequest(std::string_view payload) {
+  Decoder in(payload);
+  ReshapeRequest request;
+  request.table = in.Get<uint32_t>();
+  const auto conditions = in.Get<uint32_t>();
+  if (conditions > payload.size()) Malformed();
+  for (uint32_t i = 0; i < conditions; ++i) {
+    RowCondition condition;
+    const auto kind = in.Get<uint8_t>();
+    if (kind > static_cast<uint8_t>(RowCondition::Kind::kEngine)) Malformed();
+    condition.kind = static_cast<RowCondition::Kind>(kind);
+    condition.column = in.Get<uint32_t>();
+    condition.text = std::string(in.GetBytes());
+    condition.value = DecodeValue(in, in.Get<uint8_t>());
+    request.conditions.push_back(std::move(condition));
+  }
+  const auto keys = in.Get<uint32_t>();
+  if (keys > payload.size()) Malformed();
+  for (uint32_t i = 0; i < keys; ++i) {
+    SortKey key;
+    key.column = in.Get<uint32_t>();
+    key.descending = in.Get<uint8_t>() != 0;
+    request.order.push_back(key);
+  }
+  const bool grouped = in.Get<uint8_t>() != 0;
+  const auto group = in.Get<uint32_t>();
+  if (grouped) request.group = group;
+  in.ExpectEnd();
+  return request;
+}
+
+ReshapedView DecodeReshaped(std::string_view payload) {
+  Decoder in(payload);
+  ReshapedView view;
+  view.view = in.Get<uint32_t>();
+  view.rows = in.Get<uint64_t>();
+  in.ExpectEnd();
+  return view;
+}
+
+uint32_t DecodeDropViewRequest(std::string_view payload) {
+  Decoder in(payload);
+  const auto view = in.Get<uint32_t>();
+  in.ExpectEnd();
+  return view;
 }
 
 }  // namespace clientes

@@ -15,9 +15,25 @@
 //                                   -> kFound (the record found, or how far the search
 //                                      went without finding one: the end of the table, or
 //                                      as far as one answer's time allows)
-// A long answer (a count, a long skip) also holds a kProgress now and then: the data page the
-// reader has reached. The pages of one walk over a table come in one direction only, so a
-// reader that keeps reporting progress is one that keeps reading pages it had not read.
+//   kAskReshape (a table, conditions, an order or a grouping)
+//                                   -> kReshaped (the view the reader made of it: its number
+//                                      and, for an order or a grouping, its rows)
+//   kAskViewRowsAfter / kAskViewRowsBefore (a view in an order, a place in it)
+//                                   -> a kRow per row, as for a table (a group's position is
+//                                      page 0 and its place)
+//   kAskViewFind                    -> kFound, as for a table (the position page 0 and the
+//                                      place)
+//   kAskDropView                    -> nothing but the end: the view is gone
+// The rows, the count and the search of a table may be those of a filter, a view made of a
+// reshape with conditions alone (RowsRequest::filter). A long answer (a count, a long skip)
+// also holds a kProgress now and then: the data page the reader has reached. The pages of one
+// walk over a table come in one direction only, so a reader that keeps reporting progress is
+// one that keeps reading pages it had not read.
+//
+// An answer the user may stop (a reshape, a count, a search, the rows of a filter) may also
+// hold kWorking now and then while it computes without reading pages (a sort), and it ends
+// with kStopped when the program sent kAskStop meanwhile; a kAskStop that comes after the
+// answer's end is no request and has no answer.
 // Decoding never trusts the stream: a malformed frame throws DataError, so a reader that went
 // astray cannot corrupt the program.
 #ifndef CLIENTES_PLATFORM_ACCESS_READER_FRAMES_H_
@@ -30,6 +46,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/data/database.h"
 #include "platform/data/field_value.h"
 
 namespace clientes {
@@ -43,6 +60,9 @@ enum class FrameKind : uint8_t {
   kCount = 'N',
   kProgress = 'P',
   kFound = 'F',
+  kReshaped = 'S',
+  kWorking = 'W',
+  kStopped = 'X',
   kError = 'E',
   kEnd = 'Z',
   // Requests.
@@ -52,6 +72,12 @@ enum class FrameKind : uint8_t {
   kAskRowsBefore = 'b',
   kAskCount = 'n',
   kAskFind = 'f',
+  kAskReshape = 'r',
+  kAskViewRowsAfter = 'p',
+  kAskViewRowsBefore = 'q',
+  kAskViewFind = 'k',
+  kAskDropView = 'd',
+  kAskStop = 'x',
 };
 
 // A record's place in its table: the data page that holds it and its number in that page's
@@ -86,6 +112,8 @@ struct RowsRequest {
   uint64_t skip = 0;
   uint32_t count = 0;
   uint64_t longest = 0;
+  // Of a table: 0 for every record, n for those the filter view n - 1 keeps.
+  uint32_t filter = 0;
 };
 
 // A search of a table's records in one direction, from next to `from` (from `from` itself,
@@ -97,6 +125,24 @@ struct FindInTable {
   bool include_from = false;
   uint32_t column = 0;
   std::string text;
+  uint32_t filter = 0;  // as RowsRequest's
+};
+
+// What a view of a table keeps of it: the records that meet the conditions (kHolds and
+// kEquals), in the order of `order`, or with `group` the distinct values of that column among
+// them, each with its count.
+struct ReshapeRequest {
+  uint32_t table = 0;
+  std::vector<RowCondition> conditions{};
+  std::vector<SortKey> order{};
+  std::optional<uint32_t> group{};
+};
+
+// The view made: its number, and the rows of an order or a grouping (0 for a filter alone,
+// whose records are not counted).
+struct ReshapedView {
+  uint32_t view = 0;
+  uint64_t rows = 0;
 };
 
 // What one search answer says. `position` is the record found, or, for kLookedFarEnough,
@@ -117,14 +163,24 @@ std::string RowFrame(const ReaderRow& row);
 std::string CountFrame(int64_t rows);
 std::string ProgressFrame(uint32_t page);
 std::string FoundFrame(const FindOutcome& outcome);
+std::string ReshapedFrame(const ReshapedView& view);
+std::string WorkingFrame();
+std::string StoppedFrame();
 std::string ErrorFrame(std::string_view description);
 std::string EndFrame();
 std::string AskTablesFrame();
 std::string AskOpenFrame(std::string_view table);
-// kind: kAskRowsAfter (forward) or kAskRowsBefore (backward); `table` as kOpened numbered it.
+// kind: kAskRowsAfter (forward) or kAskRowsBefore (backward), `table` as kOpened numbered
+// it; or kAskViewRowsAfter or kAskViewRowsBefore, `table` a view's number.
 std::string AskRowsFrame(FrameKind kind, uint32_t table, const RowsRequest& request);
-std::string AskCountFrame(uint32_t table);
-std::string AskFindFrame(uint32_t table, const FindInTable& find);
+// `filter` as RowsRequest's.
+std::string AskCountFrame(uint32_t table, uint32_t filter = 0);
+// kind: kAskFind, or kAskViewFind with `table` a view's number.
+std::string AskFindFrame(uint32_t table, const FindInTable& find,
+                         FrameKind kind = FrameKind::kAskFind);
+std::string AskReshapeFrame(const ReshapeRequest& request);
+std::string AskDropViewFrame(uint32_t view);
+std::string AskStopFrame();
 
 struct Frame {
   FrameKind kind;
@@ -157,7 +213,11 @@ std::string DecodeError(std::string_view payload);
 std::string DecodeOpenRequest(std::string_view payload);
 // The table's number and the request.
 std::pair<uint32_t, RowsRequest> DecodeRowsRequest(std::string_view payload);
-uint32_t DecodeCountRequest(std::string_view payload);
+// The table's number and the filter.
+std::pair<uint32_t, uint32_t> DecodeCountRequest(std::string_view payload);
+ReshapeRequest DecodeReshapeRequest(std::string_view payload);
+ReshapedView DecodeReshaped(std::string_view payload);
+uint32_t DecodeDropViewRequest(std::string_view payload);
 FindOutcome DecodeFound(std::string_view payload);
 std::pair<uint32_t, FindInTable> DecodeFindRequest(std::string_view payload);
 

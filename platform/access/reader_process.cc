@@ -254,7 +254,7 @@ std::string ReaderProcess::EndedEarly(std::chrono::steady_clock::time_point dead
 }
 
 void ReaderProcess::Ask(const std::string& request,
-                        const std::function<void(const Frame&)>& on_frame) {
+                        const std::function<void(const Frame&)>& on_frame, Stoppable stoppable) {
   if (failure_) throw DataError(*failure_);
   auto deadline = std::chrono::steady_clock::now() + limits_.time;
   std::error_code no_size;
@@ -267,6 +267,7 @@ void ReaderProcess::Ask(const std::string& request,
   if (!WriteRequest(requests_, request)) Fail(EndedEarly(reaped_by()));
   FrameSplitter splitter;
   size_t delivered = 0;
+  bool stop_sent = false;
   char buffer[65536];
   const WaitWatch* watch = InstalledWaitWatch();
   const auto asked = std::chrono::steady_clock::now();
@@ -277,8 +278,12 @@ void ReaderProcess::Ask(const std::string& request,
       // No limit but the watch's, asked every so often.
       const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - asked);
       if (!(*watch)(WaitReason::kWorking, waited)) {
-        ending_ = Ending::kStopped;
-        Fail("Reading the Access file " + Quoted(file_.string()) + " was stopped.");
+        if (stoppable == Stoppable::kNo || stop_sent) {
+          ending_ = Ending::kStopped;
+          Fail("Reading the Access file " + Quoted(file_.string()) + " was stopped.");
+        }
+        stop_sent = true;
+        if (!WriteRequest(requests_, AskStopFrame())) Fail(EndedEarly(reaped_by()));
       }
       left = kWaitWatchInterval;
     } else if (left.count() <= 0) {
@@ -298,6 +303,19 @@ void ReaderProcess::Ask(const std::string& request,
     splitter.Append(std::string_view(buffer, static_cast<size_t>(n)));
     while (std::optional<Frame> frame =
                RunAnswerStep([&] { return splitter.Next(limits_.bytes); })) {
+      if (frame->kind == FrameKind::kWorking) {
+        // Only an answer the user may stop computes so long.
+        if (stoppable == Stoppable::kNo)
+          Fail("The Access reader sent data that could not be understood.");
+        deadline = std::chrono::steady_clock::now() + limits_.time;
+        continue;
+      }
+      if (frame->kind == FrameKind::kStopped) {
+        if (stoppable == Stoppable::kNo || !stop_sent || !splitter.Empty()) {
+          Fail("The Access reader sent data that could not be understood.");
+        }
+        throw DataStopped("Reading the Access file " + Quoted(file_.string()) + " was stopped.");
+      }
       if (frame->kind == FrameKind::kProgress) {
         // A walk that goes on reading new pages has as long again for what follows.
         if (!progress.Advances(RunAnswerStep([&] { return DecodeProgress(frame->payload); }))) {

@@ -16,7 +16,11 @@
 // page it reports reaching, so a count over a large table is not taken for a damaged file.
 // Where the program has installed a wait watch (wait_watch.h) an answer has no time limit:
 // it is waited for until the watch says to stop, and then the child is ended as by a
-// failure (Ending tells which it was, so that the reader can be started again).
+// failure (Ending tells which it was, so that the reader can be started again). An answer
+// asked as Stoppable::kYes is not ended so: the stop is sent to the reader (kAskStop), whose
+// answer then ends with kStopped (DataStopped here, the reader goes on serving), unless the
+// watch says to stop once more while it comes; such an answer also gets limits.time again
+// from each kWorking, for as the reader computes it may still be stopped.
 #ifndef CLIENTES_PLATFORM_ACCESS_READER_PROCESS_H_
 #define CLIENTES_PLATFORM_ACCESS_READER_PROCESS_H_
 
@@ -31,8 +35,12 @@
 #include <string>
 
 #include "platform/access/reader_frames.h"
+#include "platform/data/stop_check.h"
 
 namespace clientes {
+
+// Whether the reader itself ends an answer the wait watch stops, keeping what it holds.
+enum class Stoppable { kNo, kYes };
 
 // What one reader may take. The defaults are the program's; tests pass smaller ones.
 struct ReaderLimits {
@@ -74,8 +82,10 @@ class ReaderProcess {
 
   // Sends one request frame and hands each frame of its answer other than the end and error
   // frames to on_frame, in order. on_frame may throw DataError to give up, which ends the
-  // child as a failure does. Throws DataError as the header says.
-  void Ask(const std::string& request, const std::function<void(const Frame&)>& on_frame);
+  // child as a failure does. Throws DataError as the header says, and DataStopped when the
+  // reader stopped a Stoppable::kYes answer.
+  void Ask(const std::string& request, const std::function<void(const Frame&)>& on_frame,
+           Stoppable stoppable = Stoppable::kNo);
 
   // The child's process id while it runs (for tests that end it from outside).
   pid_t child() const { return child_; }

@@ -47,7 +47,8 @@ com::DispatchHandler DataObject::KeepingFailures(Handler handler) {
       const HRESULT hr = handler(call);
       if (com::SUCCEEDED(hr)) {
         failure_.reset();
-      } else {
+      } else if (!(failure_ && failure_->dispid == call.dispid() && failure_->code == hr)) {
+        // A failure answered again (RefuseArguments) keeps its sentence.
         failure_ = Failure{call.dispid(), hr, {}};
       }
       return hr;
@@ -67,6 +68,11 @@ com::DispatchHandler DataObject::RepeatFailure() {
     if (failure_ && failure_->dispid == call.dispid()) return Raise(call, *failure_);
     return com::DISP_E_MEMBERNOTFOUND;
   };
+}
+
+HRESULT DataObject::RefuseArguments(DispatchCall& call) const {
+  if (failure_ && failure_->dispid == call.dispid()) return Raise(call, *failure_);
+  return com::DISP_E_BADPARAMCOUNT;
 }
 
 HRESULT DataObject::Raise(DispatchCall& call, const Failure& failure) const {

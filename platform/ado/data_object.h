@@ -56,6 +56,11 @@ class DataObject : public com::NameTableDispatch {
   // A method that takes no arguments and answers nothing: it runs `action`.
   static Member Procedure(std::string name, com::DISPID dispid, std::function<void()> action);
 
+  // For the get of a property that takes no arguments, called with some: a caller trying
+  // the ways of calling after an assignment to the property failed (see above) sees that
+  // failure again; otherwise DISP_E_BADPARAMCOUNT.
+  com::HRESULT RefuseArguments(com::DispatchCall& call) const;
+
  private:
   struct Failure {
     com::DISPID dispid;

@@ -10,4 +10,12 @@ std::optional<FoundRow> ResultSet::FindRow(const FindRequest&) {
 
 std::optional<int64_t> ResultSet::CountBefore(const RowKey&) { return std::nullopt; }
 
+std::unique_ptr<ResultSet> ResultSet::Reshape(const ResultShape&) {
+  throw DataError("This record set cannot be sorted, filtered or counted by value.");
+}
+
+std::optional<FieldValue> ResultSet::StoredValue(const RowKey& key, size_t column) {
+  return ReadField(key, column, 0);
+}
+
 }  // namespace clientes

@@ -13,8 +13,9 @@
 // place after another program has changed the file: reading next to a key whose row has since
 // been deleted gives the rows next to where it was (an ordinal names the place of that number).
 //
-// Nothing here counts or reads the whole result unless asked to (Count, or reading from the
-// end of a result that cannot be read backwards). No read holds a lock on the file between
+// Nothing here counts or reads the whole result unless asked to (Count, reading from the end
+// of a result that cannot be read backwards, or a reshaped result whose order the engine must
+// compute). No read holds a lock on the file between
 // calls, so another program may change it at any time; Changed tells, cheaply, that it may
 // have. A ResultSet keeps whatever it needs of its database alive, so it may outlive the
 // Database object that made it. Every failure is a DataError with a sentence for the user.
@@ -91,6 +92,43 @@ struct FoundRow {
   int64_t steps = 0;
 };
 
+// One key of an order: a column, and whether it runs from the greatest value to the least.
+// Nulls come before every value going up and after every value going down; texts go by their
+// characters' code points.
+struct SortKey {
+  size_t column = 0;
+  bool descending = false;
+  friend bool operator==(const SortKey&, const SortKey&) = default;
+};
+
+// A condition a row must meet to stay in a reshaped result.
+struct RowCondition {
+  enum class Kind : uint8_t {
+    kHolds,   // field `column` shows `text` (find_text.h), as FindRow finds it
+    kEquals,  // field `column` equals `value` (a null equals a null)
+    kEngine,  // `text` is a condition in the engine's own language (SQL, for SQLite)
+  };
+  Kind kind = Kind::kHolds;
+  size_t column = 0;
+  std::string text{};
+  // For kEquals: the value as the engine compares it (ResultSet::StoredValue).
+  FieldValue value{};
+  friend bool operator==(const RowCondition&, const RowCondition&) = default;
+};
+
+// What a reshaped result gives of the rows of the result it is made from: those that meet
+// every condition, in the order of `order` (rows that tie keep the result's own order, or
+// its reverse where the last key runs down), or in the result's own order when it is empty.
+// With `group`, it gives instead each distinct value of that column among those rows, with
+// the number of rows that hold it: two columns, the column itself and "Count" (kInt64), the
+// greatest number first and equal numbers by value; `order` is then empty.
+struct ResultShape {
+  std::vector<RowCondition> conditions{};
+  std::vector<SortKey> order{};
+  std::optional<size_t> group{};
+  bool Plain() const { return conditions.empty() && order.empty() && !group; }
+};
+
 class ResultSet {
  public:
   virtual ~ResultSet() = default;
@@ -129,6 +167,22 @@ class ResultSet {
   // when given, is a key this ResultSet made, and request.column < Columns().size(). Throws
   // DataError as ReadRows does.
   virtual std::optional<FoundRow> FindRow(const FindRequest& request);
+
+  // A result of this one's rows as `shape` says (not Plain()), which lives on its own: this
+  // one may go first. The rows the engine can read in that order by an index come at once;
+  // an order or a grouping it must compute costs one pass over the rows, once, and it keeps
+  // what it computed for the later reads (never in the program's memory). A pass asks now
+  // and then whether the user wants it stopped (stop_check.h), and throws DataStopped when
+  // the user stopped it. The
+  // default answers that this result cannot be reshaped (DataError), as does a result that
+  // is itself reshaped. REQUIRES every column the shape names < Columns().size(). Throws
+  // DataError for a condition the engine cannot take (its reason), and as ReadRows does.
+  virtual std::unique_ptr<ResultSet> Reshape(const ResultShape& shape);
+
+  // The value of field `column` of the row at `key` as the engine compares it, for a kEquals
+  // condition (a long text whole); none when that row is no longer there. The default reads
+  // it with ReadField. Throws DataError as ReadRows does.
+  virtual std::optional<FieldValue> StoredValue(const RowKey& key, size_t column);
 };
 
 // A table or view of a database file.

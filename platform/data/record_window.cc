@@ -32,7 +32,7 @@ size_t BytesOf(const Row& row) {
 
 }  // namespace
 
-RecordWindow::RecordWindow(std::unique_ptr<ResultSet> result, size_t held_length)
+RecordWindow::RecordWindow(std::shared_ptr<ResultSet> result, size_t held_length)
     : result_(std::move(result)), held_length_(held_length) {
   MoveFirst();
 }

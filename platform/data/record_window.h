@@ -36,9 +36,11 @@ class RecordWindow {
   // Reads the first rows of `result`: the place is then its first record, or BOF and EOF
   // when it has none. `held_length` is how much of a long value the window holds
   // (RowRequest::held_length).
-  RecordWindow(std::unique_ptr<ResultSet> result, size_t held_length);
+  RecordWindow(std::shared_ptr<ResultSet> result, size_t held_length);
 
   const std::vector<ColumnInfo>& Columns() const { return result_->Columns(); }
+  // The result read (for what reads it otherwise: a reshape, an export).
+  const std::shared_ptr<ResultSet>& result() const { return result_; }
 
   // The result had no records when last read from an end.
   bool Empty() const { return empty_; }
@@ -123,7 +125,7 @@ class RecordWindow {
   // The ordinals become exact again once the first record is in the window.
   void KeepOrdinalsPositive();
 
-  std::unique_ptr<ResultSet> result_;
+  std::shared_ptr<ResultSet> result_;
   size_t held_length_;
   State s_;
   bool empty_ = false;

@@ -9,6 +9,7 @@
 //   - any other query is read in its own order by ordinal, running it again for each batch
 //     (sqlite_streamed_result.h): the first records come at once, later ones cost what
 //     passing over the records before them costs.
+// Every result can be reshaped: filtered, sorted, grouped (sqlite_reshape.h).
 // Nothing is counted or read to its end before it is asked for. Values are typed by each
 // column's declared type, or by the stored value where none is declared (sqlite_values.h).
 #ifndef CLIENTES_PLATFORM_SQLITE_SQLITE_ENGINE_H_

@@ -84,6 +84,18 @@ SqliteFile::SqliteFile(std::filesystem::path path) : path_(std::move(path)) {
   OpenAs(LookAtFiles());
 }
 
+SqliteFile::SqliteFile(SiblingOf sibling)
+    : path_(sibling.original->path_), long_operation_(true), asks_user_(false) {
+  Files files;
+  files.way = sibling.original->way_;
+  files.state = sibling.original->files_;
+  OpenAs(files);
+}
+
+std::shared_ptr<SqliteFile> SqliteFile::OpenSibling() const {
+  return std::shared_ptr<SqliteFile>(new SqliteFile(SiblingOf{this}));
+}
+
 SqliteFile::~SqliteFile() {
   Close();
   if (header_fd_ >= 0) close(header_fd_);
@@ -120,13 +132,26 @@ std::string SqliteFile::Message(int code, std::string_view doing) const {
 }
 
 void SqliteFile::Fail(int code, std::string_view doing) const {
+  if ((code & 0xff) == SQLITE_INTERRUPT && stopped_) throw DataStopped(Message(code, doing));
   throw DataError(Message(code, doing));
 }
 
 void SqliteFile::StartClock() {
   started_ = std::chrono::steady_clock::now();
   deadline_ = started_ + kOperationTimeLimit;
+  long_operation_ = false;
   stopped_ = false;
+}
+
+void SqliteFile::StartLongOperation() {
+  started_ = std::chrono::steady_clock::now();
+  long_operation_ = true;
+  stopped_ = false;
+}
+
+void SqliteFile::Execute(const std::string& sql) const {
+  const int code = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+  if (code != SQLITE_OK) Fail(sqlite3_extended_errcode(db_), "read");
 }
 
 Statement SqliteFile::Prepare(const std::string& sql) const {
@@ -251,7 +276,8 @@ int SqliteFile::Open(Way way) {
   sqlite3_progress_handler(db_, kProgressSteps, &SqliteFile::PastDeadline, this);
   code = RegisterTextSearch(db_);
   if (code != SQLITE_OK) return code;
-  StartClock();
+  // The time limit of the first operation (a sibling's operations have none).
+  deadline_ = std::chrono::steady_clock::now() + kOperationTimeLimit;
   // Reading the schema proves the file is a readable database, and meets a lock now.
   code = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
   if (code != SQLITE_OK) return code;
@@ -272,26 +298,48 @@ void SqliteFile::Close() {
 
 int SqliteFile::PastDeadline(void* file) {
   auto* self = static_cast<SqliteFile*>(file);
+  if (self->abandoned_.load(std::memory_order_relaxed)) return 1;
   const auto now = std::chrono::steady_clock::now();
-  if (const WaitWatch* watch = InstalledWaitWatch()) {
+  if (const WaitWatch* watch = self->asks_user_ ? InstalledWaitWatch() : nullptr) {
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - self->started_);
     if ((*watch)(WaitReason::kWorking, waited)) return 0;
     self->stopped_ = true;
     return 1;
   }
-  return now > self->deadline_;
+  return !self->long_operation_ && now > self->deadline_;
 }
 
 int SqliteFile::WaitForLock(void* file, int tries) {
   auto* self = static_cast<SqliteFile*>(file);
-  const WaitWatch* watch = InstalledWaitWatch();
+  const WaitWatch* watch = self->asks_user_ ? InstalledWaitWatch() : nullptr;
   if (tries == 0) self->lock_wait_started_ = std::chrono::steady_clock::now();
   sqlite3_sleep(kBusySleepMs);
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - self->lock_wait_started_);
-  if (watch != nullptr && (*watch)(WaitReason::kLocked, waited)) return 1;
+  // A connection that may not ask the watch (a sibling at work on another thread) waits as
+  // long as it would without one.
+  if (watch == nullptr) return waited < std::chrono::milliseconds(kBusyTimeoutMs) ? 1 : 0;
+  if ((*watch)(WaitReason::kLocked, waited)) return 1;
   self->stopped_ = true;
   return 0;
+}
+
+bool WalksOneBtree(const SqliteFile& file, const std::string& sql) {
+  Statement plan = file.TryPrepare("EXPLAIN QUERY PLAN " + sql);
+  if (!plan) return false;
+  StatementRun run(plan.get());
+  int steps = 0;
+  bool walk = true;
+  int code;
+  while ((code = sqlite3_step(plan.get())) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(plan.get(), 3));
+    const std::string_view detail = text ? text : "";
+    walk = walk && (detail.starts_with("SCAN ") || detail.starts_with("SEARCH ")) &&
+           detail.find("TEMP B-TREE") == std::string_view::npos;
+    ++steps;
+  }
+  if (code != SQLITE_DONE) file.Fail(code, "read");
+  return walk && steps == 1;
 }
 
 ChangeWatch::ChangeWatch(SqliteFile& file) : file_(file), state_(State()) {}

@@ -15,14 +15,25 @@
 // for about a second; every operation started with StartClock is interrupted after a few
 // seconds (a damaged or hostile file, an endless recursive view). Where the program has
 // installed a wait watch (wait_watch.h) there are no such limits: a lock is waited for, and
-// an operation goes on, until the watch says to stop. The file's views and triggers may not
-// call functions with side effects.
+// an operation goes on, until the watch says to stop; one the watch stopped fails with
+// DataStopped (stop_check.h). An operation the user started and may stop
+// (StartLongOperation) has no time limit either. The file's views and triggers may not call
+// functions with side effects.
+//
+// A sibling (OpenSibling) is a second connection to the file, read the same way, for work
+// done on another thread while this one goes on reading (an order computed while its first
+// rows are read here), or for tables of this program's own that must outlive this
+// connection's being opened again: it has no time limit, asks the wait watch only while told
+// to (AskUserToStop), and Abandon, from any thread, interrupts what it runs. Each connection
+// has its own temporary database, where this program's temporary tables go; the file itself
+// is never written.
 #ifndef CLIENTES_PLATFORM_SQLITE_SQLITE_FILE_H_
 #define CLIENTES_PLATFORM_SQLITE_SQLITE_FILE_H_
 
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +41,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/data/stop_check.h"
 
 namespace clientes {
 
@@ -87,6 +100,24 @@ class SqliteFile {
 
   // Gives the next operation its time limit.
   void StartClock();
+  // The next operation has none: the user started it and may stop it.
+  void StartLongOperation();
+  // Whether the user asked to stop (for a wait of this program's own; stop_check.h).
+  bool StopRequested() { return stop_.Requested(); }
+
+  // A second connection to the file, read the same way (see above). Throws DataError as the
+  // constructor does.
+  std::shared_ptr<SqliteFile> OpenSibling() const;
+  // Interrupts what this connection runs now and everything it runs from now on. Safe from
+  // any thread.
+  void Abandon() { abandoned_.store(true, std::memory_order_relaxed); }
+  // Whether a sibling's operations ask the user whether to stop: only while it runs on the
+  // program's thread.
+  void AskUserToStop(bool ask) { asks_user_ = ask; }
+
+  // Runs statements of this program's own that return no rows (its temporary tables);
+  // throws DataError.
+  void Execute(const std::string& sql) const;
 
   // A statement of this program's own; throws DataError when it cannot be prepared.
   Statement Prepare(const std::string& sql) const;
@@ -123,6 +154,11 @@ class SqliteFile {
   static int PastDeadline(void* file);
   static int WaitForLock(void* file, int tries);
 
+  struct SiblingOf {
+    const SqliteFile* original;
+  };
+  explicit SqliteFile(SiblingOf sibling);
+
   std::filesystem::path path_;
   Way way_ = Way::kShared;
   std::string files_;  // the state of the files when the connection was opened
@@ -136,8 +172,16 @@ class SqliteFile {
   std::chrono::steady_clock::time_point started_;  // of the operation StartClock began
   std::chrono::steady_clock::time_point deadline_;
   std::chrono::steady_clock::time_point lock_wait_started_;
+  bool long_operation_ = false;
+  bool asks_user_ = true;  // whether the wait watch is asked (never on another thread)
+  StopCheck stop_;
   bool stopped_ = false;  // the wait watch stopped the operation
+  std::atomic<bool> abandoned_{false};
 };
+
+// Whether SQLite's plan for `sql` walks one b-tree in order: one step, a scan or a search,
+// and no sort. Throws DataError when the file cannot be read.
+bool WalksOneBtree(const SqliteFile& file, const std::string& sql);
 
 // Tells whether another connection has committed a change to the file since it last looked.
 // A file with a rollback journal says so in its header, whose change counter every commit

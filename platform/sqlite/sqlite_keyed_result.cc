@@ -7,6 +7,7 @@
 
 #include "platform/data/data_error.h"
 #include "platform/data/find_text.h"
+#include "platform/sqlite/sqlite_reshape.h"
 #include "platform/sqlite/sqlite_text_search.h"
 #include "platform/sqlite/sqlite_values.h"
 
@@ -56,26 +57,6 @@ class BlobHandles {
  private:
   std::vector<sqlite3_blob*> handles_;
 };
-
-// Whether the plan of `sql` walks one b-tree in order: one step, a scan or a search, and no
-// sort.
-bool WalksOneBtree(const SqliteFile& file, const std::string& sql) {
-  Statement plan = file.TryPrepare("EXPLAIN QUERY PLAN " + sql);
-  if (!plan) return false;
-  StatementRun run(plan.get());
-  int steps = 0;
-  bool walk = true;
-  int code;
-  while ((code = sqlite3_step(plan.get())) == SQLITE_ROW) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(plan.get(), 3));
-    const std::string_view detail = text ? text : "";
-    walk = walk && (detail.starts_with("SCAN ") || detail.starts_with("SEARCH ")) &&
-           detail.find("TEMP B-TREE") == std::string_view::npos;
-    ++steps;
-  }
-  if (code != SQLITE_DONE) file.Fail(code, "read");
-  return walk && steps == 1;
-}
 
 class KeyedResult : public ResultSet {
  public:
@@ -141,10 +122,26 @@ class KeyedResult : public ResultSet {
     return value;
   }
 
+  std::optional<FieldValue> StoredValue(const RowKey& key, size_t column) override {
+    if (source_.columns.empty()) return ResultSet::StoredValue(key, column);
+    file_->StartClock();
+    sqlite3_stmt* statement = Fetch(column);
+    StatementRun run(statement);
+    BindKey(statement, key, 0);
+    const int code = sqlite3_step(statement);
+    if (code == SQLITE_DONE) return std::nullopt;
+    if (code != SQLITE_ROW) file_->Fail(code, "read a record of");
+    return RawSqliteValue(statement, 0);
+  }
+
   int64_t Count() override {
     file_->StartClock();
     Renew();
-    if (!count_) count_ = file_->Prepare("SELECT count(*) FROM " + source_.from);
+    if (!count_) {
+      count_ = file_->Prepare("SELECT count(*) FROM " + source_.from +
+                              WhereClause({source_.filter.sql}));
+    }
+    BindConditions(count_.get(), source_.filter);
     return file_->ScalarInteger(count_.get()).value_or(0);
   }
 
@@ -152,11 +149,27 @@ class KeyedResult : public ResultSet {
     file_->StartClock();
     Renew();
     if (!count_before_) {
-      count_before_ = file_->Prepare("SELECT count(*) FROM " + source_.from + " WHERE " +
-                                     KeyCompare(source_.descending ? ">" : "<", 1));
+      count_before_ = file_->Prepare(
+          "SELECT count(*) FROM " + source_.from +
+          WhereClause({source_.filter.sql, KeyCompare(source_.descending ? ">" : "<", 1)}));
     }
+    BindConditions(count_before_.get(), source_.filter);
     BindKey(count_before_.get(), key, 0);
     return file_->ScalarInteger(count_before_.get()).value_or(0);
+  }
+
+  std::unique_ptr<ResultSet> Reshape(const ResultShape& shape) override {
+    if (!source_.filter.sql.empty()) return ResultSet::Reshape(shape);
+    if (!source_.columns.empty() && shape.order.empty() && !shape.group) {
+      // A filter alone: read by the key as this result is, only the rows that meet it.
+      file_->StartClock();
+      CheckConditions(*file_, source_.from, shape.conditions);
+      KeyedSource filtered = source_;
+      filtered.filter = ConditionsSql(shape.conditions, source_.columns, columns_);
+      return OpenKeyedResult(file_, std::move(filtered), columns_);
+    }
+    return ReshapeSqliteResult(file_, {source_.from, source_.key, source_.columns}, columns_,
+                               shape);
   }
 
   bool Changed() override { return watch_.Changed(); }
@@ -175,11 +188,13 @@ class KeyedResult : public ResultSet {
               " AND ";
     }
     const int text_parameter = request.from != nullptr ? keys + 1 : 1;
+    if (!source_.filter.sql.empty()) where += source_.filter.sql + " AND ";
     Statement find =
         file_->Prepare("SELECT " + KeyList() + " FROM " + source_.from + " WHERE " + where +
                        HoldsTextCall(source_.columns[request.column], text_parameter,
                                      columns_[request.column].kind) +
                        " ORDER BY " + Order(forward) + " LIMIT 1");
+    BindConditions(find.get(), source_.filter);
     if (request.from != nullptr) BindKey(find.get(), *request.from, 0);
     sqlite3_bind_text(find.get(), text_parameter, request.text.data(),
                       static_cast<int>(request.text.size()), SQLITE_TRANSIENT);
@@ -195,7 +210,9 @@ class KeyedResult : public ResultSet {
     // row up to it).
     std::string range = KeyCompare(greater ? "<=" : ">=", 1);
     if (request.from != nullptr) range += " AND " + KeyCompare(greater ? ">" : "<", keys + 1);
-    Statement count = file_->Prepare("SELECT count(*) FROM " + source_.from + " WHERE " + range);
+    Statement count = file_->Prepare("SELECT count(*) FROM " + source_.from +
+                                     WhereClause({source_.filter.sql, range}));
+    BindConditions(count.get(), source_.filter);
     BindKey(count.get(), found.key, 0);
     if (request.from != nullptr) BindKey(count.get(), *request.from, keys);
     found.steps = file_->ScalarInteger(count.get()).value_or(0);
@@ -282,15 +299,16 @@ class KeyedResult : public ResultSet {
 
   std::string Sql(Shape shape) const {
     std::string sql = "SELECT " + SelectList() + " FROM " + source_.from;
+    std::string where;
     if (HasKey(shape)) {
       // Forward in the b-tree's order is towards greater keys, unless it runs from the
       // greatest.
       const bool greater = Forward(shape) != source_.descending;
       const bool with_key = shape == kFromOn || shape == kUpTo;
-      std::string where = KeyTuple();
+      where = KeyTuple();
       where.replace(where.find('?'), 1, std::string(greater ? ">" : "<") + (with_key ? "=" : ""));
-      sql += " WHERE " + where;
     }
+    sql += WhereClause({source_.filter.sql, where});
     const size_t first = HasKey(shape) ? source_.key.size() + 1 : 1;
     return sql + " ORDER BY " + Order(Forward(shape)) + " LIMIT ?" + std::to_string(first) +
            " OFFSET ?" + std::to_string(first + 1);
@@ -347,6 +365,7 @@ class KeyedResult : public ResultSet {
   RowBatch Run(Shape shape, const RowRequest& request, std::vector<bool>* found_long) {
     sqlite3_stmt* statement = Prepared(shape);
     StatementRun run(statement);
+    BindConditions(statement, source_.filter);
     int next = 1;
     if (HasKey(shape)) {
       BindKey(statement, *request.from, 0);
@@ -453,9 +472,10 @@ class KeyedResult : public ResultSet {
 
 std::unique_ptr<ResultSet> OpenKeyedResult(std::shared_ptr<SqliteFile> file, KeyedSource source,
                                            std::vector<ColumnInfo> columns) {
+  const bool filtered = !source.filter.sql.empty();
   auto result =
       std::make_unique<KeyedResult>(std::move(file), std::move(source), std::move(columns));
-  if (!result->ReadsByKey()) return nullptr;
+  if (!filtered && !result->ReadsByKey()) return nullptr;
   return result;
 }
 

@@ -14,6 +14,9 @@
 // after it no longer bring that column's text or bytes with them: as much of each value as a
 // row holds is read alone through SQLite's incremental I/O, so the start of a field of
 // megabytes costs what a short field costs.
+//
+// A keyed result reshapes (sqlite_reshape.h) as any SQLite result does; one with a filter is
+// itself reshaped, and is not reshaped again.
 #ifndef CLIENTES_PLATFORM_SQLITE_SQLITE_KEYED_RESULT_H_
 #define CLIENTES_PLATFORM_SQLITE_SQLITE_KEYED_RESULT_H_
 
@@ -23,6 +26,7 @@
 
 #include "platform/data/database.h"
 #include "platform/sqlite/sqlite_file.h"
+#include "platform/sqlite/sqlite_shape_sql.h"
 
 namespace clientes {
 
@@ -37,10 +41,15 @@ struct KeyedSource {
   // its row id (empty: none), and, by column, the column's name in that table.
   std::string blob_table;
   std::vector<std::string> blob_columns;
+  // Only the rows that meet these conditions (over `columns`), read by the key as the others
+  // are (then a read need not walk the key's b-tree alone: it may search an index of the
+  // conditions' columns).
+  SqlConditions filter;
 };
 
 // The result of "SELECT *" on `source`, whose columns are `columns`; nullptr when SQLite
-// would not read it by the key's b-tree. Throws DataError when the file cannot be read.
+// would not read it by the key's b-tree (a source without a filter). Throws DataError when
+// the file cannot be read.
 std::unique_ptr<ResultSet> OpenKeyedResult(std::shared_ptr<SqliteFile> file, KeyedSource source,
                                            std::vector<ColumnInfo> columns);
 

@@ -8,6 +8,7 @@
 
 #include "platform/data/data_error.h"
 #include "platform/data/find_text.h"
+#include "platform/sqlite/sqlite_reshape.h"
 #include "platform/sqlite/sqlite_text_search.h"
 #include "platform/sqlite/sqlite_values.h"
 
@@ -34,6 +35,20 @@ class StreamedResult : public ResultSet {
     const int count = sqlite3_column_count(statement_.get());
     for (int i = 0; i < count; ++i) columns_.push_back(DescribeSqliteColumn(statement_.get(), i));
     PrepareAround();
+    // Reshaped, the query is read as a table whose columns are named by their names, which
+    // must tell them apart.
+    if (wrapped_) {
+      reshaped_.from = "(\n" + text_ + "\n)";
+      for (const ColumnInfo& column : columns_) {
+        for (const std::string& named : reshaped_.columns) {
+          if (sqlite3_stricmp(named.c_str(), QuotedIdentifier(column.name).c_str()) == 0) {
+            reshaped_.columns.clear();
+            return;
+          }
+        }
+        reshaped_.columns.push_back(QuotedIdentifier(column.name));
+      }
+    }
   }
 
   const std::vector<ColumnInfo>& Columns() const override { return columns_; }
@@ -98,6 +113,10 @@ class StreamedResult : public ResultSet {
   }
 
   bool Changed() override { return watch_.Changed(); }
+
+  std::unique_ptr<ResultSet> Reshape(const ResultShape& shape) override {
+    return ReshapeSqliteResult(file_, reshaped_, columns_, shape);
+  }
 
   // The query's rows in its own order, looked at by the one field's own text.
   std::optional<FoundRow> FindRow(const FindRequest& request) override {
@@ -226,7 +245,8 @@ class StreamedResult : public ResultSet {
   Statement wrapped_;    // ... LIMIT ?1 OFFSET ?2 around it, when it can be wrapped
   Statement counted_;    // count(*) around it
   std::vector<ColumnInfo> columns_;
-  uint64_t generation_;  // of the connection the statements above were made on
+  uint64_t generation_;     // of the connection the statements above were made on
+  ReshapeSource reshaped_;  // the query as a source without a key
   ChangeWatch watch_;
   std::optional<int64_t> count_;
   std::string count_state_;  // the file's state when count_ was read
