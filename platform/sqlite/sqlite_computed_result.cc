@@ -408,7 +408,12 @@ class ComputedResult : public ResultSet {
   std::optional<FieldValue> Field(const RowKey& key, size_t column, bool stored) {
     std::vector<FieldValue> values(key.parts.begin() + (key.parts.empty() ? 0 : 1),
                                    key.parts.end());
-    const bool by_table = plan_.terms.empty() || TableReady();
+    bool by_table = plan_.terms.empty() || TableReady();
+    if (!by_table && Filling()) {
+      // A group's values by value are a pass over the source: the table is nearer.
+      WaitForTable();
+      by_table = true;
+    }
     SqliteFile& connection = by_table ? *reader_ : *file_;
     Statement statement;
     if (by_table) {
@@ -424,7 +429,11 @@ class ComputedResult : public ResultSet {
       BindConditions(statement.get(), plan_.bound);
       BindBeyond(statement.get(), values, 1);
     }
-    connection.StartClock();
+    if (by_table) {
+      connection.StartClock();
+    } else {
+      connection.StartLongOperation();  // a group's values come from a pass over the source
+    }
     StatementRun run(statement.get());
     const int code = sqlite3_step(statement.get());
     if (code == SQLITE_DONE) return std::nullopt;
