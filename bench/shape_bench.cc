@@ -41,7 +41,9 @@ bool Fail(const char* step, const Snapshot& screen) {
   return false;
 }
 
-std::string Status(const Snapshot& s) { return s.rows.size() > kStatusRow ? s.rows[kStatusRow] : ""; }
+std::string Status(const Snapshot& s) {
+  return s.rows.size() > kStatusRow ? s.rows[kStatusRow] : "";
+}
 
 bool StatusHolds(const Snapshot& s, const std::string& text) {
   return Status(s).find(text) != std::string::npos;
@@ -83,8 +85,8 @@ class Session {
   }
 
   bool WaitFor(const std::string& status_text) {
-    return tmux_.WaitUntil([&](const Snapshot& s) { return StatusHolds(s, status_text); },
-                           &screen_, kLongWait);
+    return tmux_.WaitUntil([&](const Snapshot& s) { return StatusHolds(s, status_text); }, &screen_,
+                           kLongWait);
   }
 
   // Moves `rights` fields right of the first, to `field`.
@@ -133,7 +135,8 @@ bool Run(char** argv) {
 
   if (!session.GoTo(field, std::atoi(argv[5]))) return Fail("the sort's field", session.screen());
   const std::string sorted = kUp + field;
-  const double sort = session.Timed({"["}, [&](const Snapshot& s) { return StatusHolds(s, sorted); });
+  const double sort =
+      session.Timed({"["}, [&](const Snapshot& s) { return StatusHolds(s, sorted); });
   if (sort < 0) return Fail("the sort", session.screen());
   std::printf("sort_first_ms %.0f\n", sort);
   if (!session.Pages("NPage", "pgdn") || !session.Pages("PPage", "pgup")) return false;

@@ -106,8 +106,8 @@ TEST(KeyParser, ReadsLettersTypedWithCtrlApartWhenAsked) {
   parser.ReadControlLettersApart();
   EXPECT_EQ(Codes(ParseAll(parser, "\x13\x03\x1a\x08\x09\x0d\x1b[D\x1b[6~")),
             (std::vector<int>{keys::kControlLetter + 'S', keys::kControlLetter + 'C',
-                                     keys::kControlLetter + 'Z', keys::kBackspace, keys::kTab,
-                                     keys::kEnter, keys::kLeft, keys::kPgDn}));
+                              keys::kControlLetter + 'Z', keys::kBackspace, keys::kTab,
+                              keys::kEnter, keys::kLeft, keys::kPgDn}));
 }
 
 TEST(KeyParser, WaitsForTheRestOfASequence) {
