@@ -96,6 +96,13 @@ class ComputedResult : public ResultSet {
     }
     first += forward ? request.skip : -request.skip;
     if (TableReady()) return ReadTable(request, first);
+    if (std::optional<RowBatch> held = FromReadAhead(request, first)) return std::move(*held);
+    // Past what the first read read ahead: a read by values would be one more pass over the
+    // source beside the one under way, which gives every row.
+    if (Filling()) {
+      WaitForTable();
+      return ReadTable(request, first);
+    }
     return ReadByValues(request, first);
   }
 
@@ -111,9 +118,13 @@ class ComputedResult : public ResultSet {
 
   int64_t Count() override {
     if (TableReady()) return rows_;
+    if (Filling()) {
+      WaitForTable();
+      return rows_;
+    }
     std::string state = watch_.State();
     if (count_ && state == count_state_) return *count_;
-    file_->StartClock();
+    file_->StartLongOperation();  // a pass over the source
     Statement count =
         file_->Prepare("SELECT count(*) FROM " + plan_.relation + WhereClause({plan_.where}));
     BindConditions(count.get(), plan_.bound);
@@ -196,6 +207,9 @@ class ComputedResult : public ResultSet {
     if (code != SQLITE_DONE) connection.Fail(code, "sort");
     rows_ = sqlite3_changes64(connection.handle());
   }
+
+  // Whether the table is being filled on another thread.
+  bool Filling() const { return builder_.joinable() && state_.load() == kBuilding; }
 
   void StopFilling() {
     if (!builder_.joinable()) return;
@@ -282,7 +296,6 @@ class ComputedResult : public ResultSet {
   // The rows next to the row of `request.from` by its terms' values, on the file's own
   // connection; the first one's ordinal is `first`.
   RowBatch ReadByValues(const RowRequest& request, int64_t first) {
-    if (std::optional<RowBatch> held = FromReadAhead(request, first)) return std::move(*held);
     const bool forward = request.direction == Direction::kForward;
     const bool reading_ahead = !ahead_ && request.from == nullptr && forward && request.skip == 0;
     RowRequest asked = request;
@@ -308,7 +321,7 @@ class ComputedResult : public ResultSet {
           plan_.relation + WhereClause({plan_.where, beyond}) + " ORDER BY " +
           OrderClause(plan_.terms, request.direction) + " LIMIT ?1 OFFSET ?2");
     }
-    file_->StartClock();
+    file_->StartLongOperation();  // a pass over the source
     StatementRun run(statement.get());
     BindConditions(statement.get(), plan_.bound);
     BindBeyond(statement.get(), from, 3);
@@ -395,7 +408,12 @@ class ComputedResult : public ResultSet {
   std::optional<FieldValue> Field(const RowKey& key, size_t column, bool stored) {
     std::vector<FieldValue> values(key.parts.begin() + (key.parts.empty() ? 0 : 1),
                                    key.parts.end());
-    const bool by_table = plan_.terms.empty() || TableReady();
+    bool by_table = plan_.terms.empty() || TableReady();
+    if (!by_table && Filling()) {
+      // A group's values by value are a pass over the source: the table is nearer.
+      WaitForTable();
+      by_table = true;
+    }
     SqliteFile& connection = by_table ? *reader_ : *file_;
     Statement statement;
     if (by_table) {
@@ -411,7 +429,11 @@ class ComputedResult : public ResultSet {
       BindConditions(statement.get(), plan_.bound);
       BindBeyond(statement.get(), values, 1);
     }
-    connection.StartClock();
+    if (by_table) {
+      connection.StartClock();
+    } else {
+      connection.StartLongOperation();  // a group's values come from a pass over the source
+    }
     StatementRun run(statement.get());
     const int code = sqlite3_step(statement.get());
     if (code == SQLITE_DONE) return std::nullopt;

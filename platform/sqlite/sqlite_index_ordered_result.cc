@@ -11,6 +11,9 @@
 namespace clientes {
 namespace {
 
+// Reads of a source with a key, never an endless view: they may take as long as a filter's
+// rows take to meet (SqliteFile::StartLongOperation).
+//
 // The parameters of a read: its limit and offset, then the row's value and key.
 constexpr int kLimit = 1, kOffset = 2, kValue = 3, kFirstKey = 4;
 
@@ -37,7 +40,7 @@ class IndexOrderedResult : public ResultSet {
   const std::vector<ColumnInfo>& Columns() const override { return plan_.columns; }
 
   RowBatch ReadRows(const RowRequest& request) override {
-    file_->StartClock();
+    file_->StartLongOperation();
     RowBatch batch;
     size_t bytes = 0;
     if (request.from == nullptr) {
@@ -82,7 +85,7 @@ class IndexOrderedResult : public ResultSet {
   bool Changed() override { return watch_.Changed(); }
 
   std::optional<FoundRow> FindRow(const FindRequest& request) override {
-    file_->StartClock();
+    file_->StartLongOperation();
     const std::string& column = plan_.values[request.column];
     const std::string holds = HoldsTextCall(column, 1, plan_.columns[request.column].kind);
     std::vector<FieldValue> from;
@@ -228,7 +231,7 @@ class IndexOrderedResult : public ResultSet {
 
   // The rows of one part of a read (of all of them, for "").
   int64_t CountIn(const std::string& part, const std::vector<FieldValue>& from) {
-    file_->StartClock();
+    file_->StartLongOperation();
     Statement count =
         file_->Prepare("SELECT count(*) FROM " + plan_.relation + WhereClause({plan_.where, part}));
     Bind(count.get(), from);
@@ -241,7 +244,7 @@ class IndexOrderedResult : public ResultSet {
     for (size_t i = 0; i < plan_.key.size(); ++i) {
       where += (i ? " AND " : "") + plan_.key[i] + " = ?" + std::to_string(i + 1);
     }
-    file_->StartClock();
+    file_->StartLongOperation();
     Statement statement = file_->Prepare("SELECT " + plan_.values[column] + " FROM " +
                                          plan_.relation + " WHERE " + where);
     for (size_t i = 1; i < parts.size(); ++i) {

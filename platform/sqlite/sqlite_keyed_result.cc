@@ -81,7 +81,7 @@ class KeyedResult : public ResultSet {
   const std::vector<ColumnInfo>& Columns() const override { return columns_; }
 
   RowBatch ReadRows(const RowRequest& request) override {
-    file_->StartClock();
+    StartOperation();
     Renew();
     const Shape shape = ShapeOf(request);
     std::vector<bool> found_long(columns_.size(), false);
@@ -135,7 +135,7 @@ class KeyedResult : public ResultSet {
   }
 
   int64_t Count() override {
-    file_->StartClock();
+    StartOperation();
     Renew();
     if (!count_) {
       count_ = file_->Prepare("SELECT count(*) FROM " + source_.from +
@@ -176,7 +176,7 @@ class KeyedResult : public ResultSet {
 
   std::optional<FoundRow> FindRow(const FindRequest& request) override {
     if (source_.columns.empty()) return ResultSet::FindRow(request);
-    file_->StartClock();
+    StartOperation();
     Renew();
     const bool forward = request.direction == Direction::kForward;
     // Forward in the b-tree's order is towards greater keys, unless it runs from the greatest.
@@ -221,6 +221,16 @@ class KeyedResult : public ResultSet {
 
  private:
   // Drops the statements made on a connection the file no longer reads through.
+  // A filter's rows may take long to meet: the reads of a filtered table (never an endless
+  // view) have no time limit; the user may stop them.
+  void StartOperation() {
+    if (source_.filter.sql.empty()) {
+      file_->StartClock();
+    } else {
+      file_->StartLongOperation();
+    }
+  }
+
   void Renew() {
     if (generation_ == file_->generation()) return;
     generation_ = file_->generation();
