@@ -274,7 +274,7 @@ class TBrowse : public Object, private RowSource {
   // Window: the inner rectangle (the outer one less the border).
   int nwTop, nwLeft, nwBottom, nwRight;
   int nVisWidth;
-  // Colours: the specification and its pairs cut at commas, both set by UseColorSpec.
+  // Colours: the colour text and its pairs cut at commas, both set by UseColorSpec.
   Value cColorSpec;
   std::vector<std::string> aColorSpec;
   // Separators and frame.
