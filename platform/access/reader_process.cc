@@ -264,12 +264,18 @@ void ReaderProcess::Ask(const std::string& request,
     return InstalledWaitWatch() != nullptr ? std::chrono::steady_clock::now() + limits_.time
                                            : deadline;
   };
+  const WaitWatch* watch = InstalledWaitWatch();
+  // An answer the user may stop, and has asked to stop before it is asked for, is not asked
+  // for: otherwise a quick one would come before the reader read the stop.
+  if (stoppable == Stoppable::kYes && watch != nullptr &&
+      !(*watch)(WaitReason::kWorking, std::chrono::milliseconds(0))) {
+    throw DataStopped("Reading the Access file " + Quoted(file_.string()) + " was stopped.");
+  }
   if (!WriteRequest(requests_, request)) Fail(EndedEarly(reaped_by()));
   FrameSplitter splitter;
   size_t delivered = 0;
   bool stop_sent = false;
   char buffer[65536];
-  const WaitWatch* watch = InstalledWaitWatch();
   const auto asked = std::chrono::steady_clock::now();
   for (;;) {
     const auto now = std::chrono::steady_clock::now();
