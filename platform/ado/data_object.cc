@@ -14,60 +14,62 @@ HRESULT DataObject::Invoke(com::DISPID dispid, const com::IID& iid, com::LCID lc
                            com::DISPPARAMS* params, com::VARIANT* result, com::EXCEPINFO* excepinfo,
                            uint32_t* arg_error) {
   if (failure_ && failure_->dispid != dispid) failure_.reset();
-  constexpr uint16_t kMethodOrGet = com::DISPATCH_METHOD | com::DISPATCH_PROPERTYGET;
-  if ((flags & kMethodOrGet) == kMethodOrGet) {
-    const auto found = has_method_.find(dispid);
-    const bool method = found != has_method_.end() && found->second;
-    flags = static_cast<uint16_t>((flags & ~kMethodOrGet) |
-                                  (method ? com::DISPATCH_METHOD : com::DISPATCH_PROPERTYGET));
+  const HRESULT hr =
+      NameTableDispatch::Invoke(dispid, iid, lcid, flags, params, result, excepinfo, arg_error);
+  // A way of calling that the member does not have answers the member's last failure.
+  if (hr == com::DISP_E_MEMBERNOTFOUND && failure_ && failure_->dispid == dispid) {
+    DispatchCall call(*this, dispid, *params, result, excepinfo, arg_error);
+    return Raise(call, *failure_);
   }
-  return NameTableDispatch::Invoke(dispid, iid, lcid, flags, params, result, excepinfo, arg_error);
+  return hr;
 }
 
 void DataObject::AddDataMembers(std::vector<Member> members) {
-  std::vector<com::DispatchMember> table;
-  for (Member& member : members) {
-    has_method_[member.dispid] = static_cast<bool>(member.method);
-    const auto wrap = [this](Handler& handler) {
-      return handler ? KeepingFailures(std::move(handler)) : RepeatFailure();
+  AddMembers(KeepingFailures(std::move(members)));
+}
+
+std::shared_ptr<const com::DispatchMembers> DataObject::SharedDataMembers(
+    std::vector<Member> members) {
+  return std::make_shared<const com::DispatchMembers>(KeepingFailures(std::move(members)));
+}
+
+com::DispatchMembers DataObject::KeepingFailures(std::vector<Member> members) {
+  const auto keeping = [](Handler handler) -> com::DispatchHandler {
+    if (!handler) return nullptr;
+    return [handler = std::move(handler)](DispatchCall& call) -> HRESULT {
+      auto& self = static_cast<DataObject&>(call.object());
+      try {
+        const HRESULT hr = handler(call);
+        if (com::SUCCEEDED(hr)) {
+          self.failure_.reset();
+        } else if (!(self.failure_ && self.failure_->dispid == call.dispid() &&
+                     self.failure_->code == hr)) {
+          // A failure answered again (RefuseArguments) keeps its sentence.
+          self.failure_ = Failure{call.dispid(), hr, {}};
+        }
+        return hr;
+      } catch (const std::bad_alloc&) {
+        return com::E_OUTOFMEMORY;
+      } catch (const std::exception& error) {
+        // A DataError's sentence, or the text of any other exception (the current directory
+        // removed, say): no exception leaves a data-access call.
+        self.failure_ =
+            Failure{call.dispid(), com::DISP_E_EXCEPTION, com::Utf8ToUtf16(error.what())};
+        return self.Raise(call, *self.failure_);
+      }
     };
+  };
+  com::DispatchMembers table;
+  table.reserve(members.size());
+  for (Member& member : members) {
     table.push_back({.name = std::move(member.name),
                      .dispid = member.dispid,
-                     .method = wrap(member.method),
-                     .get = wrap(member.get),
-                     .put = wrap(member.put),
-                     .put_ref = wrap(member.put_ref)});
+                     .method = keeping(std::move(member.method)),
+                     .get = keeping(std::move(member.get)),
+                     .put = keeping(std::move(member.put)),
+                     .put_ref = keeping(std::move(member.put_ref))});
   }
-  AddMembers(std::move(table));
-}
-
-com::DispatchHandler DataObject::KeepingFailures(Handler handler) {
-  return [this, handler = std::move(handler)](DispatchCall& call) -> HRESULT {
-    try {
-      const HRESULT hr = handler(call);
-      if (com::SUCCEEDED(hr)) {
-        failure_.reset();
-      } else if (!(failure_ && failure_->dispid == call.dispid() && failure_->code == hr)) {
-        // A failure answered again (RefuseArguments) keeps its sentence.
-        failure_ = Failure{call.dispid(), hr, {}};
-      }
-      return hr;
-    } catch (const std::bad_alloc&) {
-      return com::E_OUTOFMEMORY;
-    } catch (const std::exception& error) {
-      // A DataError's sentence, or the text of any other exception (the current directory
-      // removed, say): no exception leaves a data-access call.
-      failure_ = Failure{call.dispid(), com::DISP_E_EXCEPTION, com::Utf8ToUtf16(error.what())};
-      return Raise(call, *failure_);
-    }
-  };
-}
-
-com::DispatchHandler DataObject::RepeatFailure() {
-  return [this](DispatchCall& call) -> HRESULT {
-    if (failure_ && failure_->dispid == call.dispid()) return Raise(call, *failure_);
-    return com::DISP_E_MEMBERNOTFOUND;
-  };
+  return table;
 }
 
 HRESULT DataObject::RefuseArguments(DispatchCall& call) const {

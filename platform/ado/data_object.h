@@ -11,13 +11,18 @@
 // failure until a call of another member, or a call that succeeds; otherwise they answer
 // DISP_E_MEMBERNOTFOUND. DISPATCH_METHOD|DISPATCH_PROPERTYGET runs
 // the method when the member has one and the property get otherwise.
+//
+// An object made at every call (a field) shares its class's table, built once by
+// SharedDataMembers from handlers that capture nothing and reach the object through
+// DispatchCall::object().
 #ifndef CLIENTES_PLATFORM_ADO_DATA_OBJECT_H_
 #define CLIENTES_PLATFORM_ADO_DATA_OBJECT_H_
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "platform/com/name_table_dispatch.h"
@@ -31,8 +36,8 @@ class DataObject : public com::NameTableDispatch {
                       uint32_t* arg_error) override;
 
  protected:
-  // `source` names the object in the failures it reports.
-  explicit DataObject(std::u16string source) : source_(std::move(source)) {}
+  // `source`, which outlives the object (a literal), names it in the failures it reports.
+  explicit DataObject(std::u16string_view source) : source_(source) {}
   ~DataObject() override = default;
 
   using Handler = std::function<com::HRESULT(com::DispatchCall&)>;
@@ -45,6 +50,7 @@ class DataObject : public com::NameTableDispatch {
     Handler put_ref = nullptr;
   };
   void AddDataMembers(std::vector<Member> members);
+  static std::shared_ptr<const com::DispatchMembers> SharedDataMembers(std::vector<Member> members);
 
   // A property over `*value`, which the object owns: read at any time, assigned after
   // `before_put` (which throws DataError when the property may not change now). A text
@@ -68,14 +74,13 @@ class DataObject : public com::NameTableDispatch {
     std::u16string description;  // its sentence
   };
 
-  // The handler, keeping its failure for RepeatFailure; no exception leaves it.
-  com::DispatchHandler KeepingFailures(Handler handler);
-  com::DispatchHandler RepeatFailure();
+  // The members as the name table takes them, each handler keeping its object's failure for
+  // the ways the member does not have; no exception leaves a handler.
+  static com::DispatchMembers KeepingFailures(std::vector<Member> members);
   com::HRESULT Raise(com::DispatchCall& call, const Failure& failure) const;
 
-  std::u16string source_;
+  std::u16string_view source_;
   std::optional<Failure> failure_;
-  std::unordered_map<com::DISPID, bool> has_method_;
 };
 
 // Reads text argument i as UTF-8; the argument readers' failures otherwise.

@@ -41,35 +41,40 @@ int64_t LengthOf(const FieldValue& value, int64_t defined_size) {
 
 Fields::Fields(com::ComPtr<FieldSource> recordset)
     : DataObject(u"adodb.recordset"), recordset_(std::move(recordset)) {
-  AddDataMembers({
+  static const auto members = SharedDataMembers({
       {.name = "Item",
        .dispid = kItem,
        .get =
-           [this](DispatchCall& call) {
+           [](DispatchCall& call) {
              if (HRESULT hr = call.RequireArgs(1, 1); com::FAILED(hr)) return hr;
-             return recordset_->ReturnField(call, 0);
+             return Of(call).recordset_->ReturnField(call, 0);
            }},
       {.name = "Count",
        .dispid = kCount,
        .get =
-           [this](DispatchCall& call) {
-             const size_t count = recordset_->Result("Fields.Count").Columns().size();
+           [](DispatchCall& call) {
+             const size_t count = Of(call).recordset_->Result("Fields.Count").Columns().size();
              return call.ReturnInt32(static_cast<int32_t>(count));
            }},
   });
+  ShareMembers(members);
 }
+
+Fields& Fields::Of(DispatchCall& call) { return static_cast<Fields&>(call.object()); }
 
 Field::Field(com::ComPtr<FieldSource> recordset, size_t column)
     : DataObject(u"adodb.recordset"), recordset_(std::move(recordset)), column_(column) {
-  AddDataMembers({
+  static const auto members = SharedDataMembers({
       {.name = "Value",
        .dispid = kValue,
        .get =
-           [this](DispatchCall& call) {
+           [](DispatchCall& call) {
              if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
+             const Field& field = Of(call);
              com::VARIANT value{};
              HRESULT hr = FieldValueToVariant(
-                 recordset_->CurrentValue(column_, recordset_->DeliveredLength()), &value);
+                 field.recordset_->CurrentValue(field.column_, field.recordset_->DeliveredLength()),
+                 &value);
              if (com::SUCCEEDED(hr)) hr = call.Return(value);
              com::VariantClear(&value);
              return hr;
@@ -77,59 +82,68 @@ Field::Field(com::ComPtr<FieldSource> recordset, size_t column)
       {.name = "Name",
        .dispid = kName,
        .get =
-           [this](DispatchCall& call) {
-             return call.ReturnString(com::Utf8ToUtf16(Info("Field.Name").name));
+           [](DispatchCall& call) {
+             return call.ReturnString(com::Utf8ToUtf16(Of(call).Info("Field.Name").name));
            }},
       {.name = "Type",
        .dispid = kType,
        .get =
-           [this](DispatchCall& call) {
-             const ColumnInfo& info = Info("Field.Type");
+           [](DispatchCall& call) {
+             const Field& field = Of(call);
+             const ColumnInfo& info = field.Info("Field.Type");
              // An undeclared column is typed by the value at hand, when there is one.
              std::optional<FieldValue> current;
-             if (info.kind == FieldKind::kVariant && recordset_->HasCurrentRecord()) {
-               current = recordset_->CurrentValue(column_, recordset_->DeliveredLength());
+             if (info.kind == FieldKind::kVariant && field.recordset_->HasCurrentRecord()) {
+               current = field.recordset_->CurrentValue(field.column_,
+                                                        field.recordset_->DeliveredLength());
              }
              return call.ReturnInt32(AdoTypeOf(info.kind, current ? &*current : nullptr));
            }},
       {.name = "DeclaredType",
        .dispid = kDeclaredType,
        .get =
-           [this](DispatchCall& call) {
-             return call.ReturnInt32(AdoTypeOf(Info("Field.DeclaredType").kind, nullptr));
+           [](DispatchCall& call) {
+             return call.ReturnInt32(AdoTypeOf(Of(call).Info("Field.DeclaredType").kind, nullptr));
            }},
       {.name = "DefinedSize",
        .dispid = kDefinedSize,
        .get =
-           [this](DispatchCall& call) {
-             return call.ReturnInt32(static_cast<int32_t>(Info("Field.DefinedSize").defined_size));
+           [](DispatchCall& call) {
+             return call.ReturnInt32(
+                 static_cast<int32_t>(Of(call).Info("Field.DefinedSize").defined_size));
            }},
       {.name = "ActualSize",
        .dispid = kActualSize,
        .get =
-           [this](DispatchCall& call) {
+           [](DispatchCall& call) {
              if (HRESULT hr = call.RequireArgs(0, 0); com::FAILED(hr)) return hr;
-             const int64_t defined = Info("Field.ActualSize").defined_size;
-             const int64_t length = LengthOf(recordset_->CurrentValue(column_, 0), defined);
+             const Field& field = Of(call);
+             const int64_t defined = field.Info("Field.ActualSize").defined_size;
+             const int64_t length =
+                 LengthOf(field.recordset_->CurrentValue(field.column_, 0), defined);
              return call.ReturnInt32(static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX)));
            }},
       {.name = "GetChunk",
        .dispid = kGetChunk,
        .method =
-           [this](DispatchCall& call) {
+           [](DispatchCall& call) {
              if (HRESULT hr = call.RequireArgs(1, 1); com::FAILED(hr)) return hr;
              int32_t size = 0;
              if (HRESULT hr = call.GetInt32(0, &size); com::FAILED(hr)) return hr;
              if (size <= 0) throw DataError("GetChunk takes a size above 0.");
+             const Field& field = Of(call);
              com::VARIANT value{};
              HRESULT hr = FieldValueToVariant(
-                 recordset_->CurrentValue(column_, static_cast<size_t>(size)), &value);
+                 field.recordset_->CurrentValue(field.column_, static_cast<size_t>(size)), &value);
              if (com::SUCCEEDED(hr)) hr = call.Return(value);
              com::VariantClear(&value);
              return hr;
            }},
   });
+  ShareMembers(members);
 }
+
+Field& Field::Of(DispatchCall& call) { return static_cast<Field&>(call.object()); }
 
 const ColumnInfo& Field::Info(std::string_view operation) const {
   return recordset_->Column(column_, operation);

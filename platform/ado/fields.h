@@ -52,6 +52,8 @@ class Fields : public DataObject {
   explicit Fields(com::ComPtr<FieldSource> recordset);
 
  private:
+  static Fields& Of(com::DispatchCall& call);
+
   com::ComPtr<FieldSource> recordset_;
 };
 
@@ -60,6 +62,7 @@ class Field : public DataObject {
   Field(com::ComPtr<FieldSource> recordset, size_t column);
 
  private:
+  static Field& Of(com::DispatchCall& call);
   const ColumnInfo& Info(std::string_view operation) const;
 
   com::ComPtr<FieldSource> recordset_;

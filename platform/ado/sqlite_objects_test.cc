@@ -651,6 +651,23 @@ TEST_F(SqliteObjects, FieldIndexPastTheLastFieldFailsOnFields) {
   EXPECT_NE(move.hr, DISP_E_MEMBERNOTFOUND);
 }
 
+// Field objects share one table of members; each keeps its own failure for the ways a
+// member does not have.
+TEST_F(SqliteObjects, EachFieldObjectKeepsItsOwnFailure) {
+  const std::string file = Db("CREATE TABLE t (a, b); INSERT INTO t VALUES ('x', 'y');");
+  OpenRecordset rs = OpenQuery(ConnectionStringFor(file), "SELECT * FROM t");
+  ComPtr<IDispatch> a = Send(rs.recordset.Get(), "Fields", {I4(0)}).Object();
+  ComPtr<IDispatch> b = Send(rs.recordset.Get(), "Fields", {I4(1)}).Object();
+  ASSERT_TRUE(a && b);
+  Outcome chunk = Send(a.Get(), "GetChunk", {I4(0)});
+  EXPECT_EQ(chunk.hr, DISP_E_EXCEPTION);
+  EXPECT_NE(chunk.description.find("above 0"), std::string::npos) << chunk.description;
+  EXPECT_EQ(Invoke(b.Get(), "GetChunk", DISPATCH_PROPERTYGET, {I4(0)}).hr, DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(Invoke(a.Get(), "GetChunk", DISPATCH_PROPERTYGET, {I4(0)}).hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(Send(b.Get(), "Value").Text(), u"y");
+  EXPECT_EQ(Send(a.Get(), "Value").Text(), u"x");
+}
+
 // The ways of calling each member, as the bridge tries them.
 TEST_F(SqliteObjects, MembersAnswerTheBridgesAttempts) {
   const std::string file = Db("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (7);");

@@ -2,19 +2,35 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 
-#include "platform/com/text_conversion.h"
+#include "platform/com/bstr.h"
 
 namespace clientes::com {
 namespace {
 
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+char16_t UpperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c; }
+
+bool SameName(std::string_view name, const OLECHAR* asked) {
+  size_t i = 0;
+  for (; i < name.size(); ++i) {
+    if (asked[i] == 0 || UpperAscii(asked[i]) != UpperAscii(static_cast<unsigned char>(name[i]))) {
+      return false;
+    }
   }
-  return upper;
+  return asked[i] == 0;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpperAscii(static_cast<unsigned char>(a[i])) !=
+        UpperAscii(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The value a VT_BYREF variant points at, read as a by-value VARIANT of the base type.
@@ -110,9 +126,10 @@ HRESULT Int32FromInt64(int64_t value, int32_t* out) noexcept {
 
 }  // namespace
 
-DispatchCall::DispatchCall(DISPID dispid, DISPPARAMS& params, VARIANT* result, EXCEPINFO* excepinfo,
-                           uint32_t* arg_error) noexcept
-    : dispid_(dispid),
+DispatchCall::DispatchCall(NameTableDispatch& object, DISPID dispid, DISPPARAMS& params,
+                           VARIANT* result, EXCEPINFO* excepinfo, uint32_t* arg_error) noexcept
+    : object_(object),
+      dispid_(dispid),
       params_(params),
       result_(result),
       excepinfo_(excepinfo),
@@ -287,18 +304,26 @@ HRESULT DispatchCall::Raise(std::u16string_view source, std::u16string_view desc
   return DISP_E_EXCEPTION;
 }
 
-void NameTableDispatch::AddMembers(std::vector<DispatchMember> members) {
+void NameTableDispatch::AddMembers(DispatchMembers members) {
+  auto table = std::make_shared<DispatchMembers>(*members_);
   for (DispatchMember& member : members) {
-    std::string upper = UpperAscii(member.name);
-    if (auto old = dispids_by_upper_name_.find(upper); old != dispids_by_upper_name_.end()) {
-      members_.erase(old->second);
-    }
-    if (auto old = members_.find(member.dispid); old != members_.end()) {
-      dispids_by_upper_name_.erase(UpperAscii(old->second.name));
-    }
-    dispids_by_upper_name_[upper] = member.dispid;
-    members_.insert_or_assign(member.dispid, std::move(member));
+    std::erase_if(*table, [&member](const DispatchMember& old) {
+      return old.dispid == member.dispid || SameName(old.name, member.name);
+    });
+    table->push_back(std::move(member));
   }
+  members_ = std::move(table);
+}
+
+void NameTableDispatch::ShareMembers(std::shared_ptr<const DispatchMembers> members) {
+  members_ = std::move(members);
+}
+
+const DispatchMember* NameTableDispatch::FindMember(DISPID dispid) const {
+  for (const DispatchMember& member : *members_) {
+    if (member.dispid == dispid) return &member;
+  }
+  return nullptr;
 }
 
 HRESULT NameTableDispatch::GetTypeInfoCount(uint32_t* count) {
@@ -312,12 +337,15 @@ HRESULT NameTableDispatch::GetIDsOfNames(const IID& iid, const OLECHAR* const* n
   if (names == nullptr || dispids == nullptr || count == 0) return E_INVALIDARG;
   HRESULT hr = S_OK;
   for (uint32_t k = 0; k < count; ++k) dispids[k] = DISPID_UNKNOWN;
-  auto found = names[0] == nullptr ? dispids_by_upper_name_.end()
-                                   : dispids_by_upper_name_.find(UpperAscii(Utf16ToUtf8(names[0])));
-  if (found == dispids_by_upper_name_.end()) {
-    hr = DISP_E_UNKNOWNNAME;
-  } else {
-    dispids[0] = found->second;
+  hr = DISP_E_UNKNOWNNAME;
+  if (names[0] != nullptr) {
+    for (const DispatchMember& member : *members_) {
+      if (SameName(member.name, names[0])) {
+        dispids[0] = member.dispid;
+        hr = S_OK;
+        break;
+      }
+    }
   }
   // This table knows no parameter names.
   return count > 1 ? DISP_E_UNKNOWNNAME : hr;
@@ -331,9 +359,9 @@ HRESULT NameTableDispatch::Invoke(DISPID dispid, const IID& iid, LCID /*lcid*/, 
       params->cNamedArgs > params->cArgs) {
     return E_INVALIDARG;
   }
-  auto found = members_.find(dispid);
-  if (found == members_.end()) return DISP_E_MEMBERNOTFOUND;
-  const DispatchMember& member = found->second;
+  const DispatchMember* found = FindMember(dispid);
+  if (found == nullptr) return DISP_E_MEMBERNOTFOUND;
+  const DispatchMember& member = *found;
 
   uint16_t chosen = 0;
   const DispatchHandler* handler = nullptr;
@@ -358,7 +386,7 @@ HRESULT NameTableDispatch::Invoke(DISPID dispid, const IID& iid, LCID /*lcid*/, 
   } else if (params->cNamedArgs != 0) {
     return DISP_E_NONAMEDARGS;
   }
-  DispatchCall call(dispid, *params, is_put ? nullptr : result, excepinfo, arg_error);
+  DispatchCall call(*this, dispid, *params, is_put ? nullptr : result, excepinfo, arg_error);
   return (*handler)(call);
 }
 

@@ -13,6 +13,10 @@
 //     int32_t count_ = 0;
 //   };
 //
+// Objects of one class may share one table built once (ShareMembers): their handlers then
+// capture nothing and reach the object through DispatchCall::object(), so making an object
+// costs no table.
+//
 // GetIDsOfNames matches member names without regard to ASCII case, for any LCID; names of
 // parameters are not known (DISPID_UNKNOWN, DISP_E_UNKNOWNNAME). Invoke finds the member
 // by DISPID (DISP_E_MEMBERNOTFOUND when none) and picks the handler the flags ask for: the
@@ -28,9 +32,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/com/com_object.h"
@@ -39,14 +43,18 @@
 
 namespace clientes::com {
 
+class NameTableDispatch;
+
 // One Invoke as a handler sees it. Arguments are numbered in the order the caller wrote
 // them: Arg(0) is the first (rgvarg[cArgs - 1]); for a put the assigned value is the last
 // argument, Arg(ArgCount() - 1). Valid only during the handler.
 class DispatchCall {
  public:
-  DispatchCall(DISPID dispid, DISPPARAMS& params, VARIANT* result, EXCEPINFO* excepinfo,
-               uint32_t* arg_error) noexcept;
+  DispatchCall(NameTableDispatch& object, DISPID dispid, DISPPARAMS& params, VARIANT* result,
+               EXCEPINFO* excepinfo, uint32_t* arg_error) noexcept;
 
+  // The object whose member is called.
+  NameTableDispatch& object() const noexcept { return object_; }
   DISPID dispid() const noexcept { return dispid_; }
 
   size_t ArgCount() const noexcept { return params_.cArgs; }
@@ -87,6 +95,7 @@ class DispatchCall {
   HRESULT ArgError(size_t i, HRESULT code) const noexcept;
   VARIANT* PrepareResult() noexcept;
 
+  NameTableDispatch& object_;
   DISPID dispid_;
   DISPPARAMS& params_;
   VARIANT* result_;
@@ -105,6 +114,7 @@ struct DispatchMember {
   DispatchHandler put = {};
   DispatchHandler put_ref = {};
 };
+using DispatchMembers = std::vector<DispatchMember>;
 
 class NameTableDispatch : public ComObject<IDispatch> {
  public:
@@ -119,12 +129,16 @@ class NameTableDispatch : public ComObject<IDispatch> {
   ~NameTableDispatch() override = default;
 
   // Adds members; a later member with the name or DISPID of an earlier one replaces it.
-  // Not to be called from a handler while it runs.
-  void AddMembers(std::vector<DispatchMember> members);
+  void AddMembers(DispatchMembers members);
+  // Answers with `members`, a table of handlers that capture no object (see above), in place
+  // of any members added before. Neither is to be called from a handler while it runs.
+  void ShareMembers(std::shared_ptr<const DispatchMembers> members);
+  // The member of `dispid`; nullptr when there is none.
+  const DispatchMember* FindMember(DISPID dispid) const;
 
  private:
-  std::unordered_map<DISPID, DispatchMember> members_;
-  std::unordered_map<std::string, DISPID> dispids_by_upper_name_;
+  // A handful of members each: a scan is quicker than a hash, and names need no copy.
+  std::shared_ptr<const DispatchMembers> members_ = std::make_shared<const DispatchMembers>();
 };
 
 }  // namespace clientes::com
