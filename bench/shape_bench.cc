@@ -5,7 +5,8 @@
 //   sort_pgdn_median_ms, sort_pgdn_max_ms, sort_pgup_median_ms, sort_pgup_max_ms
 //                      each of kPages PgDns from there, one after the other as soon as the
 //                      last one showed, then as many PgUps
-//   filter_first_ms    | TEXT Enter on FILTER_FIELD: the first screen of the filter
+//   filter_first_ms    | TEXT Enter on FILTER_FIELD: the first screen of the filter, the best
+//                      of three
 //   frequency_first_ms F on COUNT_FIELD: the first screen of the frequency sheet
 //   peak_rss_mb        the program's peak resident memory (VmHWM) after all of them
 //   reader_peak_rss_mb that of the reader process of an Access file (its child), when it has one
@@ -149,18 +150,23 @@ bool Run(char** argv) {
   if (!session.GoTo(filter_field, std::atoi(argv[7]))) {
     return Fail("the filter's field", session.screen());
   }
-  tmux.SendKeys({"|"});
-  if (!session.WaitFor("holds:")) return Fail("the filter's prompt", session.screen());
-  tmux.SendText(text);
-  const double filter = session.Timed(
-      {"Enter"}, [&](const Snapshot& s) { return StatusHolds(s, filter_field + " ~ " + text); });
-  if (filter < 0) return Fail("the filter", session.screen());
-  std::printf("filter_first_ms %.0f\n", filter);
-  tmux.SendKeys({"BSpace"});
-  if (!tmux.WaitUntil([&](const Snapshot& s) { return !StatusHolds(s, " ~ "); }, nullptr,
-                      kLongWait)) {
-    return Fail("the filter taken off", session.screen());
+  // The best of three, as the reference takes the best of three runs.
+  double filter = -1;
+  for (int run = 0; run < 3; ++run) {
+    tmux.SendKeys({"|"});
+    if (!session.WaitFor("holds:")) return Fail("the filter's prompt", session.screen());
+    tmux.SendText(text);
+    const double ms = session.Timed(
+        {"Enter"}, [&](const Snapshot& s) { return StatusHolds(s, filter_field + " ~ " + text); });
+    if (ms < 0) return Fail("the filter", session.screen());
+    filter = filter < 0 ? ms : std::min(filter, ms);
+    tmux.SendKeys({"BSpace"});
+    if (!tmux.WaitUntil([&](const Snapshot& s) { return !StatusHolds(s, " ~ "); }, nullptr,
+                        kLongWait)) {
+      return Fail("the filter taken off", session.screen());
+    }
   }
+  std::printf("filter_first_ms %.1f\n", filter);
 
   if (!session.GoTo(count_field, std::atoi(argv[10]))) {
     return Fail("the counted field", session.screen());
