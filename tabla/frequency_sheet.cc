@@ -23,6 +23,7 @@ namespace {
 constexpr int kCountWidth = 12;
 constexpr int kShareWidth = 7;  // "100.00%"
 constexpr int kLongestBar = 40;
+constexpr int kShortestBar = 8;
 
 // The blocks of one to eight eighths of a cell.
 constexpr const char* kEighths[] = {"\xE2\x96\x8F", "\xE2\x96\x8E", "\xE2\x96\x8D", "\xE2\x96\x8C",
@@ -42,11 +43,11 @@ class FrequencySheet {
     }
     browse_ = RecordsetBrowse(0, groups_, empty_);
     const RecordsetAt at = RecordsetOf(groups_, empty_);
-    const int value_width = ColumnWidth(type, defined_size, name);
-    AddColumn(FieldColumn(
-                  "TABLA", FittedText(name, value_width), at, 0,
-                  [type, value_width](const Value& v) { return CellValue(v, type, value_width); }),
-              value_width);
+    fitting_width_ = ColumnWidth(type, defined_size, name);
+    Fit();
+    value_ = FieldColumn("TABLA", FittedText(name, value_width_), at, 0,
+                         [this, type](const Value& v) { return CellValue(v, type, value_width_); });
+    AddColumn(value_, value_width_);
     AddColumn(FieldColumn("TABLA", "Count", at, 1,
                           [](const Value& v) { return CellValue(v, ado::kBigInt, kCountWidth); }),
               kCountWidth);
@@ -60,13 +61,10 @@ class FrequencySheet {
                             return Value::String(text);
                           }),
               kShareWidth);
-    const int room = MaxCol() + 1 - value_width - kCountWidth - kShareWidth - 4;
-    const int bar = std::clamp(room, 1, kLongestBar);
-    AddColumn(FieldColumn("TABLA", "", at, 1,
-                          [this, bar](const Value& v) {
-                            return Value::String(FrequencyBar(CountOf(v), largest_, bar));
-                          }),
-              bar);
+    bar_ = FieldColumn("TABLA", "", at, 1, [this](const Value& v) {
+      return Value::String(FrequencyBar(CountOf(v), largest_, bar_width_));
+    });
+    AddColumn(bar_, bar_width_);
     browse_->SetFreeze(1);
   }
 
@@ -74,6 +72,7 @@ class FrequencySheet {
     CommandReader reader(Screen::kFrequency);
     for (;;) {
       DispBegin();
+      if (browse_->nBottom() != MaxRow() - 1 || browse_->nRight() != MaxCol()) Relayout();
       browse_->ForceStable();
       // The number of values is known once the last one has been met.
       if (browse_->HitBottom() && !empty_) values_ = Position(groups_);
@@ -95,6 +94,12 @@ class FrequencySheet {
           ShowHelp(Screen::kFrequency);
           browse_->Invalidate();
           break;
+        case Command::kRedraw:
+          RedrawScreen();
+          break;
+        case Command::kSuspend:
+          SuspendProgram();
+          break;
         default:
           if (read.key == 0) return SheetLeave::kEnd;  // no key can come any more
           if (const char* movement = BrowseMovementOf(read.command)) {
@@ -111,6 +116,27 @@ class FrequencySheet {
     browse_->AddColumn(column);
   }
 
+  // The counts and shares always fit: the values take their width, or what leaves the bars
+  // kShortestBar cells, and the bars the room left, up to kLongestBar cells.
+  void Fit() {
+    const int room = MaxCol() + 1 - kCountWidth - kShareWidth - 4;
+    value_width_ = std::clamp(room - kShortestBar, 1, fitting_width_);
+    bar_width_ = std::clamp(room - value_width_, 1, kLongestBar);
+  }
+
+  // The window fills the screen above the status line, and the columns the room.
+  void Relayout() {
+    browse_->SetBottom(MaxRow() - 1);
+    browse_->SetRight(MaxCol());
+    Fit();
+    auto& value = static_cast<TBColumn&>(*value_.Obj());
+    value.Width(Value::Integer(value_width_));
+    value.Heading(Value::String(FittedText(name_, value_width_)));
+    static_cast<TBColumn&>(*bar_.Obj()).Width(Value::Integer(bar_width_));
+    browse_->Configure();
+    browse_->SetFreeze(1);
+  }
+
   std::string StatusText() const {
     std::string text = " " + table_ + ": " + name_ + ", counted  \xE2\x94\x82 ";
     if (empty_) return text + "no values  \xE2\x94\x82 Esc back";
@@ -125,7 +151,12 @@ class FrequencySheet {
   std::string name_;
   int64_t total_;
   int64_t largest_ = 0;
-  int64_t values_ = 0;  // 0 until known
+  int64_t values_ = 0;     // 0 until known
+  int fitting_width_ = 0;  // the values' own width
+  int value_width_ = 0;
+  int bar_width_ = 0;
+  Value value_;
+  Value bar_;
   bool empty_ = false;
   std::shared_ptr<TBrowse> browse_;
 };

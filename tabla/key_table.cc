@@ -123,8 +123,10 @@ constexpr Binding kBindings[] = {
     {kOnFrequency, "end", {K('q', C::kEnd), K('Q', C::kEnd)}},
 
     {kOnBoth | kOnFrequency, "these keys", {K('?', C::kHelp), K(keys::kF1, C::kHelp)}},
-    {kOnBoth, "draw the screen again", {K(keys::CtrlKey('L'), C::kRedraw)}},
-    {kOnBoth, "suspend tabla; the shell's fg brings it back", {K(keys::CtrlKey('Z'), C::kSuspend)}},
+    {kOnBoth | kOnFrequency, "draw the screen again", {K(keys::CtrlKey('L'), C::kRedraw)}},
+    {kOnBoth | kOnFrequency,
+     "suspend tabla; the shell's fg brings it back",
+     {K(keys::CtrlKey('Z'), C::kSuspend)}},
     {kOnList, "end", {K(keys::kEsc, C::kEnd), K('q', C::kEnd), K('Q', C::kEnd)}},
     {kOnTable,
      "back to the list of tables (or end, when the table was given)",

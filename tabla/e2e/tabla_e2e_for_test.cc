@@ -306,7 +306,8 @@ std::vector<Listed> ListedTables(const Snapshot& screen) {
 bool WaitForStatus(TmuxSession& tmux, const std::string& text, Snapshot* screen) {
   return tmux.WaitUntil(
       [&](const Snapshot& s) {
-        return s.rows.size() > kStatusRow && s.rows[kStatusRow].find(text) != std::string::npos;
+        // The status line is the last, whatever the terminal's size.
+        return !s.rows.empty() && s.rows.back().find(text) != std::string::npos;
       },
       screen);
 }

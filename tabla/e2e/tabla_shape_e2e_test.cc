@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,13 +36,9 @@ constexpr size_t kDataRows = 22;
 constexpr const char* kUp = "\xE2\x86\x91";    // ↑
 constexpr const char* kDown = "\xE2\x86\x93";  // ↓
 
+// The status line, the last whatever the terminal's size, holds `text`.
 bool StatusHolds(const Snapshot& s, const std::string& text) {
-  return s.rows.size() > kStatusRow && s.rows[kStatusRow].find(text) != std::string::npos;
-}
-
-// Waits until the status line holds `text`; `screen` gets the last screen seen.
-bool WaitForStatus(TmuxSession& tmux, const std::string& text, Snapshot* screen) {
-  return tmux.WaitUntil([&](const Snapshot& s) { return StatusHolds(s, text); }, screen);
+  return !s.rows.empty() && s.rows.back().find(text) != std::string::npos;
 }
 
 // Every row of a query through SQLite's own library.
@@ -294,6 +292,51 @@ TEST(TablaFrequencies, FCountsAFieldsValuesGreatestFirstAndEnterKeepsOne) {
   ExpectFrequencies(screen, inner, groups[1].second);
   tmux.SendKeys({"Escape"});
   ASSERT_TRUE(WaitForStatus(tmux, "record 1 of " + std::to_string(groups[1].second), &screen))
+      << screen.Dump();
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+// A resized terminal: the bars take the room the new width leaves, still scaled to the
+// greatest count (not cut at the edge); Ctrl+L draws the sheet again.
+TEST(TablaFrequencies, TheSheetFollowsAResizeAndCtrlLDrawsItAgain) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = dir / "counted.db";
+  RunSql(file,
+         "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('a'), ('a'), ('a'), ('a'), ('b'), "
+         "('b'), ('c');");
+  TmuxSession tmux(TablaWith({file.string(), "t"}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(WaitForStatus(tmux, "record 1 ", &screen)) << screen.Dump();
+  tmux.SendKeys({"F"});
+  ASSERT_TRUE(WaitForStatus(tmux, "value 1 ", &screen)) << screen.Dump();
+  const auto bar_cells = [](const Snapshot& s, size_t row) {
+    const std::vector<std::vector<std::string>> cells = ScreenCells(s);
+    if (row >= cells.size() || cells[row].size() < 4) return size_t{0};
+    return cells[row][3].size() / 3;  // each block is three bytes of UTF-8
+  };
+  for (const int width : {50, 120, 80}) {
+    SCOPED_TRACE(width);
+    tmux.Resize(width, 12);
+    ASSERT_TRUE(tmux.WaitUntil([&](const Snapshot& s) { return s.width == width; }, &screen));
+    ASSERT_TRUE(WaitForStatus(tmux, "value 1 ", &screen)) << screen.Dump();
+    const size_t greatest = bar_cells(screen, 0);
+    ASSERT_GT(greatest, 0u) << screen.Dump();
+    // b counts half of a: its bar is half as long, whatever the width.
+    EXPECT_EQ(bar_cells(screen, 1), (greatest + 1) / 2) << screen.Dump();
+  }
+  const std::optional<std::string> tty = tmux.PaneTty();
+  ASSERT_TRUE(tty);
+  const Snapshot before = tmux.Capture();
+  {
+    std::ofstream junk(*tty);
+    junk << "\x1b[4;5HJUNK written over the sheet";
+  }
+  ASSERT_TRUE(tmux.WaitForText("JUNK written", &screen));
+  tmux.SendKeys({"C-l"});
+  ASSERT_TRUE(tmux.WaitUntil([&](const Snapshot& s) { return s.rows == before.rows; }, &screen))
       << screen.Dump();
   tmux.SendKeys({"q"});
   EXPECT_EQ(tmux.WaitForExit(), 0);
