@@ -7,12 +7,15 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,7 +34,6 @@ using clientes::testing::ScratchDir;
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed"; \
   } while (0)
 
-constexpr size_t kStatusRow = 24;
 constexpr size_t kDataRows = 22;
 constexpr const char* kUp = "\xE2\x86\x91";    // ↑
 constexpr const char* kDown = "\xE2\x86\x93";  // ↓
@@ -342,50 +344,236 @@ TEST(TablaFrequencies, TheSheetFollowsAResizeAndCtrlLDrawsItAgain) {
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
 
-// Access: the reader sorts and counts; mdb-export and a stable sort by the field's bytes
-// (nulls first) say what the screens show.
-TEST(TablaAccessShapes, SortAndFrequencyAgainstMdbExport) {
-  TABLA_SKIP_WITHOUT_TMUX();
-  ScratchDir dir;
-  const fs::path file = dir / "taller.mdb";
-  const std::string command = std::string("CLIENTES_SQLITE_TO_ACCESS='") +
-                              CLIENTES_SQLITE_TO_ACCESS + "' " + CLIENTES_MAKE_DEMO +
-                              " --access 3000 '" + file.string() + "' >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const Table exported = MdbExport(file, "Clientes");
-  ASSERT_EQ(exported.rows.size(), 3000u);
-  const auto column = static_cast<size_t>(
-      std::find(exported.names.begin(), exported.names.end(), "Nombre") - exported.names.begin());
-  ASSERT_LT(column, exported.names.size());
-  Table sorted = exported;
-  std::stable_sort(sorted.rows.begin(), sorted.rows.end(),
-                   [column](const std::vector<Field>& a, const std::vector<Field>& b) {
-                     return a[column] != b[column] &&
-                            (!a[column] || (b[column] && *a[column] < *b[column]));
-                   });
-  TmuxSession tmux(TablaWith({file.string(), "Clientes"}, dir.path()));
+size_t IndexOf(const Table& table, const std::string& name) {
+  return static_cast<size_t>(std::find(table.names.begin(), table.names.end(), name) -
+                             table.names.begin());
+}
+
+// Holds `text` as find finds it: without regard to ASCII case.
+bool HoldsText(const Field& value, const std::string& text) {
+  if (!value) return false;
+  const auto lower = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  return lower(*value).find(lower(text)) != std::string::npos;
+}
+
+// tabla's CSV value of an Access field is mdb-export's, written as tabla writes it: a date
+// without its midnight, a yes/no as T or F, a number without trailing zeros.
+bool SameExportedValue(const Field& csv, const Field& exported) {
+  if (csv == exported) return true;
+  if (!csv || !exported) return false;
+  const std::string& mdb = *exported;
+  if (mdb.size() > 9 && mdb.ends_with(" 00:00:00") && *csv == mdb.substr(0, mdb.size() - 9)) {
+    return true;
+  }
+  if ((mdb == "1" && *csv == "T") || (mdb == "0" && *csv == "F")) return true;
+  char* end_a = nullptr;
+  char* end_b = nullptr;
+  const double a = std::strtod(csv->c_str(), &end_a);
+  const double b = std::strtod(mdb.c_str(), &end_b);
+  return !csv->empty() && *end_a == 0 && *end_b == 0 && a == b;
+}
+
+// What a day's work on an Access table is checked on: the field sorted by, the field filtered
+// by a text and the field then filtered by equal values, the field counted; how long the
+// reader may take over a whole pass.
+struct AccessDay {
+  fs::path file;
+  std::string table, sorted, filtered, text, equal, counted;
+  std::chrono::milliseconds pass{10'000};
+};
+
+// Sorts, filters, counts and writes one Access table, every screen read against mdb-export's
+// reading of it: the reader's sort is a stable sort by the field's bytes with nulls first,
+// its counts uniq -c's, greatest first then by value.
+void ExpectADayAsMdbExportSays(const AccessDay& day) {
+  const Table exported = MdbExport(day.file, day.table);
+  const size_t n = exported.rows.size();
+  ASSERT_GT(n, 0u);
+  const size_t sorted_at = IndexOf(exported, day.sorted),
+               filtered_at = IndexOf(exported, day.filtered),
+               equal_at = IndexOf(exported, day.equal), counted_at = IndexOf(exported, day.counted);
+  ASSERT_LT(std::max({sorted_at, filtered_at, equal_at, counted_at}), exported.names.size());
+  // The rows of `order` from `first` on, as many as a screen shows.
+  const auto window = [&](const std::vector<size_t>& order, size_t first) {
+    Table rows{exported.names, {}};
+    for (size_t i = first; i < order.size() && i < first + kDataRows; ++i) {
+      rows.rows.push_back(exported.rows[order[i]]);
+    }
+    return rows;
+  };
+  std::vector<size_t> sorted(n);
+  for (size_t i = 0; i < n; ++i) sorted[i] = i;
+  std::stable_sort(sorted.begin(), sorted.end(), [&](size_t x, size_t y) {
+    const Field& a = exported.rows[x][sorted_at];
+    const Field& b = exported.rows[y][sorted_at];
+    return a != b && (!a || (b && *a < *b));
+  });
+  TmuxSession tmux(TablaWith({day.file.string(), day.table}, day.file.parent_path()));
   ASSERT_TRUE(tmux.Started());
   Snapshot screen;
-  ASSERT_TRUE(WaitForStatus(tmux, "record 1 ", &screen)) << screen.Dump();
-  for (size_t k = 0; k < column; ++k) tmux.SendKeys({"Right"});
+  const auto wait_for = [&](const std::string& text) {
+    return tmux.WaitUntil([&](const Snapshot& s) { return StatusHolds(s, text); }, &screen,
+                          day.pass);
+  };
+  // The keys go in order, so the next wait sees what follows them. (The status line leaves
+  // the field out once the filters fill it.)
+  const auto go_to = [&](size_t field) {
+    tmux.SendKeys({"Home"});
+    for (size_t k = 0; k < field; ++k) tmux.SendKeys({"Right"});
+  };
+  // The screen from the first field on, read against `rows`: the headings of the first two
+  // fields lead (the first is frozen, so it leads on every screen of fields).
+  const auto expect_screen = [&](const Table& rows, const std::string& what) {
+    go_to(0);
+    ASSERT_TRUE(tmux.WaitUntil(
+        [&](const Snapshot& s) {
+          std::istringstream headings(s.rows.empty() ? "" : s.rows[0]);
+          std::string first, second;
+          headings >> first >> second;
+          return first == exported.names[0] &&
+                 (exported.names.size() < 2 || second == exported.names[1]);
+        },
+        &screen))
+        << screen.Dump();
+    ExpectRowsFrom(screen, rows, 0, what);
+  };
+  ASSERT_TRUE(wait_for("record 1 ")) << screen.Dump();
+
+  // The sort: its first screen, a record in the middle found by its key, its last screen.
+  go_to(sorted_at);
   tmux.SendKeys({"["});
-  ASSERT_TRUE(WaitForStatus(tmux, std::string(kUp) + "Nombre", &screen)) << screen.Dump();
-  ExpectSortedScreens(tmux, sorted, "Nombre up");
-  // The counts of Ciudad, as uniq -c counts mdb-export's: the greatest first, then by value.
-  const auto city = static_cast<size_t>(
-      std::find(exported.names.begin(), exported.names.end(), "Ciudad") - exported.names.begin());
+  ASSERT_TRUE(wait_for(kUp + day.sorted)) << screen.Dump();
+  expect_screen(window(sorted, 0), "sorted, the first screen");
+  if (n > kDataRows) {
+    // A key no other key holds, so that find stops at its record.
+    size_t middle = n / 2;
+    const auto unique = [&](size_t at) {
+      const Field& key = exported.rows[sorted[at]][0];
+      if (!key) return false;
+      for (size_t i = 0; i < n; ++i) {
+        const Field& other = exported.rows[i][0];
+        if (i != sorted[at] && other && other->find(*key) != std::string::npos) return false;
+      }
+      return true;
+    };
+    while (middle < n - 1 && !unique(middle)) ++middle;
+    go_to(0);
+    tmux.SendKeys({"/"});
+    ASSERT_TRUE(wait_for("Find in ")) << screen.Dump();
+    tmux.SendText(*exported.rows[sorted[middle]][0]);
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(wait_for("record " + std::to_string(middle + 1) + " of")) << screen.Dump();
+    const std::vector<std::vector<std::string>> cells = ScreenCells(screen);
+    ASSERT_FALSE(cells.empty()) << screen.Dump();
+    size_t first = middle;
+    while (first > 0 && middle - first < kDataRows &&
+           exported.rows[sorted[first]][0] != Field(cells[0][0])) {
+      --first;
+    }
+    expect_screen(window(sorted, first), "sorted, a screen in the middle");
+  }
+  tmux.SendKeys({"C-End"});
+  ASSERT_TRUE(wait_for("record " + std::to_string(n) + " of " + std::to_string(n)))
+      << screen.Dump();
+  const size_t last_screen = n - std::min(n, kDataRows);
+  expect_screen(window(sorted, last_screen), "sorted, the last screen");
+  tmux.SendKeys({"\\", "C-Home"});
+  ASSERT_TRUE(tmux.WaitUntil([](const Snapshot& s) { return !StatusHolds(s, kUp); }, &screen))
+      << screen.Dump();
+
+  // Filters stacked: a text the field holds, then the value of the first record kept.
+  std::vector<size_t> holding;
+  for (size_t i = 0; i < n; ++i) {
+    if (HoldsText(exported.rows[i][filtered_at], day.text)) holding.push_back(i);
+  }
+  ASSERT_FALSE(holding.empty());
+  go_to(filtered_at);
+  tmux.SendKeys({"|"});
+  ASSERT_TRUE(wait_for("holds:")) << screen.Dump();
+  tmux.SendText(day.text);
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(wait_for("of " + std::to_string(holding.size()) + " ")) << screen.Dump();
+  expect_screen(window(holding, 0), "holding the text");
+  const Field value = exported.rows[holding[0]][equal_at];
+  std::vector<size_t> both;
+  for (size_t i : holding) {
+    if (exported.rows[i][equal_at] == value) both.push_back(i);
+  }
+  go_to(equal_at);
+  tmux.SendKeys({"\""});
+  ASSERT_TRUE(wait_for("of " + std::to_string(both.size()) + " ")) << screen.Dump();
+  expect_screen(window(both, 0), "holding the text and of the same value");
+  tmux.SendKeys({"BSpace", "BSpace"});
+  ASSERT_TRUE(wait_for("record 1 of " + std::to_string(n) + " ")) << screen.Dump();
+
+  // The counts, as uniq -c counts mdb-export's values.
   std::map<Field, int64_t> counts;
-  for (const auto& row : exported.rows) ++counts[row[city]];
+  for (const auto& row : exported.rows) ++counts[row[counted_at]];
   std::vector<std::pair<Field, int64_t>> groups(counts.begin(), counts.end());
   std::stable_sort(groups.begin(), groups.end(),
                    [](const auto& a, const auto& b) { return a.second > b.second; });
-  tmux.SendKeys({"Home"});
-  for (size_t k = 0; k < city; ++k) tmux.SendKeys({"Right"});
+  go_to(counted_at);
   tmux.SendKeys({"F"});
-  ASSERT_TRUE(WaitForStatus(tmux, "value 1 ", &screen)) << screen.Dump();
-  ExpectFrequencies(screen, groups, 3000);
+  ASSERT_TRUE(wait_for("value 1 ")) << screen.Dump();
+  ExpectFrequencies(screen, groups, static_cast<int64_t>(n));
   tmux.SendKeys({"q"});
   EXPECT_EQ(tmux.WaitForExit(), 0);
+
+  // --csv: every record in the table's order, each value mdb-export's.
+  const fs::path csv = day.file.parent_path() / "out.csv";
+  const Outcome written = RunTabla({"--csv", day.file.string(), day.table});
+  ASSERT_EQ(written.exit_code, 0) << written.err;
+  clientes::testing::WriteFileBytes(csv, written.out);
+  const Table read = CsvTable(csv);
+  EXPECT_EQ(read.names, exported.names);
+  ASSERT_EQ(read.rows.size(), n);
+  size_t differing = 0;
+  for (size_t r = 0; r < n; ++r) {
+    for (size_t c = 0; c < exported.names.size(); ++c) {
+      if (!SameExportedValue(read.rows[r][c], exported.rows[r][c]) && ++differing <= 5) {
+        ADD_FAILURE() << "record " << r + 1 << ", " << exported.names[c] << ": "
+                      << read.rows[r][c].value_or("(null)") << " against "
+                      << exported.rows[r][c].value_or("(null)");
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0u);
+}
+
+void MakeAccessDemo(int rows, const fs::path& file) {
+  const std::string command = std::string("CLIENTES_SQLITE_TO_ACCESS='") +
+                              CLIENTES_SQLITE_TO_ACCESS + "' " + CLIENTES_MAKE_DEMO + " --access " +
+                              std::to_string(rows) + " '" + file.string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST(TablaAccessShapes, SortFiltersFrequencyAndCsvAgainstMdbExport) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = dir / "taller.mdb";
+  MakeAccessDemo(3000, file);
+  ExpectADayAsMdbExportSays({file, "Clientes", "Nombre", "Vehiculo", "TOYOTA", "Ciudad", "Ciudad"});
+}
+
+// Texts of every script, in a file Access itself wrote.
+TEST(TablaAccessShapes, AFixturesTextsSortFilterAndCountAsMdbExportSays) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = dir / "unicode.mdb";
+  fs::copy_file(clientes::testing::AccessFixtures() / "jet4-unicode-compressed.mdb", file);
+  ExpectADayAsMdbExportSays({file, "Table", "Unicode", "Unicode", "A", "ID", "Unicode"});
+}
+
+TEST(TablaSlow, AMillionAccessRecordsSortFilterCountAndExportAsMdbExportSays) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = dir / "taller.mdb";
+  MakeAccessDemo(1'000'000, file);
+  ExpectADayAsMdbExportSays({file, "Clientes", "Nombre", "Vehiculo", "TOYOTA", "Ciudad", "Ciudad",
+                             std::chrono::milliseconds(240'000)});
 }
 
 // A view of twenty million rows that SQLite makes as it reads them: any order of it takes a
