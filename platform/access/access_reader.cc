@@ -113,46 +113,39 @@ AccessTable AccessReader::Open(const std::string& name) {
 
 std::vector<ReaderRow> AccessReader::RowsAfter(const AccessTable& table,
                                                const RowsRequest& request) {
-  return Rows(
-      [&] {
-        RowsRequest asked = request;
-        asked.filter = ReaderFilter(request.filter);
-        return AskRowsFrame(FrameKind::kAskRowsAfter, table.number, asked);
-      },
-      table.columns.size(), request.count, request.filter != 0 ? Stoppable::kYes : Stoppable::kNo);
+  return Rows(FrameKind::kAskRowsAfter, table.number, table.columns.size(), request,
+              request.filter != 0 ? Stoppable::kYes : Stoppable::kNo);
 }
 
 std::vector<ReaderRow> AccessReader::RowsBefore(const AccessTable& table,
                                                 const RowsRequest& request) {
-  return Rows(
-      [&] {
-        RowsRequest asked = request;
-        asked.filter = ReaderFilter(request.filter);
-        return AskRowsFrame(FrameKind::kAskRowsBefore, table.number, asked);
-      },
-      table.columns.size(), request.count, request.filter != 0 ? Stoppable::kYes : Stoppable::kNo);
+  return Rows(FrameKind::kAskRowsBefore, table.number, table.columns.size(), request,
+              request.filter != 0 ? Stoppable::kYes : Stoppable::kNo);
 }
 
 std::vector<ReaderRow> AccessReader::ViewRowsAfter(uint32_t view, size_t columns,
                                                    const RowsRequest& request) {
-  return Rows([&] { return AskRowsFrame(FrameKind::kAskViewRowsAfter, ReaderView(view), request); },
-              columns, request.count, Stoppable::kNo);
+  return Rows(FrameKind::kAskViewRowsAfter, view, columns, request, Stoppable::kNo);
 }
 
 std::vector<ReaderRow> AccessReader::ViewRowsBefore(uint32_t view, size_t columns,
                                                     const RowsRequest& request) {
-  return Rows(
-      [&] { return AskRowsFrame(FrameKind::kAskViewRowsBefore, ReaderView(view), request); },
-      columns, request.count, Stoppable::kNo);
+  return Rows(FrameKind::kAskViewRowsBefore, view, columns, request, Stoppable::kNo);
 }
 
-std::vector<ReaderRow> AccessReader::Rows(const std::function<std::string()>& request,
-                                          size_t columns, uint32_t count, Stoppable stoppable) {
+std::vector<ReaderRow> AccessReader::Rows(FrameKind kind, uint32_t number, size_t columns,
+                                          const RowsRequest& request, Stoppable stoppable) {
+  const bool of_view =
+      kind == FrameKind::kAskViewRowsAfter || kind == FrameKind::kAskViewRowsBefore;
   std::vector<ReaderRow> rows;
   Ask(
-      request,
+      [&] {
+        RowsRequest asked = request;
+        asked.filter = ReaderFilter(request.filter);
+        return AskRowsFrame(kind, of_view ? ReaderView(number) : number, asked);
+      },
       [&](const Frame& frame) {
-        if (frame.kind != FrameKind::kRow || rows.size() >= count) NotUnderstood();
+        if (frame.kind != FrameKind::kRow || rows.size() >= request.count) NotUnderstood();
         rows.push_back(DecodeRow(frame.payload, columns));
       },
       [&] { rows.clear(); }, stoppable);

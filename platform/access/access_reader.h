@@ -19,10 +19,9 @@
 // keeps what asked for each (never its rows), and a reader started again computes a view
 // again when a request first needs it, so a view nobody reads again costs nothing. A view is
 // computed from its table alone (a filter of a filter is one view with both conditions), so
-// none waits for another. Where computing it again fails, or the user stops it, every read
-// of the view fails with that sentence from then on, as it does where it no longer has the
-// rows it had (the file changed): its places would no longer be the ones the program
-// holds.
+// none waits for another. Where computing it again fails, the user stops it (DataStopped), or
+// it comes out with another number of rows (another program changed the file, so its places
+// are no longer those the program holds), every read of the view fails with why from then on.
 #ifndef CLIENTES_PLATFORM_ACCESS_ACCESS_READER_H_
 #define CLIENTES_PLATFORM_ACCESS_ACCESS_READER_H_
 
@@ -97,8 +96,9 @@ class AccessReader {
     std::string failure{};  // why it could not be computed again: its every read fails so
   };
 
-  std::vector<ReaderRow> Rows(const std::function<std::string()>& request, size_t columns,
-                              uint32_t count, Stoppable stoppable);
+  // `number` a table's or, for kAskViewRowsAfter and kAskViewRowsBefore, a view's.
+  std::vector<ReaderRow> Rows(FrameKind kind, uint32_t number, size_t columns,
+                              const RowsRequest& request, Stoppable stoppable);
   // Asks the request `request` makes, handing its frames to `on_frame`, after telling the
   // reader of the views dropped since the last request; `restart` empties what an answer cut
   // short left behind, before the request is made and asked again of a reader started
