@@ -269,9 +269,10 @@ TEST_F(AccessReshape, TheUserStopsASortInTheReaderWhichGoesOnServing) {
 }
 
 // A reader ended from outside is started again, and every view the program still holds
-// answers there as before (computed again when first read): an order, a filter, a grouping
-// and an order within a filter, each read on from its middle after a kill of its own; a
-// view dropped before is gone, and the views made after it keep their own rows.
+// answers there as before (computed again when first read): an order, a filter (read,
+// counted and searched), a grouping and an order within a filter, each read on from its
+// middle after a kill of its own; a view dropped before is gone, and the views made after
+// it keep their own rows.
 TEST_F(AccessReshape, ViewsAnswerAsBeforeFromAReaderStartedAgain) {
   AccessReader reader(access_);
   const AccessTable table = reader.Open("t");
@@ -312,6 +313,21 @@ TEST_F(AccessReshape, ViewsAnswerAsBeforeFromAReaderStartedAgain) {
             RecordIds(std::vector<ReaderRow>{kept.begin() + static_cast<ptrdiff_t>(middle) + 1,
                                              kept.end()}));
   EXPECT_EQ(reader.Count(table, filter.view + 1), static_cast<int64_t>(kept.size()));
+  kill_reader();
+  const auto named_6 = std::find_if(kept.begin() + static_cast<ptrdiff_t>(middle) + 1, kept.end(),
+                                    [](const ReaderRow& row) {
+                                      const auto* name = std::get_if<std::string>(&row.values[1]);
+                                      return name != nullptr && name->find("name 6") == 0;
+                                    });
+  ASSERT_NE(named_6, kept.end());
+  FindInTable find{.from = kept[middle].position, .column = 1, .text = "name 6"};
+  find.filter = filter.view + 1;
+  FindOutcome outcome = reader.Find(table, find);
+  for (; outcome.kind == FindOutcome::Kind::kLookedFarEnough; outcome = reader.Find(table, find)) {
+    find.from = outcome.position;
+  }
+  EXPECT_EQ(outcome.kind, FindOutcome::Kind::kFound);
+  EXPECT_EQ(outcome.position, named_6->position);
   kill_reader();
   EXPECT_EQ(Values(ViewRows(reader, group.view, 2, 3)),
             Values(std::vector<ReaderRow>{groups.begin() + 3, groups.end()}));
