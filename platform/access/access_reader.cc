@@ -40,6 +40,7 @@ AccessReader::AccessReader(const std::filesystem::path& path, const ReaderLimits
 void AccessReader::Start() {
   // A reader started again holds none of the views of the one before.
   dropped_.clear();
+  for (auto& [view, kept] : views_) kept.number.reset();
   process_ = std::make_unique<ReaderProcess>(path_, limits_,
                                              [file = path_.string()](int requests, int answers) {
                                                ServeAccessFile(file, requests, answers);
@@ -54,7 +55,7 @@ void AccessReader::Start() {
   }
 }
 
-void AccessReader::Ask(const std::string& request,
+void AccessReader::Ask(const std::function<std::string()>& request,
                        const std::function<void(const Frame&)>& on_frame,
                        const std::function<void()>& restart, Stoppable stoppable) {
   if (process_->ending() == ReaderProcess::Ending::kStopped) Start();
@@ -71,7 +72,7 @@ void AccessReader::Ask(const std::string& request,
         process_->Ask(AskDropViewFrame(view), [](const Frame&) { NotUnderstood(); });
         dropped_.pop_back();
       }
-      process_->Ask(request, on_frame, stoppable);
+      process_->Ask(request(), on_frame, stoppable);
       return;
     } catch (const DataError&) {
       if (process_->ending() != ReaderProcess::Ending::kFromOutside) throw;
@@ -88,15 +89,14 @@ void AccessReader::Ask(const std::string& request,
 
 std::vector<std::string> AccessReader::Tables() {
   std::optional<std::vector<std::string>> names;
-  Ask(AskTablesFrame(), TakeOne(FrameKind::kTables, names, DecodeTables), [&] { names.reset(); });
+  Ask(AskTablesFrame, TakeOne(FrameKind::kTables, names, DecodeTables), [&] { names.reset(); });
   return Taken(names);
 }
 
 AccessTable AccessReader::Open(const std::string& name) {
   std::optional<OpenedTable> opened;
   std::optional<std::vector<ColumnInfo>> columns;
-  Ask(
-      AskOpenFrame(name),
+  Ask([&] { return AskOpenFrame(name); },
       [&](const Frame& frame) {
         if (!opened) return TakeOne(FrameKind::kOpened, opened, DecodeOpened)(frame);
         TakeOne(FrameKind::kColumns, columns, DecodeColumns)(frame);
@@ -135,9 +135,15 @@ std::vector<ReaderRow> AccessReader::ViewRowsBefore(uint32_t view, size_t column
 
 std::vector<ReaderRow> AccessReader::Rows(FrameKind kind, uint32_t number, size_t columns,
                                           const RowsRequest& request, Stoppable stoppable) {
+  const bool of_view =
+      kind == FrameKind::kAskViewRowsAfter || kind == FrameKind::kAskViewRowsBefore;
   std::vector<ReaderRow> rows;
   Ask(
-      AskRowsFrame(kind, number, request),
+      [&] {
+        RowsRequest asked = request;
+        asked.filter = ReaderFilter(request.filter);
+        return AskRowsFrame(kind, of_view ? ReaderView(number) : number, asked);
+      },
       [&](const Frame& frame) {
         if (frame.kind != FrameKind::kRow || rows.size() >= request.count) NotUnderstood();
         rows.push_back(DecodeRow(frame.payload, columns));
@@ -148,39 +154,81 @@ std::vector<ReaderRow> AccessReader::Rows(FrameKind kind, uint32_t number, size_
 
 int64_t AccessReader::Count(const AccessTable& table, uint32_t filter) {
   std::optional<int64_t> count;
-  Ask(
-      AskCountFrame(table.number, filter), TakeOne(FrameKind::kCount, count, DecodeCount),
-      [&] { count.reset(); }, Stoppable::kYes);
+  Ask([&] { return AskCountFrame(table.number, ReaderFilter(filter)); },
+      TakeOne(FrameKind::kCount, count, DecodeCount), [&] { count.reset(); }, Stoppable::kYes);
   return Taken(count);
 }
 
 FindOutcome AccessReader::Find(const AccessTable& table, const FindInTable& find) {
   std::optional<FindOutcome> outcome;
   Ask(
-      AskFindFrame(table.number, find), TakeOne(FrameKind::kFound, outcome, DecodeFound),
-      [&] { outcome.reset(); }, Stoppable::kYes);
+      [&] {
+        FindInTable asked = find;
+        asked.filter = ReaderFilter(find.filter);
+        return AskFindFrame(table.number, asked);
+      },
+      TakeOne(FrameKind::kFound, outcome, DecodeFound), [&] { outcome.reset(); }, Stoppable::kYes);
   return Taken(outcome);
 }
 
 ReshapedView AccessReader::Reshape(const ReshapeRequest& request) {
-  std::optional<ReshapedView> view;
-  Ask(
-      AskReshapeFrame(request), TakeOne(FrameKind::kReshaped, view, DecodeReshaped),
-      [&] { view.reset(); }, Stoppable::kYes);
-  return Taken(view);
+  std::optional<ReshapedView> made;
+  Ask([&] { return AskReshapeFrame(request); }, TakeOne(FrameKind::kReshaped, made, DecodeReshaped),
+      [&] { made.reset(); }, Stoppable::kYes);
+  const ReshapedView view = Taken(made);
+  views_.emplace(next_view_, KeptView{.request = request, .rows = view.rows, .number = view.view});
+  return {.view = next_view_++, .rows = view.rows};
+}
+
+uint32_t AccessReader::ReaderView(uint32_t view) {
+  const auto found = views_.find(view);
+  if (found == views_.end()) {
+    throw DataError("The Access engine asked for a view of the file it no longer holds.");
+  }
+  KeptView& kept = found->second;
+  if (!kept.failure.empty()) throw DataError(kept.failure);
+  if (kept.number) return *kept.number;
+  std::optional<ReshapedView> made;
+  try {
+    process_->Ask(AskReshapeFrame(kept.request),
+                  TakeOne(FrameKind::kReshaped, made, DecodeReshaped), Stoppable::kYes);
+  } catch (const DataError& error) {
+    // A reader ended from outside is started again for the request, which computes the
+    // view again in it.
+    if (process_->ending() != ReaderProcess::Ending::kFromOutside) kept.failure = error.what();
+    throw;
+  }
+  const ReshapedView remade = Taken(made);
+  if (remade.rows != kept.rows) {
+    dropped_.push_back(remade.view);
+    kept.failure = "The Access file " + Quoted(path_.string()) +
+                   " changed while its reader was started again: the records as they were "
+                   "sorted, filtered or counted are gone.";
+    throw DataError(kept.failure);
+  }
+  kept.number = remade.view;
+  return remade.view;
+}
+
+uint32_t AccessReader::ReaderFilter(uint32_t filter) {
+  return filter == 0 ? 0 : ReaderView(filter - 1) + 1;
 }
 
 FindOutcome AccessReader::FindInView(uint32_t view, const FindInTable& find) {
   std::optional<FindOutcome> outcome;
-  Ask(
-      AskFindFrame(view, find, FrameKind::kAskViewFind),
+  Ask([&] { return AskFindFrame(ReaderView(view), find, FrameKind::kAskViewFind); },
       TakeOne(FrameKind::kFound, outcome, DecodeFound), [&] { outcome.reset(); }, Stoppable::kYes);
   return Taken(outcome);
 }
 
 void AccessReader::DropView(uint32_t view) noexcept {
+  const auto found = views_.find(view);
+  if (found == views_.end()) return;
+  const std::optional<uint32_t> number = found->second.number;
+  views_.erase(found);
+  if (!number) return;
   try {
-    dropped_.push_back(view);
+    dropped_.push_back(*number);
   } catch (const std::bad_alloc&) {
     // The view stays with the reader, which ends with the program.
   }

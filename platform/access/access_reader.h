@@ -14,6 +14,14 @@
 // outside in the same request is the file's error. A request the wait watch stopped fails
 // with the watch's sentence, and the next one finds a reader started again. A reader that
 // crashed inside libmdb, or went past its memory, is the file's error for good.
+//
+// The views the program holds outlive the reader process that computed them: this object
+// keeps what asked for each (never its rows), and a reader started again computes a view
+// again when a request first needs it, so a view nobody reads again costs nothing. A view is
+// computed from its table alone (a filter of a filter is one view with both conditions), so
+// none waits for another. Where computing it again fails, the user stops it (DataStopped), or
+// it comes out with another number of rows (another program changed the file, so its places
+// are no longer those the program holds), every read of the view fails with why from then on.
 #ifndef CLIENTES_PLATFORM_ACCESS_ACCESS_READER_H_
 #define CLIENTES_PLATFORM_ACCESS_ACCESS_READER_H_
 
@@ -22,6 +30,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,8 +72,9 @@ class AccessReader {
   // One answer of a search (the reader looks as far as one answer's time allows).
   FindOutcome Find(const AccessTable& table, const FindInTable& find);
 
-  // A view of the table: a filter, an order or a grouping (reader_frames.h). Throws
-  // DataStopped when the user stopped computing it.
+  // A view of the table: a filter, an order or a grouping (reader_frames.h), numbered by this
+  // object for as long as it is not dropped. Throws DataStopped when the user stopped
+  // computing it.
   ReshapedView Reshape(const ReshapeRequest& request);
   // The rows of a view in an order (`columns` a row), from the place request.from->row.
   std::vector<ReaderRow> ViewRowsAfter(uint32_t view, size_t columns, const RowsRequest& request);
@@ -77,21 +87,40 @@ class AccessReader {
   pid_t child() const { return process_->child(); }
 
  private:
+  // A view the program holds: what made it, the rows it had, and its number in the reader
+  // now running (none until that reader has computed it).
+  struct KeptView {
+    ReshapeRequest request;
+    uint64_t rows = 0;
+    std::optional<uint32_t> number;
+    std::string failure{};  // why it could not be computed again: its every read fails so
+  };
+
+  // `number` a table's or, for kAskViewRowsAfter and kAskViewRowsBefore, a view's.
   std::vector<ReaderRow> Rows(FrameKind kind, uint32_t number, size_t columns,
                               const RowsRequest& request, Stoppable stoppable);
-  // Asks `request`, handing its frames to `on_frame`, after telling the reader of the views
-  // dropped since the last request; `restart` empties what an answer cut short left behind,
-  // before the request is asked again of a reader started again.
-  void Ask(const std::string& request, const std::function<void(const Frame&)>& on_frame,
-           const std::function<void()>& restart, Stoppable stoppable = Stoppable::kNo);
+  // Asks the request `request` makes, handing its frames to `on_frame`, after telling the
+  // reader of the views dropped since the last request; `restart` empties what an answer cut
+  // short left behind, before the request is made and asked again of a reader started
+  // again (whose numbers of the views may differ).
+  void Ask(const std::function<std::string()>& request,
+           const std::function<void(const Frame&)>& on_frame, const std::function<void()>& restart,
+           Stoppable stoppable = Stoppable::kNo);
   // A new reader process, with the tables the last one had open opened again in order.
   void Start();
+  // The running reader's number of this object's view `view`, which it computes first where
+  // it has not yet. Throws as Reshape does, and the view's failure once it has one.
+  uint32_t ReaderView(uint32_t view);
+  // A RowsRequest::filter in the running reader's numbers.
+  uint32_t ReaderFilter(uint32_t filter);
 
   std::filesystem::path path_;
   ReaderLimits limits_;
   std::unique_ptr<ReaderProcess> process_;
   std::vector<std::string> opened_;  // by table number
-  std::vector<uint32_t> dropped_;    // views to drop with the next request
+  std::vector<uint32_t> dropped_;    // views to drop with the next request (the reader's numbers)
+  std::map<uint32_t, KeptView> views_;  // by this object's number, the order they were made in
+  uint32_t next_view_ = 0;
 };
 
 }  // namespace clientes

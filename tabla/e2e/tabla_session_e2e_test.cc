@@ -600,6 +600,60 @@ TEST(TablaAccessReader, AReaderKilledFromOutsideStartsAgainAndTheTableGoesOnAtTh
   EXPECT_EQ(ReadFileBytes(file), before);
 }
 
+// Sorted by a field, whose order the reader computes and keeps: a reader killed from outside
+// computes it again, and the sorted screens go on from where they were, to the last record.
+TEST(TablaAccessReader, AReaderKilledFromOutsideUnderASortGoesOnInTheSortedOrder) {
+  CLIENTES_SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  const fs::path file = MakeAccessThousand(dir);
+  // The n of each record in the order of its nombre, "c" n, as text.
+  std::vector<std::string> sorted;
+  for (int n = 1; n <= 1000; ++n) sorted.push_back(std::to_string(n));
+  std::sort(sorted.begin(), sorted.end());
+  TmuxSession tmux(TablaWith({file.string(), "Clientes"}, dir.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  const auto status = [&](const std::string& text) { return WaitForStatus(tmux, text, &screen); };
+  // Where the screen's first row stands in the order, every row after it following it.
+  const auto sorted_place = [&] {
+    ExpectRecordsWhole(screen);
+    const std::vector<std::vector<std::string>> cells = ScreenCells(screen);
+    EXPECT_EQ(cells.size(), 22u) << screen.Dump();
+    if (cells.empty()) return sorted.size();
+    const auto place =
+        static_cast<size_t>(std::find(sorted.begin(), sorted.end(), cells[0][0]) - sorted.begin());
+    EXPECT_LE(place + cells.size(), sorted.size()) << screen.Dump();
+    for (size_t r = 0; r < cells.size() && place + r < sorted.size(); ++r) {
+      EXPECT_EQ(cells[r][0], sorted[place + r]) << screen.Dump();
+    }
+    return place;
+  };
+  ASSERT_TRUE(status("record 1 of 1000")) << screen.Dump();
+  const std::optional<int> tabla = tmux.ProgramPid();
+  ASSERT_TRUE(tabla.has_value());
+  tmux.SendKeys({"Right", "["});
+  ASSERT_TRUE(status("\xE2\x86\x91nombre")) << screen.Dump();  // ↑
+  tmux.SendKeys({"NPage", "NPage", "NPage", "NPage"});
+  ASSERT_TRUE(status("record 89 of 1000")) << screen.Dump();
+  const size_t before = sorted_place();
+  const std::vector<pid_t> readers = ChildrenOf(*tabla);
+  ASSERT_EQ(readers.size(), 1u);
+  ASSERT_EQ(kill(readers[0], SIGKILL), 0);
+  tmux.SendKeys({"NPage", "NPage", "NPage"});
+  ASSERT_TRUE(status("record 155 of 1000")) << screen.Dump();
+  EXPECT_EQ(BoxText(screen), "") << screen.Dump();
+  ExpectNoInsides(screen);
+  EXPECT_EQ(sorted_place(), before + 66);
+  tmux.SendKeys({"C-End"});
+  ASSERT_TRUE(status("record 1000 of 1000")) << screen.Dump();
+  EXPECT_EQ(sorted_place(), sorted.size() - 22);
+  const std::vector<pid_t> now = ChildrenOf(*tabla);
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_NE(now[0], readers[0]);
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
 // The data row (from 0) of the current record: the one with the highlighted cell (in the
 // highlight's black on white, where the rest of the row is not), or -1.
 int CurrentRow(const Snapshot& screen) {
