@@ -257,6 +257,35 @@ void ExpectFrequencies(const Snapshot& screen, const std::vector<std::pair<Field
       << "the greatest count's bar is whole blocks";
 }
 
+TEST_P(TablaShapes, FCountsAsSqlitesGroupByOnEveryShape) {
+  TABLA_SKIP_WITHOUT_TMUX();
+  const std::string table = GetParam();
+  TmuxSession tmux(TablaWith({file_.string(), table}, dir_.path()));
+  ASSERT_TRUE(tmux.Started());
+  Snapshot screen;
+  ASSERT_TRUE(WaitForStatus(tmux, "record 1 ", &screen)) << screen.Dump();
+  for (const char* field : {"city", "n"}) {
+    SCOPED_TRACE(field);
+    tmux.SendKeys({"Home", "Right", "Right"});
+    if (std::string(field) == "n") tmux.SendKeys({"Right"});
+    tmux.SendKeys({"F"});
+    ASSERT_TRUE(WaitForStatus(tmux, "value 1 ", &screen)) << screen.Dump();
+    const Table counted = AllRows(file_, std::string("SELECT ") + field + ", count(*) FROM " +
+                                             table + " GROUP BY 1 ORDER BY 2 DESC, 1");
+    std::vector<std::pair<Field, int64_t>> groups;
+    int64_t total = 0;
+    for (const auto& row : counted.rows) {
+      groups.emplace_back(row[0], std::stoll(*row[1]));
+      total += groups.back().second;
+    }
+    ExpectFrequencies(screen, groups, total);
+    tmux.SendKeys({"Escape"});
+    ASSERT_TRUE(WaitForStatus(tmux, "record 1 ", &screen)) << screen.Dump();
+  }
+  tmux.SendKeys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
 TEST(TablaFrequencies, FCountsAFieldsValuesGreatestFirstAndEnterKeepsOne) {
   TABLA_SKIP_WITHOUT_TMUX();
   ScratchDir dir;
