@@ -94,14 +94,9 @@ class FrequencySheet {
           ShowHelp(Screen::kFrequency);
           browse_->Invalidate();
           break;
-        case Command::kRedraw:
-          RedrawScreen();
-          break;
-        case Command::kSuspend:
-          SuspendProgram();
-          break;
         default:
           if (read.key == 0) return SheetLeave::kEnd;  // no key can come any more
+          if (TerminalCommand(read.command)) break;
           if (const char* movement = BrowseMovementOf(read.command)) {
             Navigate(Value::MakeObject(browse_), movement);
           }

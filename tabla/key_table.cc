@@ -192,6 +192,19 @@ std::vector<HelpEntry> HelpOf(Screen screen) {
   return help;
 }
 
+bool TerminalCommand(Command command) {
+  switch (command) {
+    case Command::kRedraw:
+      RedrawScreen();
+      return true;
+    case Command::kSuspend:
+      SuspendProgram();
+      return true;
+    default:
+      return false;
+  }
+}
+
 const char* BrowseMovementOf(Command command) noexcept {
   switch (command) {
     case Command::kUp:

@@ -94,6 +94,10 @@ std::vector<HelpEntry> HelpOf(Screen screen);
 // either screen, or nullptr for a command of another kind.
 const char* BrowseMovementOf(Command command) noexcept;
 
+// Carries out a command every screen has (Ctrl+L draws the screen again, Ctrl+Z suspends);
+// false for any other.
+bool TerminalCommand(Command command);
+
 // The name of a key as help shows it: "Up", "Ctrl+Z", "gg", "wheel up", "click", "q".
 std::string KeyName(Key key);
 

@@ -133,13 +133,8 @@ class TableChooser {
         case Command::kHelp:
           ShowHelp(Screen::kList);
           break;
-        case Command::kRedraw:
-          RedrawScreen();
-          break;
-        case Command::kSuspend:
-          SuspendProgram();
-          break;
         default:
+          TerminalCommand(read.command);
           break;
       }
     }

@@ -255,11 +255,8 @@ class TableView {
         return SaveAsCsv();
       case Command::kHelp:
         return ShowHelp(Screen::kTable);
-      case Command::kRedraw:
-        return RedrawScreen();
-      case Command::kSuspend:
-        return SuspendProgram();
       default:
+        TerminalCommand(command);
         return;
     }
   }

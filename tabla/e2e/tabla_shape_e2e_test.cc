@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -120,18 +121,23 @@ class TablaShapes : public ::testing::TestWithParam<const char*> {
     file_ = dir_ / "formas.db";
     MakeShapes(file_);
   }
+  // tabla on the table of the test's shape: true once its first screen shows (in *screen).
+  bool Start(Snapshot* screen) {
+    tmux_ = std::make_unique<TmuxSession>(TablaWith({file_.string(), GetParam()}, dir_.path()));
+    return tmux_->Started() && WaitForStatus(*tmux_, "record 1 ", screen);
+  }
   ScratchDir dir_;
   fs::path file_;
+  std::unique_ptr<TmuxSession> tmux_;
 };
 
 TEST_P(TablaShapes, SortedScreensAtTheStartMiddleAndEndAreSqlitesOwnOrder) {
   TABLA_SKIP_WITHOUT_TMUX();
   const std::string table = GetParam();
   const bool keyed = table != "v";
-  TmuxSession tmux(TablaWith({file_.string(), table}, dir_.path()));
-  ASSERT_TRUE(tmux.Started());
   Snapshot screen;
-  ASSERT_TRUE(WaitForStatus(tmux, "record 1 ", &screen)) << screen.Dump();
+  ASSERT_TRUE(Start(&screen)) << screen.Dump();
+  TmuxSession& tmux = *tmux_;
   const std::string from = "SELECT * FROM " + table + " ORDER BY ";
   // By a column with an index and nulls, up; rows of equal values by the key.
   tmux.SendKeys({"Right", "Right"});
@@ -165,10 +171,9 @@ TEST_P(TablaShapes, SortedScreensAtTheStartMiddleAndEndAreSqlitesOwnOrder) {
 TEST_P(TablaShapes, FiltersStackShowTheirCountAndComeOffOneByOne) {
   TABLA_SKIP_WITHOUT_TMUX();
   const std::string table = GetParam();
-  TmuxSession tmux(TablaWith({file_.string(), table}, dir_.path()));
-  ASSERT_TRUE(tmux.Started());
   Snapshot screen;
-  ASSERT_TRUE(WaitForStatus(tmux, "record 1 ", &screen)) << screen.Dump();
+  ASSERT_TRUE(Start(&screen)) << screen.Dump();
+  TmuxSession& tmux = *tmux_;
   const std::string all = "SELECT * FROM " + table;
   const std::string count = "SELECT count(*) FROM " + table;
   const auto counted = [&](const std::string& where) {
@@ -260,10 +265,9 @@ void ExpectFrequencies(const Snapshot& screen, const std::vector<std::pair<Field
 TEST_P(TablaShapes, FCountsAsSqlitesGroupByOnEveryShape) {
   TABLA_SKIP_WITHOUT_TMUX();
   const std::string table = GetParam();
-  TmuxSession tmux(TablaWith({file_.string(), table}, dir_.path()));
-  ASSERT_TRUE(tmux.Started());
   Snapshot screen;
-  ASSERT_TRUE(WaitForStatus(tmux, "record 1 ", &screen)) << screen.Dump();
+  ASSERT_TRUE(Start(&screen)) << screen.Dump();
+  TmuxSession& tmux = *tmux_;
   for (const char* field : {"city", "n"}) {
     SCOPED_TRACE(field);
     tmux.SendKeys({"Home", "Right", "Right"});
