@@ -5,6 +5,8 @@
 #include <set>
 #include <utility>
 
+#include "platform/postgres/libpq.h"
+
 namespace clientes {
 namespace {
 
@@ -121,8 +123,9 @@ DescribedColumns DescribeColumns(PostgresSession& session, const std::string& sq
   DescribedColumns described;
   std::set<TypeOid> unknown;  // types that may be domains
   for (int i = 0; i < description.columns(); ++i) {
-    described.names.emplace_back(PQfname(description.get(), i));
-    described.types.push_back({PQftype(description.get(), i), PQfmod(description.get(), i)});
+    described.names.emplace_back(Libpq().PQfname(description.get(), i));
+    described.types.push_back(
+        {Libpq().PQftype(description.get(), i), Libpq().PQfmod(description.get(), i)});
     if (described.types.back().oid >= kFirstUserType) unknown.insert(described.types.back().oid);
   }
   // A domain is read as the type it is made of (which may be a domain again).

@@ -5,6 +5,7 @@
 
 #include "platform/data/data_error.h"
 #include "platform/data/find_text.h"
+#include "platform/postgres/libpq.h"
 #include "platform/postgres/postgres_results.h"
 #include "platform/postgres/postgres_values.h"
 
@@ -170,8 +171,8 @@ class QueryResult : public ResultSet {
         },
         [&](PgResult result) {
           // The second is MOVE FORWARD ALL's, which tells the rows it passed.
-          if (++statement == 2) counted = IntegerOf(PQcmdTuples(result.get()));
-          if (PQresultStatus(result.get()) != PGRES_SINGLE_TUPLE) return;
+          if (++statement == 2) counted = IntegerOf(Libpq().PQcmdTuples(result.get()));
+          if (Libpq().PQresultStatus(result.get()) != PGRES_SINGLE_TUPLE) return;
           Row row;
           row.key.parts.emplace_back(counted - skip - static_cast<int64_t>(batch.rows.size()));
           columns_.ReadWholeValues(result, 0, held_length, &row);

@@ -10,6 +10,7 @@
 
 #include "platform/data/data_error.h"
 #include "platform/data/wait_watch.h"
+#include "platform/postgres/libpq.h"
 
 namespace clientes {
 namespace {
@@ -45,12 +46,12 @@ std::string Trim(std::string_view text) {
 // (an alert box takes a semicolon for the end of a line).
 std::string ConnectionReason(const PGconn* connection) {
   if (connection == nullptr) return "out of memory";
-  if (PQconnectionNeedsPassword(connection) != 0) {
+  if (Libpq().PQconnectionNeedsPassword(connection) != 0) {
     return "the server asks for a password, and none was given (in the name, PGPASSWORD or "
            "~/.pgpass)";
   }
   std::string reasons;
-  std::string_view text = PQerrorMessage(connection);
+  std::string_view text = Libpq().PQerrorMessage(connection);
   while (!text.empty()) {
     const size_t end = std::min(text.find('\n'), text.size());
     std::string_view line = text.substr(0, end);
@@ -69,15 +70,15 @@ std::string ConnectionReason(const PGconn* connection) {
 }
 
 std::string ServerOf(const PGconn* connection) {
-  const char* host = connection ? PQhost(connection) : nullptr;
-  const char* port = connection ? PQport(connection) : nullptr;
+  const char* host = connection ? Libpq().PQhost(connection) : nullptr;
+  const char* port = connection ? Libpq().PQport(connection) : nullptr;
   std::string server = host != nullptr && *host != '\0' ? host : "localhost";
   if (port != nullptr && *port != '\0') server += std::string(":") + port;
   return server;
 }
 
 std::string_view Field(const PGresult* result, int field) {
-  const char* text = result ? PQresultErrorField(result, field) : nullptr;
+  const char* text = result ? Libpq().PQresultErrorField(result, field) : nullptr;
   return text ? text : "";
 }
 
@@ -87,7 +88,7 @@ PostgresSession::PostgresSession(ServerParameters parameters) : parameters_(std:
   Connect();
 }
 
-PostgresSession::~PostgresSession() { PQfinish(connection_); }
+PostgresSession::~PostgresSession() { Libpq().PQfinish(connection_); }
 
 void PostgresSession::Connect() {
   std::vector<const char*> keywords, values;
@@ -113,50 +114,50 @@ void PostgresSession::Connect() {
   add(encoding, utf8);
   keywords.push_back(nullptr);
   values.push_back(nullptr);
-  connection_ = PQconnectdbParams(keywords.data(), values.data(), /*expand_dbname=*/1);
+  connection_ = Libpq().PQconnectdbParams(keywords.data(), values.data(), /*expand_dbname=*/1);
   server_ = ServerOf(connection_);
-  database_ = connection_ && PQdb(connection_) ? PQdb(connection_) : "";
-  user_ = connection_ && PQuser(connection_) ? PQuser(connection_) : "";
-  if (connection_ == nullptr || PQstatus(connection_) != CONNECTION_OK) {
+  database_ = connection_ && Libpq().PQdb(connection_) ? Libpq().PQdb(connection_) : "";
+  user_ = connection_ && Libpq().PQuser(connection_) ? Libpq().PQuser(connection_) : "";
+  if (connection_ == nullptr || Libpq().PQstatus(connection_) != CONNECTION_OK) {
     const std::string reason = ConnectionReason(connection_);
-    PQfinish(connection_);
+    Libpq().PQfinish(connection_);
     connection_ = nullptr;
     throw DataError("Cannot connect to the database " + Quoted(database_) +
                     " on the PostgreSQL server " + Quoted(server_) + ": " + reason + ".");
   }
   // The server's notices (a warning as it shuts down) are no concern of the user's.
-  PQsetNoticeProcessor(
+  Libpq().PQsetNoticeProcessor(
       connection_, [](void*, const char*) {}, nullptr);
   Prepare();
 }
 
 void PostgresSession::Prepare() {
-  PgResult settings(PQexec(connection_, SessionSettings().c_str()));
-  if (PQresultStatus(settings.get()) != PGRES_COMMAND_OK) {
-    throw DataError(
-        "The PostgreSQL server " + Quoted(server_) +
-        " refused this program's session settings: " + Trim(PQerrorMessage(connection_)) + ".");
+  PgResult settings(Libpq().PQexec(connection_, SessionSettings().c_str()));
+  if (Libpq().PQresultStatus(settings.get()) != PGRES_COMMAND_OK) {
+    throw DataError("The PostgreSQL server " + Quoted(server_) +
+                    " refused this program's session settings: " +
+                    Trim(Libpq().PQerrorMessage(connection_)) + ".");
   }
   plan_ = Plan::kParallel;
 }
 
 bool PostgresSession::UsePlan(Plan plan) {
   if (plan == Plan::kUnchanged || plan == plan_) return true;
-  PgResult set(PQexec(connection_, plan == Plan::kOneProcess
-                                       ? "SET max_parallel_workers_per_gather = 0"
-                                       : "RESET max_parallel_workers_per_gather"));
-  if (PQresultStatus(set.get()) == PGRES_COMMAND_OK) {
+  PgResult set(Libpq().PQexec(connection_, plan == Plan::kOneProcess
+                                               ? "SET max_parallel_workers_per_gather = 0"
+                                               : "RESET max_parallel_workers_per_gather"));
+  if (Libpq().PQresultStatus(set.get()) == PGRES_COMMAND_OK) {
     plan_ = plan;
     return true;
   }
   if (Lost()) return false;
   throw DataError("The PostgreSQL server " + Quoted(server_) +
-                  " refused this program's session settings: " + Trim(PQerrorMessage(connection_)) +
-                  ".");
+                  " refused this program's session settings: " +
+                  Trim(Libpq().PQerrorMessage(connection_)) + ".");
 }
 
 bool PostgresSession::Lost() const {
-  return connection_ == nullptr || PQstatus(connection_) == CONNECTION_BAD;
+  return connection_ == nullptr || Libpq().PQstatus(connection_) == CONNECTION_BAD;
 }
 
 PostgresSession::Answer PostgresSession::Await(bool* stopped,
@@ -165,8 +166,8 @@ PostgresSession::Answer PostgresSession::Await(bool* stopped,
   const WaitWatch* watch = InstalledWaitWatch();
   const auto sent = std::chrono::steady_clock::now();
   for (;;) {
-    while (PQisBusy(connection_) != 0) {
-      pollfd ready{PQsocket(connection_), POLLIN, 0};
+    while (Libpq().PQisBusy(connection_) != 0) {
+      pollfd ready{Libpq().PQsocket(connection_), POLLIN, 0};
       const int polled = poll(&ready, 1, static_cast<int>(kWaitWatchInterval.count()));
       if (polled < 0 && errno != EINTR) return answer;
       const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -174,21 +175,21 @@ PostgresSession::Answer PostgresSession::Await(bool* stopped,
       if (polled == 0 && !*stopped && watch != nullptr && !(*watch)(WaitReason::kWorking, waited)) {
         // The server answers the cancel with the statement's failure, which ends the wait.
         std::array<char, 256> error{};
-        PGcancel* cancel = PQgetCancel(connection_);
-        PQcancel(cancel, error.data(), static_cast<int>(error.size()));
-        PQfreeCancel(cancel);
+        PGcancel* cancel = Libpq().PQgetCancel(connection_);
+        Libpq().PQcancel(cancel, error.data(), static_cast<int>(error.size()));
+        Libpq().PQfreeCancel(cancel);
         *stopped = true;
       }
-      if (PQconsumeInput(connection_) == 0) return answer;
+      if (Libpq().PQconsumeInput(connection_) == 0) return answer;
     }
-    PgResult next(PQgetResult(connection_));
+    PgResult next(Libpq().PQgetResult(connection_));
     if (next.get() == nullptr) {
       answer.complete = true;
       return answer;
     }
     // The first failure is the statement's; nothing after it counts.
     if (answer.failure.get() != nullptr) continue;
-    const ExecStatusType status = PQresultStatus(next.get());
+    const ExecStatusType status = Libpq().PQresultStatus(next.get());
     if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_SINGLE_TUPLE) {
       take(std::move(next));
     } else {
@@ -210,8 +211,8 @@ void PostgresSession::Exchange(const std::function<int()>& send, Plan plan,
     }
     // The connection is lost: made again once, quietly, and the statement sent again.
     if (attempt == 0 && !stopped && connection_ != nullptr) {
-      PQreset(connection_);
-      if (PQstatus(connection_) == CONNECTION_OK) {
+      Libpq().PQreset(connection_);
+      if (Libpq().PQstatus(connection_) == CONNECTION_OK) {
         Prepare();
         continue;
       }
@@ -232,8 +233,8 @@ PgResult PostgresSession::Run(const std::string& sql, const Parameters& paramete
   PgResult last(nullptr);
   Exchange(
       [&] {
-        return PQsendQueryParams(connection_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                 values.data(), nullptr, nullptr, 0);
+        return Libpq().PQsendQueryParams(connection_, sql.c_str(), static_cast<int>(values.size()),
+                                         nullptr, values.data(), nullptr, nullptr, 0);
       },
       plan, [&] { last = PgResult(nullptr); }, [&](PgResult result) { last = std::move(result); },
       doing);
@@ -245,8 +246,8 @@ void PostgresSession::RunScript(const std::string& script, std::string_view doin
                                 const std::function<void(PgResult)>& take) {
   Exchange(
       [&] {
-        const int sent = PQsendQuery(connection_, script.c_str());
-        if (sent != 0) PQsetSingleRowMode(connection_);
+        const int sent = Libpq().PQsendQuery(connection_, script.c_str());
+        if (sent != 0) Libpq().PQsetSingleRowMode(connection_);
         return sent;
       },
       Plan::kUnchanged, restart, take, doing);
@@ -256,10 +257,10 @@ PgResult PostgresSession::Describe(const std::string& sql, std::string_view doin
   PgResult description(nullptr);
   const auto keep = [&](PgResult result) { description = std::move(result); };
   const auto forget = [&] { description = PgResult(nullptr); };
-  Exchange([&] { return PQsendPrepare(connection_, "", sql.c_str(), 0, nullptr); },
+  Exchange([&] { return Libpq().PQsendPrepare(connection_, "", sql.c_str(), 0, nullptr); },
            Plan::kUnchanged, forget, keep, doing);
-  Exchange([&] { return PQsendDescribePrepared(connection_, ""); }, Plan::kUnchanged, forget, keep,
-           doing);
+  Exchange([&] { return Libpq().PQsendDescribePrepared(connection_, ""); }, Plan::kUnchanged,
+           forget, keep, doing);
   return description;
 }
 
@@ -280,7 +281,7 @@ void PostgresSession::FailOn(const PgResult& result, bool stopped, std::string_v
                     " seconds have passed.");
   }
   std::string reason = Trim(Field(result.get(), PG_DIAG_MESSAGE_PRIMARY));
-  if (reason.empty()) reason = Trim(PQerrorMessage(connection_));
+  if (reason.empty()) reason = Trim(Libpq().PQerrorMessage(connection_));
   throw DataError("Cannot " + std::string(doing) + on + ": " + reason + ".");
 }
 

@@ -21,8 +21,6 @@
 #ifndef CLIENTES_PLATFORM_POSTGRES_POSTGRES_SESSION_H_
 #define CLIENTES_PLATFORM_POSTGRES_POSTGRES_SESSION_H_
 
-#include <libpq-fe.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/postgres/libpq.h"
 #include "platform/postgres/server_name.h"
 
 namespace clientes {
@@ -45,17 +44,19 @@ class PgResult {
   explicit PgResult(PGresult* result) : result_(result) {}
   PGresult* get() const { return result_.get(); }
 
-  int rows() const { return PQntuples(result_.get()); }
-  int columns() const { return PQnfields(result_.get()); }
-  bool null(int row, int column) const { return PQgetisnull(result_.get(), row, column) != 0; }
+  int rows() const { return Libpq().PQntuples(result_.get()); }
+  int columns() const { return Libpq().PQnfields(result_.get()); }
+  bool null(int row, int column) const {
+    return Libpq().PQgetisnull(result_.get(), row, column) != 0;
+  }
   std::string_view text(int row, int column) const {
-    return {PQgetvalue(result_.get(), row, column),
-            static_cast<size_t>(PQgetlength(result_.get(), row, column))};
+    return {Libpq().PQgetvalue(result_.get(), row, column),
+            static_cast<size_t>(Libpq().PQgetlength(result_.get(), row, column))};
   }
 
  private:
   struct Clear {
-    void operator()(PGresult* result) const noexcept { PQclear(result); }
+    void operator()(PGresult* result) const noexcept { Libpq().PQclear(result); }
   };
   std::unique_ptr<PGresult, Clear> result_;
 };
