@@ -335,9 +335,8 @@ HRESULT NameTableDispatch::GetIDsOfNames(const IID& iid, const OLECHAR* const* n
                                          uint32_t count, LCID /*lcid*/, DISPID* dispids) {
   if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
   if (names == nullptr || dispids == nullptr || count == 0) return E_INVALIDARG;
-  HRESULT hr = S_OK;
   for (uint32_t k = 0; k < count; ++k) dispids[k] = DISPID_UNKNOWN;
-  hr = DISP_E_UNKNOWNNAME;
+  HRESULT hr = DISP_E_UNKNOWNNAME;
   if (names[0] != nullptr) {
     for (const DispatchMember& member : *members_) {
       if (SameName(member.name, names[0])) {
