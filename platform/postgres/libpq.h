@@ -8,16 +8,46 @@
 
 namespace clientes {
 
-#define CLIENTES_LIBPQ_FUNCTIONS(X)                                                            \
-  X(PQcancel)                                                                                  \
-  X(PQclear)                                                                                   \
-  X(PQcmdTuples) X(PQconnectdbParams) X(PQconnectionNeedsPassword) X(PQconsumeInput) X(PQdb)   \
-      X(PQerrorMessage) X(PQexec) X(PQfinish) X(PQfmod) X(PQfname) X(PQfreeCancel) X(PQftype)  \
-          X(PQgetCancel) X(PQgetResult) X(PQgetisnull) X(PQgetlength) X(PQgetvalue) X(PQhost)  \
-              X(PQisBusy) X(PQnfields) X(PQntuples) X(PQport) X(PQreset) X(PQresultErrorField) \
-                  X(PQresultStatus) X(PQsendDescribePrepared) X(PQsendPrepare) X(PQsendQuery)  \
-                      X(PQsendQueryParams) X(PQsetNoticeProcessor) X(PQsetSingleRowMode)       \
-                          X(PQsocket) X(PQstatus) X(PQuser)
+// One function a line (clang-format would pile them up unevenly).
+// clang-format off
+#define CLIENTES_LIBPQ_FUNCTIONS(X) \
+  X(PQcancel) \
+  X(PQclear) \
+  X(PQcmdTuples) \
+  X(PQconnectdbParams) \
+  X(PQconnectionNeedsPassword) \
+  X(PQconsumeInput) \
+  X(PQdb) \
+  X(PQerrorMessage) \
+  X(PQexec) \
+  X(PQfinish) \
+  X(PQfmod) \
+  X(PQfname) \
+  X(PQfreeCancel) \
+  X(PQftype) \
+  X(PQgetCancel) \
+  X(PQgetResult) \
+  X(PQgetisnull) \
+  X(PQgetlength) \
+  X(PQgetvalue) \
+  X(PQhost) \
+  X(PQisBusy) \
+  X(PQnfields) \
+  X(PQntuples) \
+  X(PQport) \
+  X(PQreset) \
+  X(PQresultErrorField) \
+  X(PQresultStatus) \
+  X(PQsendDescribePrepared) \
+  X(PQsendPrepare) \
+  X(PQsendQuery) \
+  X(PQsendQueryParams) \
+  X(PQsetNoticeProcessor) \
+  X(PQsetSingleRowMode) \
+  X(PQsocket) \
+  X(PQstatus) \
+  X(PQuser)
+// clang-format on
 
 struct LibpqFunctions {
 // NOLINTNEXTLINE(bugprone-macro-parentheses): `name` is a name here, not an expression.
