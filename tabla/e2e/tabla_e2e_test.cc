@@ -14,6 +14,7 @@
 
 #include "tabla/e2e/tabla_e2e_for_test.h"
 #include "testing/files/files_for_test.h"
+#include "testing/terminal/processes.h"
 #include "testing/terminal/skip_without_tmux.h"
 
 namespace clientes::tabla::e2e {
@@ -673,6 +674,26 @@ TEST(TablaCommandLine, HelpVersionAndEachWrongArgumentEndBeforeTheScreenIsTaken)
     EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
     EXPECT_EQ(outcome.out, "") << "nothing drawn";
   }
+}
+
+// PostgreSQL's client library is loaded when a server is named: one without its functions
+// (an old one, say) is named in the line tabla ends with, as a server it cannot reach is.
+TEST(TablaCommandLine, AClientLibraryLackingLibpqsFunctionsIsNamedWhenAServerIs) {
+  const auto run = clientes::e2e::RunProgram(
+      {TABLA_BINARY, "postgresql://nobody@/nada?host=/nonexistent"},
+      clientes::e2e::EnvironmentWith({std::string("LD_LIBRARY_PATH=") + TABLA_FAKE_LIBPQ_DIR}));
+  EXPECT_EQ(run.exit_code, 2) << run.err;
+  EXPECT_NE(run.err.find("libpq.so.5 is too old: it has no PQcancel"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out, "") << "nothing drawn";
+  // A file needs no libpq at all.
+  ScratchDir dir;
+  RunSql(dir / "ok.db", "CREATE TABLE t (x); INSERT INTO t VALUES (1);");
+  const auto csv = clientes::e2e::RunProgram(
+      {TABLA_BINARY, "--csv", (dir / "ok.db").string(), "t"},
+      clientes::e2e::EnvironmentWith({std::string("LD_LIBRARY_PATH=") + TABLA_FAKE_LIBPQ_DIR}));
+  EXPECT_EQ(csv.exit_code, 0) << csv.err;
+  EXPECT_EQ(csv.out, "x\r\n1\r\n");
 }
 
 // The list counts the fields each table opens with, generated ones included, and leaves out
