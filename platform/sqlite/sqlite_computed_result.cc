@@ -11,6 +11,7 @@
 
 #include "platform/data/data_error.h"
 #include "platform/data/stop_check.h"
+#include "platform/sqlite/field_by_key_result.h"
 #include "platform/sqlite/sqlite_text_search.h"
 #include "platform/sqlite/sqlite_values.h"
 
@@ -55,7 +56,7 @@ std::string NewTableName() {
   return "clientes_rows_" + std::to_string(++made);
 }
 
-class ComputedResult : public ResultSet {
+class ComputedResult : public FieldByKeyResult {
  public:
   ComputedResult(std::shared_ptr<SqliteFile> file, ComputedPlan plan)
       : file_(std::move(file)),
@@ -104,16 +105,6 @@ class ComputedResult : public ResultSet {
       return ReadTable(request, first);
     }
     return ReadByValues(request, first);
-  }
-
-  std::optional<FieldValue> ReadField(const RowKey& key, size_t column, size_t longest) override {
-    std::optional<FieldValue> value = Field(key, column, /*stored=*/false);
-    if (value && longest > 0) Shorten(*value, longest);
-    return value;
-  }
-
-  std::optional<FieldValue> StoredValue(const RowKey& key, size_t column) override {
-    return Field(key, column, /*stored=*/true);
   }
 
   int64_t Count() override {
@@ -169,9 +160,7 @@ class ComputedResult : public ResultSet {
     sqlite3_bind_text(find.get(), 2, request.text.data(), static_cast<int>(request.text.size()),
                       SQLITE_TRANSIENT);
     StatementRun run(find.get());
-    const int code = sqlite3_step(find.get());
-    if (code == SQLITE_DONE) return std::nullopt;
-    if (code != SQLITE_ROW) reader_->Fail(code, "search");
+    if (!reader_->StepRow(find.get(), "search")) return std::nullopt;
     FoundRow found;
     for (int i = 0; i <= static_cast<int>(plan_.table_terms.size()); ++i) {
       found.key.parts.push_back(RawSqliteValue(find.get(), i));
@@ -405,7 +394,7 @@ class ComputedResult : public ResultSet {
 
   // One field of the row at `key`: from the table by its ordinal, or, before it is there, by
   // the key's values.
-  std::optional<FieldValue> Field(const RowKey& key, size_t column, bool stored) {
+  std::optional<FieldValue> Field(const RowKey& key, size_t column, bool stored) override {
     std::vector<FieldValue> values(key.parts.begin() + (key.parts.empty() ? 0 : 1),
                                    key.parts.end());
     bool by_table = plan_.terms.empty() || TableReady();
@@ -435,9 +424,7 @@ class ComputedResult : public ResultSet {
       connection.StartLongOperation();  // a group's values come from a pass over the source
     }
     StatementRun run(statement.get());
-    const int code = sqlite3_step(statement.get());
-    if (code == SQLITE_DONE) return std::nullopt;
-    if (code != SQLITE_ROW) connection.Fail(code, "read a record of");
+    if (!connection.StepRow(statement.get(), "read a record of")) return std::nullopt;
     return stored ? RawSqliteValue(statement.get(), 0)
                   : ReadSqliteValue(statement.get(), 0, plan_.columns[column].kind);
   }

@@ -137,9 +137,7 @@ class SqliteDatabase : public Database {
         "WHERE l.schema = 'main' AND l.name = ?1 COLLATE NOCASE");
     sqlite3_bind_text(statement.get(), 1, name.data(), static_cast<int>(name.size()),
                       SQLITE_TRANSIENT);
-    const int code = sqlite3_step(statement.get());
-    if (code == SQLITE_DONE) return std::nullopt;
-    if (code != SQLITE_ROW) file_->Fail(code, "read");
+    if (!file_->StepRow(statement.get(), "read")) return std::nullopt;
     return SchemaEntry{ColumnText(statement.get(), 0), ColumnText(statement.get(), 1),
                        sqlite3_column_int(statement.get(), 2) != 0, ColumnText(statement.get(), 3)};
   }

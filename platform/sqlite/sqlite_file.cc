@@ -186,6 +186,13 @@ std::optional<int64_t> SqliteFile::ScalarInteger(sqlite3_stmt* statement) const 
   return sqlite3_column_int64(statement, 0);
 }
 
+bool SqliteFile::StepRow(sqlite3_stmt* statement, std::string_view doing) const {
+  const int code = sqlite3_step(statement);
+  if (code == SQLITE_DONE) return false;
+  if (code != SQLITE_ROW) Fail(code, doing);
+  return true;
+}
+
 void SqliteFile::MakeRoomForLargeRecords() {
   if (large_records_) return;
   large_records_ = true;

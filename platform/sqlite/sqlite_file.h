@@ -126,6 +126,9 @@ class SqliteFile {
   Statement TryPrepare(const std::string& sql) const;
   // Runs a statement that yields one integer (or NULL, as none).
   std::optional<int64_t> ScalarInteger(sqlite3_stmt* statement) const;
+  // Steps `statement` to its next row: true at a row, false past the last; any other outcome
+  // fails as Fail does, saying what was `doing`.
+  bool StepRow(sqlite3_stmt* statement, std::string_view doing) const;
 
   // Gives the page cache room for the pages of a few records of very large fields, once
   // such a field is met: reading a field that follows a large one walks that one's pages

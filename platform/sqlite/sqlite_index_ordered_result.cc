@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/data/data_error.h"
+#include "platform/sqlite/field_by_key_result.h"
 #include "platform/sqlite/sqlite_text_search.h"
 #include "platform/sqlite/sqlite_values.h"
 
@@ -23,7 +24,7 @@ std::string Joined(const std::vector<std::string>& parts) {
   return joined;
 }
 
-class IndexOrderedResult : public ResultSet {
+class IndexOrderedResult : public FieldByKeyResult {
  public:
   IndexOrderedResult(std::shared_ptr<SqliteFile> file, IndexOrderPlan plan)
       : file_(std::move(file)),
@@ -64,16 +65,6 @@ class IndexOrderedResult : public ResultSet {
     return batch;
   }
 
-  std::optional<FieldValue> ReadField(const RowKey& key, size_t column, size_t longest) override {
-    std::optional<FieldValue> value = Field(key, column, /*stored=*/false);
-    if (value && longest > 0) Shorten(*value, longest);
-    return value;
-  }
-
-  std::optional<FieldValue> StoredValue(const RowKey& key, size_t column) override {
-    return Field(key, column, /*stored=*/true);
-  }
-
   int64_t Count() override {
     std::string state = watch_.State();
     if (count_ && state == count_state_) return *count_;
@@ -104,9 +95,7 @@ class IndexOrderedResult : public ResultSet {
     FoundRow found;
     {
       StatementRun run(find.get());
-      const int code = sqlite3_step(find.get());
-      if (code == SQLITE_DONE) return std::nullopt;
-      if (code != SQLITE_ROW) file_->Fail(code, "search");
+      if (!file_->StepRow(find.get(), "search")) return std::nullopt;
       for (int i = 0; i < static_cast<int>(terms_.size()); ++i) {
         found.key.parts.push_back(RawSqliteValue(find.get(), i));
       }
@@ -238,7 +227,7 @@ class IndexOrderedResult : public ResultSet {
     return file_->ScalarInteger(count.get()).value_or(0);
   }
 
-  std::optional<FieldValue> Field(const RowKey& key, size_t column, bool stored) {
+  std::optional<FieldValue> Field(const RowKey& key, size_t column, bool stored) override {
     const std::vector<FieldValue>& parts = Parts(key);
     std::string where;
     for (size_t i = 0; i < plan_.key.size(); ++i) {
@@ -251,9 +240,7 @@ class IndexOrderedResult : public ResultSet {
       BindRawSqliteValue(statement.get(), static_cast<int>(i), parts[i]);
     }
     StatementRun run(statement.get());
-    const int code = sqlite3_step(statement.get());
-    if (code == SQLITE_DONE) return std::nullopt;
-    if (code != SQLITE_ROW) file_->Fail(code, "read a record of");
+    if (!file_->StepRow(statement.get(), "read a record of")) return std::nullopt;
     return stored ? RawSqliteValue(statement.get(), 0)
                   : ReadSqliteValue(statement.get(), 0, plan_.columns[column].kind);
   }

@@ -113,9 +113,7 @@ class KeyedResult : public ResultSet {
     sqlite3_stmt* statement = Fetch(column);
     StatementRun run(statement);
     BindKey(statement, key, 0);
-    const int code = sqlite3_step(statement);
-    if (code == SQLITE_DONE) return std::nullopt;
-    if (code != SQLITE_ROW) file_->Fail(code, "read a record of");
+    if (!file_->StepRow(statement, "read a record of")) return std::nullopt;
     FieldValue value = ReadSqliteValue(
         statement, source_.columns.empty() ? static_cast<int>(column) : 0, columns_[column].kind);
     if (longest > 0) Shorten(value, longest);
@@ -128,9 +126,7 @@ class KeyedResult : public ResultSet {
     sqlite3_stmt* statement = Fetch(column);
     StatementRun run(statement);
     BindKey(statement, key, 0);
-    const int code = sqlite3_step(statement);
-    if (code == SQLITE_DONE) return std::nullopt;
-    if (code != SQLITE_ROW) file_->Fail(code, "read a record of");
+    if (!file_->StepRow(statement, "read a record of")) return std::nullopt;
     return RawSqliteValue(statement, 0);
   }
 
@@ -201,9 +197,7 @@ class KeyedResult : public ResultSet {
     FoundRow found;
     {
       StatementRun run(find.get());
-      const int code = sqlite3_step(find.get());
-      if (code == SQLITE_DONE) return std::nullopt;
-      if (code != SQLITE_ROW) file_->Fail(code, "search");
+      if (!file_->StepRow(find.get(), "search")) return std::nullopt;
       for (int i = 0; i < keys; ++i) found.key.parts.push_back(RawSqliteValue(find.get(), i));
     }
     // The rows passed on the way: those after `from` up to the row found (from an end, every
@@ -341,9 +335,7 @@ class KeyedResult : public ResultSet {
     }
     StatementRun run(statement.get());
     BindKey(statement.get(), key, 0);
-    const int code = sqlite3_step(statement.get());
-    if (code == SQLITE_DONE) return std::nullopt;
-    if (code != SQLITE_ROW) file_->Fail(code, "read a record of");
+    if (!file_->StepRow(statement.get(), "read a record of")) return std::nullopt;
     return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0)));
   }
 
